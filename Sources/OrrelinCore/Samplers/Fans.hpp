@@ -1,0 +1,44 @@
+// The fan readings of one sample, ordered by fan index, with display name, position between
+// the rated limits and the fastest fan.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orrelin {
+
+struct FanReading {
+    std::int64_t index = 0;  // the fan's number as the SMC counts fans, from 0
+    double rpm = 0;          // current speed, revolutions per minute
+    std::optional<double> minimumRPM;  // rated minimum; absent when the SMC does not report it
+    std::optional<double> maximumRPM;  // rated maximum; absent when the SMC does not report it
+
+    [[nodiscard]] std::int64_t id() const { return index; }
+    // "Fan " and index + 1: index 0 is "Fan 1".
+    [[nodiscard]] std::string name() const;
+    // Where rpm lies between the rated minimum and maximum, clamped to 0...1; absent when a
+    // limit is missing or the maximum is not above the minimum.
+    [[nodiscard]] std::optional<double> fraction() const;
+
+    bool operator==(const FanReading&) const = default;
+};
+
+struct Fans {
+    // In ascending index order when built by the constructor; assigning the field (or reading
+    // a feed file) keeps the order given.
+    std::vector<FanReading> readings;
+
+    Fans() = default;
+    // Stores the readings sorted stably by index; none is dropped or merged.
+    explicit Fans(std::vector<FanReading> readings);
+
+    // The reading with the highest rpm; the earlier one in the list wins a tie. Absent when
+    // there are no readings.
+    [[nodiscard]] std::optional<FanReading> fastest() const;
+
+    bool operator==(const Fans&) const = default;
+};
+
+}  // namespace orrelin

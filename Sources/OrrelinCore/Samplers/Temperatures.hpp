@@ -1,0 +1,42 @@
+// The readings of one temperature sample, ordered by sensor group and then by key, with the
+// per-group summaries a display asks for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrrelinCore/Samplers/SensorGroup.hpp"
+
+namespace orrelin {
+
+struct TemperatureReading {
+    std::string key;  // the SMC key the value came from; names the sensor within a sample
+    SensorGroup group = SensorGroup::cpu;
+    double celsius = 0;
+
+    [[nodiscard]] const std::string& id() const { return key; }
+    bool operator==(const TemperatureReading&) const = default;
+};
+
+struct Temperatures {
+    // In group order, then byte-wise key order, when built by the constructor; assigning the
+    // field (or reading a feed file) keeps the order given.
+    std::vector<TemperatureReading> readings;
+
+    Temperatures() = default;
+    // Stores the readings sorted stably by group, then by key compared byte by byte.
+    explicit Temperatures(std::vector<TemperatureReading> readings);
+
+    // The highest value in a group, or absent when the group has no reading.
+    [[nodiscard]] std::optional<double> maximum(SensorGroup group) const;
+    [[nodiscard]] int count(SensorGroup group) const;
+    // The groups with at least one reading, in group order.
+    [[nodiscard]] std::vector<SensorGroup> groups() const;
+    [[nodiscard]] std::optional<double> cpu() const { return maximum(SensorGroup::cpu); }
+    [[nodiscard]] std::optional<double> gpu() const { return maximum(SensorGroup::gpu); }
+
+    bool operator==(const Temperatures&) const = default;
+};
+
+}  // namespace orrelin
