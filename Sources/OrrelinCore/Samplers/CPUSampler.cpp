@@ -1,0 +1,65 @@
+#include "OrrelinCore/Samplers/CPUSampler.hpp"
+
+namespace orrelin {
+namespace {
+
+// One processor's counter increases between two readings.
+struct TickDeltas {
+    std::uint64_t user;
+    std::uint64_t system;
+    std::uint64_t idle;
+    std::uint64_t nice;
+
+    // Four increases below 2^32 each: the 64-bit sum cannot wrap.
+    [[nodiscard]] std::uint64_t total() const { return user + system + idle + nice; }
+};
+
+// Unsigned 32-bit subtraction is modulo 2^32, which is exactly how a wrapped counter must be
+// read; the casts keep any promotion from turning it into a signed difference.
+std::uint64_t increase(std::uint32_t earlier, std::uint32_t later) {
+    return static_cast<std::uint32_t>(later - earlier);
+}
+
+TickDeltas deltas(const CPUTicks& from, const CPUTicks& to) {
+    return {increase(from.user, to.user), increase(from.system, to.system),
+            increase(from.idle, to.idle), increase(from.nice, to.nice)};
+}
+
+}  // namespace
+
+namespace CPUMath {
+
+std::optional<CPUFractions> fractions(const CPUTicks& from, const CPUTicks& to) {
+    const TickDeltas d = deltas(from, to);
+    const std::uint64_t total = d.total();
+    if (total == 0) {
+        return std::nullopt;
+    }
+    const auto t = static_cast<double>(total);
+    return CPUFractions{static_cast<double>(d.user + d.nice) / t, static_cast<double>(d.system) / t,
+                        static_cast<double>(d.idle) / t};
+}
+
+std::optional<CPUUsage> usage(std::span<const CPUTicks> from, std::span<const CPUTicks> to) {
+    if (to.empty() || from.size() != to.size()) {
+        return std::nullopt;
+    }
+    CPUUsage result;
+    result.perCoreBusy.reserve(to.size());
+    for (std::size_t i = 0; i < to.size(); ++i) {
+        // A processor that did not tick was idle the whole time, as far as anyone can tell.
+        const CPUFractions f = fractions(from[i], to[i]).value_or(CPUFractions{0, 0, 1});
+        result.user += f.user;
+        result.system += f.system;
+        result.idle += f.idle;
+        result.perCoreBusy.push_back(f.user + f.system);
+    }
+    const auto count = static_cast<double>(to.size());
+    result.user /= count;
+    result.system /= count;
+    result.idle /= count;
+    return result;
+}
+
+}  // namespace CPUMath
+}  // namespace orrelin

@@ -1,0 +1,65 @@
+// CPU load: the per-processor tick counters the kernel keeps, the load fractions derived from two
+// readings of them, and the arithmetic between the two, kept free of any kernel access so that it
+// can be checked with made-up counters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace orrelin {
+
+// One logical processor's cumulative tick counters, in the order the kernel's per-processor load
+// record stores them. They only grow, but wrap around at 2^32.
+struct CPUTicks {
+    std::uint32_t user = 0;    // ticks in user mode
+    std::uint32_t system = 0;  // ticks in system mode
+    std::uint32_t idle = 0;    // ticks idle
+    std::uint32_t nice = 0;    // ticks in user mode at lowered priority
+
+    bool operator==(const CPUTicks&) const = default;
+};
+
+// How one processor divided an interval, each from 0 to 1; the three add up to 1 up to
+// rounding. Nice time counts as user time.
+struct CPUFractions {
+    double user = 0;
+    double system = 0;
+    double idle = 0;
+
+    bool operator==(const CPUFractions&) const = default;
+};
+
+// The load over one interval.
+struct CPUUsage {
+    double user = 0;    // mean over processors of the user fraction (user and nice time), 0...1
+    double system = 0;  // mean over processors of the system fraction, 0...1
+    double idle = 0;    // mean over processors of the idle fraction, 0...1
+    // One entry per logical processor, in the kernel's processor order: that processor's user
+    // plus system fraction, 0...1.
+    std::vector<double> perCoreBusy;
+
+    // user + system.
+    [[nodiscard]] double busy() const { return user + system; }
+
+    bool operator==(const CPUUsage&) const = default;
+};
+
+// The pure arithmetic between two counter readings. Stateless; safe from any thread.
+namespace CPUMath {
+
+// The fractions of one processor between an earlier and a later reading. Every counter's
+// increase is taken modulo 2^32, so a counter that wrapped yields its true small increase; the
+// total is summed in 64 bits. Absent when the processor did not tick at all (total 0).
+[[nodiscard]] std::optional<CPUFractions> fractions(const CPUTicks& from, const CPUTicks& to);
+
+// The load between two readings of every processor, paired by position. A processor that did
+// not tick counts as fully idle (busy 0) and still counts in the means. Absent when `to` is
+// empty or the two readings differ in length, which is what a first, unprimed reading gives.
+[[nodiscard]] std::optional<CPUUsage> usage(std::span<const CPUTicks> from,
+                                            std::span<const CPUTicks> to);
+
+}  // namespace CPUMath
+
+}  // namespace orrelin

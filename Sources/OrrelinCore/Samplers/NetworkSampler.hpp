@@ -1,0 +1,62 @@
+// Network throughput: the bytes per second received and sent over the machine's real network
+// interfaces, with the pure rules behind it (counter differences that survive a wrap, durations
+// as seconds, and which interfaces count at all).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+namespace orrelin {
+
+// The rates over the last interval, summed over the counted interfaces.
+struct NetworkThroughput {
+    double bytesInPerSecond = 0;
+    double bytesOutPerSecond = 0;
+
+    bool operator==(const NetworkThroughput&) const = default;
+};
+
+// Pure arithmetic of the rates. Safe from any thread.
+namespace NetworkMath {
+
+// The increase of a 32-bit byte counter, current − previous modulo 2^32, widened to 64 bits.
+// A counter that wrapped once yields its true increase; one that went backwards for any other
+// reason (its interface was reset) is read as a wrap too, since the two cannot be told apart.
+[[nodiscard]] constexpr std::uint64_t delta(std::uint32_t previous, std::uint32_t current) {
+    return static_cast<std::uint32_t>(current - previous);
+}
+
+// A duration in seconds as a 64-bit float, negative for a negative duration. Whole seconds and
+// the fraction are converted apart, so a long interval keeps its sub-second precision as far as
+// a double can hold it.
+template <class Rep, class Period>
+[[nodiscard]] constexpr double seconds(std::chrono::duration<Rep, Period> duration) {
+    if constexpr (std::chrono::treat_as_floating_point_v<Rep> || Period::num != 1) {
+        // Already floating, or ticks of a second or longer: there is no fraction to keep apart.
+        return std::chrono::duration<double>(duration).count();
+    } else {
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
+        return static_cast<double>(whole.count()) +
+               std::chrono::duration<double>(duration - whole).count();
+    }
+}
+
+}  // namespace NetworkMath
+
+// Which interfaces are real network links. Safe from any thread.
+namespace NetworkInterfaceFilter {
+
+// Name prefixes of interfaces that are not counted: loopback, tunnels, peer-to-peer wireless
+// links, bridges, virtual-machine and other internal interfaces.
+inline constexpr std::array<std::string_view, 12> excludedPrefixes{
+    "lo", "awdl", "llw", "utun", "gif", "stf", "ipsec", "XHC", "ap", "anpi", "bridge", "vmenet"};
+
+// False when the name begins with any of `excludedPrefixes` (compared case-sensitively), true
+// otherwise: "en0" is counted, "utun3" is not, and neither is "lo" itself.
+[[nodiscard]] bool isCounted(std::string_view name);
+
+}  // namespace NetworkInterfaceFilter
+
+}  // namespace orrelin

@@ -1,0 +1,52 @@
+// One complete sample of the machine, the single value the system sampler hands to a monitor
+// application. A plain value: copies are independent and nothing in it refers back to the
+// samplers, so it may be passed between threads freely.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "OrrelinCore/Date.hpp"
+#include "OrrelinCore/Samplers/BatterySampler.hpp"
+#include "OrrelinCore/Samplers/CPUSampler.hpp"
+#include "OrrelinCore/Samplers/DiskSampler.hpp"
+#include "OrrelinCore/Samplers/Fans.hpp"
+#include "OrrelinCore/Samplers/MemorySampler.hpp"
+#include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/Samplers/Temperatures.hpp"
+#include "OrrelinCore/SensorAvailability.hpp"
+
+namespace orrelin {
+
+// Any combination of absent fields is a valid snapshot; readers handle each absence.
+struct SystemSnapshot {
+    std::optional<CPUUsage> cpu;        // since the previous sample; absent on the first
+    std::optional<MemoryUsage> memory;  // absent when memory could not be read
+    // Root volume first, then by name; may be up to one volume refresh interval old; empty
+    // when none could be read.
+    std::vector<VolumeUsage> volumes;
+    std::optional<NetworkThroughput> network;  // since the previous sample; absent on the first
+    std::optional<BatteryStatus> battery;      // absent without an internal battery
+    std::optional<Temperatures> temperatures;  // absent when `sensors` gives no data
+    std::optional<Fans> fans;                  // absent when `sensors` gives no data
+    SensorAvailability sensors;                // where temperatures and fans came from
+    double uptime;                             // seconds awake since the last restart
+    Date timestamp;                            // when the sample was completed
+
+    // Stores the ten values unchanged.
+    SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<MemoryUsage> memory,
+                   std::vector<VolumeUsage> volumes, std::optional<NetworkThroughput> network,
+                   std::optional<BatteryStatus> battery, std::optional<Temperatures> temperatures,
+                   std::optional<Fans> fans, SensorAvailability sensors, double uptime,
+                   Date timestamp);
+
+    // Nothing sampled: every optional absent, no volumes, sensors `direct`, uptime 0 and the
+    // timestamp `distantPast`. Built once, on first use, safely against concurrent first use;
+    // every call returns the same object.
+    [[nodiscard]] static const SystemSnapshot& empty();
+
+    // Field by field, each with its own type's equality; the order of `volumes` matters.
+    bool operator==(const SystemSnapshot&) const = default;
+};
+
+}  // namespace orrelin
