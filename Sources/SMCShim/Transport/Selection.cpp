@@ -1,11 +1,31 @@
-// Which SMC transport serves this machine. The image, applesmc and hwmon transports plug in
-// here as they are built; until then a machine has no SMC service.
+// Which SMC transport serves this machine. An image named in the environment wins outright, so
+// a demo or an end-to-end test never falls back to real sensors by accident; then the real SMC
+// through applesmc, whose key names and types are the SMC's own; then the hwmon sensors that any
+// Linux machine has, renamed into SMC keys.
+#include <cstdlib>
+
+#include "SMCShim/Transport/MachineTransports.hpp"
 #include "SMCShim/Transport/Transport.hpp"
 
 namespace orrelin::smc {
 
+std::unique_ptr<Transport> openTransport(const std::optional<std::filesystem::path>& image,
+                                         const std::filesystem::path& root) {
+    if (image) {
+        return openImageTransport(*image);
+    }
+    if (std::unique_ptr<Transport> appleSMC = openAppleSMCTransport(root)) {
+        return appleSMC;
+    }
+    return openHwmonTransport(root);
+}
+
 std::unique_ptr<Transport> openMachineTransport() {
-    return nullptr;
+    std::optional<std::filesystem::path> image;
+    if (const char* value = std::getenv(kImageVariable)) {
+        image = value;
+    }
+    return openTransport(image, "/");
 }
 
 }  // namespace orrelin::smc

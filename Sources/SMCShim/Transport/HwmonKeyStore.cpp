@@ -1,0 +1,206 @@
+// Discovery of hwmon chips and their naming as SMC keys. Everything here runs once per
+// connection; reading afterwards is the SysfsKeyStore's job.
+#include "SMCShim/Transport/HwmonKeyStore.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SMCShim/Transport/MachineTransports.hpp"
+
+namespace orrelin::smc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChipKind {
+    std::string_view name;  // the driver's chip name, or its beginning when `leading`
+    bool leading;
+    std::string_view prefix;
+};
+
+// Chip names as the kernel drivers register them. Thermal zones register their zone type as
+// the chip name ("acpitz", "iwlwifi_1", "pch_cannonlake"); power supplies their supply name
+// ("BAT0"); several wireless drivers append the PHY ("mt7921_phy0").
+// clang-format off
+constexpr std::array<ChipKind, 27> kChipKinds{{
+    {"coretemp",  false, "TC"},
+    {"k10temp",   false, "TC"},
+    {"k8temp",    false, "TC"},
+    {"zenpower",  false, "TC"},
+    {"amdgpu",    false, "TG"},
+    {"radeon",    false, "TG"},
+    {"nouveau",   false, "TG"},
+    {"i915",      false, "TG"},
+    {"xe",        false, "TG"},
+    {"jc42",      false, "TM"},
+    {"spd5118",   false, "TM"},
+    {"nvme",      false, "TH"},
+    {"drivetemp", false, "TH"},
+    {"BAT",       true,  "TB"},  // ACPI batteries: BAT0, BAT1, BATT
+    {"sbs_",      true,  "TB"},  // smart batteries; supply names lose their '-' in hwmon
+    {"iwlwifi",   true,  "TW"},
+    {"ath10k",    true,  "TW"},
+    {"ath11k",    true,  "TW"},
+    {"ath12k",    true,  "TW"},
+    {"mt7915_",   true,  "TW"},
+    {"mt7921_",   true,  "TW"},
+    {"mt7925_",   true,  "TW"},
+    {"mt7996_",   true,  "TW"},
+    {"acpitz",    false, "Ts"},
+    {"pch_",      true,  "Ts"},  // the chipset's own sensor on the board
+    {"thinkpad",  false, "Ts"},  // embedded controllers: board and case sensors
+    {"dell_smm",  false, "Ts"},
+}};
+// clang-format on
+
+constexpr std::string_view kUnknownPrefix = "Tx";
+constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::size_t kNamesPerPrefix = kDigits.size() * kDigits.size();
+constexpr int kMaxFans = 10;
+
+struct Chip {
+    std::string name;
+    std::string devicePath;    // where the chip hangs in the device tree: stable across boots
+    unsigned long number = 0;  // the hwmonN number: only breaks ties
+    fs::path attributes;       // the directory holding name, temp*_input, fan*_input
+    std::vector<unsigned long> temps;
+    std::vector<unsigned long> fans;
+    std::string_view prefix;
+};
+
+bool pathExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// The device directory that a hwmonN directory belongs to, with the hwmonN part cut off:
+// /sys/devices/pci0000:00/0000:00:18.3/hwmon/hwmon2 gives /sys/devices/pci0000:00/0000:00:18.3.
+std::string devicePath(const fs::path& hwmon) {
+    std::error_code error;
+    fs::path resolved = fs::canonical(hwmon, error);
+    if (error) {
+        resolved = hwmon;
+    }
+    fs::path parent = resolved.parent_path();
+    if (parent.filename() == "hwmon") {
+        parent = parent.parent_path();
+    }
+    return parent.string();
+}
+
+Chip readChip(const fs::path& hwmon, unsigned long number) {
+    Chip chip;
+    chip.number = number;
+    chip.attributes = hwmon;
+    // Drivers on the old registration interface keep every attribute on the parent device.
+    if (!pathExists(hwmon / "name") && pathExists(hwmon / "device" / "name")) {
+        chip.attributes = hwmon / "device";
+    }
+    chip.name = readAttribute(chip.attributes / "name").value_or("");
+    chip.devicePath = devicePath(hwmon);
+    bool isBattery = readAttribute(hwmon / "device" / "type") == "Battery";
+    chip.prefix = hwmonKeyPrefix(chip.name, isBattery);
+
+    std::error_code error;
+    for (fs::directory_iterator it(chip.attributes, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string file = it->path().filename().string();
+        if (auto n = attributeNumber(file, "temp", "_input")) {
+            chip.temps.push_back(*n);
+        } else if (auto n = attributeNumber(file, "fan", "_input")) {
+            chip.fans.push_back(*n);
+        }
+    }
+    std::ranges::sort(chip.temps);
+    std::ranges::sort(chip.fans);
+    return chip;
+}
+
+std::vector<Chip> readChips(const fs::path& root) {
+    std::vector<Chip> chips;
+    std::error_code error;
+    for (fs::directory_iterator it(root / "sys/class/hwmon", error), end; !error && it != end;
+         it.increment(error)) {
+        auto number = attributeNumber(it->path().filename().string(), "hwmon", "");
+        if (!number) {
+            continue;
+        }
+        chips.push_back(readChip(it->path(), *number));
+    }
+    std::ranges::sort(chips, [](const Chip& a, const Chip& b) {
+        return std::tie(a.name, a.devicePath, a.number) < std::tie(b.name, b.devicePath, b.number);
+    });
+    return chips;
+}
+
+std::string sensorName(std::string_view prefix, std::size_t sequence) {
+    std::string name(prefix);
+    name += kDigits[sequence / kDigits.size()];
+    name += kDigits[sequence % kDigits.size()];
+    return name;
+}
+
+}  // namespace
+
+std::string_view hwmonKeyPrefix(std::string_view chipName, bool isBattery) {
+    if (isBattery) {
+        return "TB";
+    }
+    for (const ChipKind& kind : kChipKinds) {
+        if (kind.leading ? chipName.starts_with(kind.name) : chipName == kind.name) {
+            return kind.prefix;
+        }
+    }
+    return kUnknownPrefix;
+}
+
+std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root, ReadFunction read) {
+    std::vector<Chip> chips = readChips(root);
+    auto store = std::make_unique<SysfsKeyStore>();
+
+    std::map<std::string_view, std::size_t> sequences;
+    for (const Chip& chip : chips) {
+        for (unsigned long n : chip.temps) {
+            std::size_t& sequence = sequences[chip.prefix];
+            if (sequence >= kNamesPerPrefix) {
+                break;
+            }
+            fs::path path = chip.attributes / ("temp" + std::to_string(n) + "_input");
+            if (auto file = SysfsFile::open(path, SysfsFile::Mode::read, read)) {
+                store->addSensor(sensorName(chip.prefix, sequence++), std::move(*file), 1000.0);
+            }
+        }
+    }
+
+    int fans = 0;
+    for (const Chip& chip : chips) {
+        for (unsigned long n : chip.fans) {
+            if (fans == kMaxFans) {
+                break;
+            }
+            if (store->addFan(fans, chip.attributes, "fan" + std::to_string(n), read)) {
+                ++fans;
+            }
+        }
+    }
+    if (store->sensorCount() == 0) {
+        return nullptr;
+    }
+    store->addByte("FNum", static_cast<std::uint8_t>(fans));
+    return store;
+}
+
+std::unique_ptr<Transport> openHwmonTransport(const fs::path& root) {
+    std::unique_ptr<SysfsKeyStore> store = discoverHwmonKeys(root);
+    if (!store) {
+        return nullptr;
+    }
+    return std::make_unique<KeyStoreTransport>(std::move(store));
+}
+
+}  // namespace orrelin::smc

@@ -1,0 +1,44 @@
+// The hwmon sensors of any Linux machine presented as SMC keys, so that the temperature and fan
+// samplers run unchanged where there is no SMC.
+//
+// Temperatures: every `temp<N>_input` of every chip under <root>/sys/class/hwmon becomes a key
+// whose first two characters are the SMC group prefix of the chip's kind (processor "TC",
+// graphics "TG", memory "TM", storage "TH", battery "TB", wireless "TW", enclosure "Ts"); chips
+// of no known kind get "Tx", which no classifier row matches, so their sensors are listed but
+// never reported. The last two characters number the sensors of one prefix in base 36
+// ("TC00", "TC01", ... "TC0Z", "TC10", up to 1296 per prefix). The numbering follows the chips
+// sorted by name and device path, then the sensor number within the chip, so the same hardware
+// gives the same names after every boot even though hwmonN numbers change.
+//
+// Fans: every `fan<N>_input`, chips in the same order, becomes fan i (from 0, at most 10, which
+// is all that a four-character name "F<i>Ac" can number) with the keys "F<i>Ac" and, where the
+// chip has them, "F<i>Mn" from `fan<N>_min` and "F<i>Mx" from `fan<N>_max`; "FNum" ("ui8 ",
+// one byte) holds the number of fans, 0 on a machine without any.
+//
+// Values are "flt " (degrees from millidegrees, RPM as they are). An attribute that cannot be
+// opened at discovery is not listed; one that later fails to read (ENODEV once its device is
+// removed) or holds no integer in range is a failed read of that key.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/SysfsKeyStore.hpp"
+
+namespace orrelin::smc {
+
+// The two-character key prefix for a chip, from the `name` its driver gives it. A power-supply
+// chip whose device reports type "Battery" is a battery whatever its name. "Tx" for chips of no
+// known kind.
+[[nodiscard]] std::string_view hwmonKeyPrefix(std::string_view chipName, bool isBattery);
+
+// Finds the chips under root and opens their sensor attributes. nullptr when there is no
+// attribute to serve (no chip, or chips without temperature or fan inputs). `read` replaces
+// pread for every later read (tests); nullptr means pread. File-system errors never throw:
+// a directory that cannot be listed counts as empty, a file that cannot be opened as absent.
+[[nodiscard]] std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const std::filesystem::path& root,
+                                                               ReadFunction read = nullptr);
+
+}  // namespace orrelin::smc

@@ -1,0 +1,37 @@
+// The SMC transports a Linux machine can offer, each opened from a root directory so that tests
+// and benchmarks run them on fixture trees instead of the machine's own /sys. Each returns
+// nullptr when its SMC is not there; none throws for a missing, unreadable or malformed file,
+// and none logs anything. A returned transport serves one connection (see Transport.hpp).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "SMCShim/Transport/Transport.hpp"
+
+namespace orrelin::smc {
+
+// The environment variable naming a key image file (see ImageFile.hpp).
+inline constexpr const char* kImageVariable = "ORRELIN_SMC_IMAGE";
+
+// A simulated SMC serving the keys of an image file; nullptr when the file cannot be read or
+// is refused as an image.
+[[nodiscard]] std::unique_ptr<Transport> openImageTransport(const std::filesystem::path& image);
+
+// The applesmc driver of a Mac running Linux, found under <root>/sys/class/hwmon by its chip
+// name "applesmc"; nullptr when there is no such chip or it offers no key (see
+// AppleSMCKeyStore.hpp for what is served with and without write access).
+[[nodiscard]] std::unique_ptr<Transport> openAppleSMCTransport(const std::filesystem::path& root);
+
+// The hwmon sensors under <root>/sys/class/hwmon as SMC keys; nullptr when no chip has a
+// temperature or fan input (see HwmonKeyStore.hpp for the key names).
+[[nodiscard]] std::unique_ptr<Transport> openHwmonTransport(const std::filesystem::path& root);
+
+// The selection rule: with an image, that image and nothing else (a bad image is no service);
+// otherwise applesmc when present, otherwise hwmon when it has any sensor, otherwise nullptr.
+// openMachineTransport() applies it to $ORRELIN_SMC_IMAGE and the root "/".
+[[nodiscard]] std::unique_ptr<Transport> openTransport(
+    const std::optional<std::filesystem::path>& image, const std::filesystem::path& root);
+
+}  // namespace orrelin::smc

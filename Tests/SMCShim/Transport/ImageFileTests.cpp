@@ -1,0 +1,174 @@
+// Key image files: what a well-formed image serves, which bad keys are skipped and which bad
+// documents are refused, and the shipped example image, through the real bridge and as the
+// temperature and fan samplers will read it.
+#include "SMCShim/Transport/ImageFile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "KeyStoreProbe.hpp"
+#include "OrrelinCore/SMC/SMCCodec.hpp"
+#include "OrrelinCore/Samplers/SensorGroup.hpp"
+#include "SMCShim/SMCShim.h"
+#include "SMCShim/Transport/MachineTransports.hpp"
+
+namespace orrelin::smc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kImages = fs::path(ORRELIN_FIXTURES_DIR) / "images";
+
+struct Key {
+    std::string name;
+    probe::Info info;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Key&) const = default;
+};
+
+std::vector<Key> contents(KeyStore& store) {
+    std::vector<Key> keys;
+    for (const std::string& name : probe::keys(store)) {
+        keys.push_back({name, probe::info(store, name).value(),
+                        probe::bytes(store, name).value_or(std::vector<std::uint8_t>{0xEE})});
+    }
+    return keys;
+}
+
+void PrintTo(const Key& key, std::ostream* out) {
+    *out << key.name << " " << ::testing::PrintToString(key.info) << " "
+         << ::testing::PrintToString(key.bytes);
+}
+
+TEST(ImageFileTests, ServesWellFormedKeysAndHandlesBadInput) {
+    std::vector<std::uint8_t> counting(32);
+    for (std::size_t i = 0; i < counting.size(); ++i) {
+        counting[i] = static_cast<std::uint8_t>(i);
+    }
+    struct Row {
+        const char* file;
+        std::optional<std::vector<Key>> keys;  // absent: the image is refused
+    };
+    const Row rows[] = {
+        {"small.smc.json",
+         std::vector<Key>{
+             {"TC0P", {"sp78", 2}, {0x34, 0x40}},
+             {"F0Ac", {"flt ", 4}, {0x00, 0x20, 0x00, 0x45}},
+             {"RPlt", {"ch8*", 8}, {0x6A, 0x31, 0, 0, 0, 0, 0, 0}},  // size beyond the bytes
+             {"LSSB", {"ui16", 2}, {0x01, 0x02}},                    // size below the bytes
+             {"MSWr", {"ui8 ", 0}, {}},
+         }},
+        // Names and types that are no four-character code and values beyond 32 bytes are
+        // skipped; the rest of the image stands.
+        {"skipped-keys.smc.json",
+         std::vector<Key>{{"TM0P", {"sp78", 2}, {0x29, 0x80}}, {"TW0P", {"sp78", 32}, counting}}},
+        {"refused-not-json.smc.json", std::nullopt},
+        {"refused-no-keys.smc.json", std::nullopt},
+        {"refused-key-not-object.smc.json", std::nullopt},
+        {"refused-bytes-not-text.smc.json", std::nullopt},
+        {"refused-odd-hex.smc.json", std::nullopt},
+        {"refused-bad-hex-digit.smc.json", std::nullopt},
+        {"refused-split-byte.smc.json", std::nullopt},
+        {"refused-negative-size.smc.json", std::nullopt},
+        {"refused-duplicate-name.smc.json", std::nullopt},
+        {"no-such-image.smc.json", std::nullopt},
+        {"", std::nullopt},  // the directory itself
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        std::unique_ptr<MemoryKeyStore> store = loadImage(kImages / row.file);
+        ASSERT_EQ(store != nullptr, row.keys.has_value());
+        if (store) {
+            EXPECT_EQ(contents(*store), *row.keys);
+        }
+        EXPECT_EQ(openImageTransport(kImages / row.file) != nullptr, row.keys.has_value());
+    }
+}
+
+class ExampleImageTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setTransportOpener([] { return openImageTransport(ORRELIN_EXAMPLE_IMAGE); });
+    }
+    void TearDown() override { setTransportOpener(nullptr); }
+};
+
+TEST_F(ExampleImageTests, AnswersTheBridge) {
+    io_connect_t connection = 0;
+    ASSERT_EQ(smc_open(&connection), 0);
+
+    std::uint32_t count = 0;
+    EXPECT_EQ(smc_key_count(connection, &count), 0);
+    EXPECT_EQ(count, 25u);
+
+    std::uint32_t key = 0;
+    EXPECT_EQ(smc_key_at_index(connection, 0, &key), 0);
+    EXPECT_EQ(key, fourCharCode("BNum"));
+    EXPECT_EQ(smc_key_at_index(connection, 24, &key), 0);
+    EXPECT_EQ(key, fourCharCode("Ts1P"));
+    EXPECT_EQ(smc_key_at_index(connection, 25, &key), SMC_STATUS_RESULT_BASE | kSMCKeyNotFound);
+
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    EXPECT_EQ(smc_key_info(connection, fourCharCode("TC0P"), &type, &size), 0);
+    EXPECT_EQ(type, fourCharCode("sp78"));
+    EXPECT_EQ(size, 2u);
+
+    std::uint8_t data[32];
+    std::fill(std::begin(data), std::end(data), 0xAA);
+    EXPECT_EQ(smc_read(connection, fourCharCode("TC0P"), 2, data), 0);
+    EXPECT_EQ(SMCCodec::temperature("sp78", data), 52.25);
+    EXPECT_EQ(data[2], 0) << "the reply's data field past the key's bytes is zero";
+    EXPECT_EQ(smc_read(connection, fourCharCode("TC0P"), 3, data),
+              SMC_STATUS_RESULT_BASE | kSMCBadArgument);
+    smc_close(connection);
+}
+
+TEST_F(ExampleImageTests, ShowsEveryCaseTheSamplersHandle) {
+    std::unique_ptr<MemoryKeyStore> store = loadImage(ORRELIN_EXAMPLE_IMAGE);
+    ASSERT_TRUE(store);
+
+    std::set<SensorGroup> plausibleGroups;
+    int implausible = 0, otherType = 0, unclassified = 0, other = 0;
+    for (const std::string& name : probe::keys(*store)) {
+        std::string type = probe::info(*store, name)->first;
+        std::vector<std::uint8_t> bytes = probe::bytes(*store, name).value();
+        if (name[0] != 'T') {
+            other += name[0] == 'F' ? 0 : 1;
+            continue;
+        }
+        std::optional<SensorGroup> group = SensorClassifier::group(name);
+        std::optional<double> celsius = SMCCodec::temperature(type, bytes);
+        if (!group) {
+            ++unclassified;
+        } else if (!celsius) {
+            ++otherType;
+        } else if (SensorClassifier::isPlausible(*celsius)) {
+            plausibleGroups.insert(*group);
+        } else {
+            ++implausible;
+        }
+    }
+    EXPECT_EQ(plausibleGroups.size(), allSensorGroups.size());
+    EXPECT_GE(implausible, 1);
+    EXPECT_GE(otherType, 1);
+    EXPECT_GE(unclassified, 1);
+    EXPECT_GE(other, 2);
+
+    EXPECT_EQ(probe::bytes(*store, "FNum"), std::vector<std::uint8_t>{2});
+    for (char fan : {'0', '1'}) {
+        auto rpm = [&](std::string_view suffix) {
+            std::string name = std::string("F") + fan + std::string(suffix);
+            return SMCCodec::rpm(probe::info(*store, name).value().first,
+                                 probe::bytes(*store, name).value());
+        };
+        SCOPED_TRACE(fan);
+        ASSERT_TRUE(rpm("Ac") && rpm("Mn") && rpm("Mx"));
+        EXPECT_LE(*rpm("Mn"), *rpm("Ac"));
+        EXPECT_LE(*rpm("Ac"), *rpm("Mx"));
+    }
+}
+
+}  // namespace
+}  // namespace orrelin::smc

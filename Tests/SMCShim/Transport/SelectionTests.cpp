@@ -1,0 +1,82 @@
+// Which transport a machine gets: an image named in the environment and nothing else, then
+// applesmc, then hwmon, then no service at all.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "SMCShim/SMCShim.h"
+#include "SMCShim/Transport/KeyStore.hpp"
+#include "SMCShim/Transport/MachineTransports.hpp"
+
+namespace orrelin::smc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = ORRELIN_FIXTURES_DIR;
+const fs::path kExample = ORRELIN_EXAMPLE_IMAGE;
+
+// The key's type as four characters, or absent when the transport does not know it.
+std::optional<std::string> typeOf(Transport& transport, std::string_view key) {
+    smc_param_block request{};
+    smc_param_block reply{};
+    request.key_code = fourCharCode(key);
+    request.command_byte = SMC_COMMAND_KEY_INFO;
+    if (transport.call(request, reply) != 0 || reply.result_byte != 0) {
+        return std::nullopt;
+    }
+    std::uint32_t t = reply.data_type;
+    return std::string{char(t >> 24), char(t >> 16), char(t >> 8), char(t)};
+}
+
+TEST(SelectionTests, PrefersTheImageThenAppleSMCThenHwmon) {
+    struct Row {
+        const char* what;
+        std::optional<fs::path> image;
+        fs::path root;
+        const char* key;  // a key only the expected transport has; nullptr: no service
+        const char* type;
+    };
+    const Row rows[] = {
+        {"image over sensors", kExample, kFixtures / "hwmon-laptop", "RPlt", "ch8*"},
+        {"unreadable image", kFixtures / "images/none.smc.json", kFixtures / "hwmon-laptop",
+         nullptr, nullptr},
+        {"refused image", kFixtures / "images/refused-odd-hex.smc.json",
+         kFixtures / "applesmc-labels", nullptr, nullptr},
+        {"applesmc over hwmon", std::nullopt, kFixtures / "applesmc-labels", "TC0P", "flt "},
+        {"hwmon", std::nullopt, kFixtures / "hwmon-laptop", "TC00", "flt "},
+        {"chips without sensors", std::nullopt, kFixtures / "hwmon-no-sensors", nullptr, nullptr},
+        {"no sys at all", std::nullopt, kFixtures / "no-such-root", nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<Transport> transport = openTransport(row.image, row.root);
+        ASSERT_EQ(transport != nullptr, row.key != nullptr);
+        if (transport) {
+            EXPECT_EQ(typeOf(*transport, row.key), row.type);
+        }
+    }
+    // The machine with both applesmc and a coretemp chip is served by applesmc alone.
+    std::unique_ptr<Transport> mac = openTransport(std::nullopt, kFixtures / "applesmc-labels");
+    ASSERT_TRUE(mac);
+    EXPECT_EQ(typeOf(*mac, "TC00"), std::nullopt);
+}
+
+TEST(SelectionTests, TheEnvironmentNamesTheImageForTheBridge) {
+    setTransportOpener(nullptr);
+    ASSERT_EQ(::setenv(kImageVariable, kExample.c_str(), 1), 0);
+    std::unique_ptr<Transport> transport = openMachineTransport();
+    ASSERT_TRUE(transport);
+    EXPECT_EQ(typeOf(*transport, "RPlt"), "ch8*");
+
+    // A named image that cannot be read is no service, whatever else the machine has.
+    ASSERT_EQ(::setenv(kImageVariable, (kFixtures / "images/none.smc.json").c_str(), 1), 0);
+    EXPECT_EQ(openMachineTransport(), nullptr);
+    io_connect_t connection = 7;
+    EXPECT_EQ(smc_open(&connection), SMC_STATUS_NOT_FOUND);
+    EXPECT_EQ(connection, 7u);
+    ::unsetenv(kImageVariable);
+}
+
+}  // namespace
+}  // namespace orrelin::smc

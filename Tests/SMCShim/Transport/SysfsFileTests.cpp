@@ -1,0 +1,89 @@
+// Reading sysfs attributes: the integer parser against what drivers and broken files leave in
+// them, attribute-name numbering, and re-reading an open attribute in place.
+#include "SMCShim/Transport/SysfsFile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orrelin::smc {
+namespace {
+
+TEST(SysfsFileTests, ParsesHwmonIntegers) {
+    struct Row {
+        std::string_view text;
+        std::optional<std::int64_t> value;
+    };
+    const Row rows[] = {
+        {"45000\n", 45000},
+        {"45000", 45000},
+        {"-5250\n", -5250},
+        {"0\n", 0},
+        {"2147483647\n", 2147483647},
+        {"-2147483648\n", -2147483648LL},
+        {"2147483648\n", std::nullopt},  // beyond any sensor: garbage
+        {"-2147483649\n", std::nullopt},
+        {"99999999999999999999999\n", std::nullopt},
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {"abc\n", std::nullopt},
+        {"45000 \n", std::nullopt},
+        {"45000\n\n", std::nullopt},
+        {" 45000\n", std::nullopt},
+        {"+45000\n", std::nullopt},
+        {"45.5\n", std::nullopt},
+        {"-\n", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(row.text)));
+        EXPECT_EQ(parseSysfsInteger(row.text), row.value);
+    }
+}
+
+TEST(SysfsFileTests, NumbersAttributeNames) {
+    struct Row {
+        std::string_view file, stem, suffix;
+        std::optional<unsigned long> number;
+    };
+    const Row rows[] = {
+        {"temp1_input", "temp", "_input", 1},
+        {"temp10_input", "temp", "_input", 10},
+        {"hwmon12", "hwmon", "", 12},
+        {"temp_input", "temp", "_input", std::nullopt},
+        {"tempx_input", "temp", "_input", std::nullopt},
+        {"temp1_label", "temp", "_input", std::nullopt},
+        {"temp-1_input", "temp", "_input", std::nullopt},
+        {"fan1_input", "temp", "_input", std::nullopt},
+        {"hwmon", "hwmon", "", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.file));
+        EXPECT_EQ(attributeNumber(row.file, row.stem, row.suffix), row.number);
+    }
+}
+
+TEST(SysfsFileTests, ReReadsAnOpenAttributeInPlace) {
+    std::filesystem::path path = ::testing::TempDir() + "sysfs-file-reread";
+    std::ofstream(path) << "45000\n";
+    std::optional<SysfsFile> file = SysfsFile::open(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->readInteger(), 45000);
+    EXPECT_EQ(file->readInteger(), 45000);  // a second read starts at offset 0 again
+
+    std::ofstream(path, std::ios::trunc) << "-750\n";  // same file, new contents
+    EXPECT_EQ(file->readInteger(), -750);
+    std::ofstream(path, std::ios::trunc) << "";
+    EXPECT_EQ(file->readInteger(), std::nullopt);
+    std::filesystem::remove(path);
+}
+
+TEST(SysfsFileTests, OpensOnlyRegularFiles) {
+    std::filesystem::path directory = ::testing::TempDir() + "sysfs-file-directory";
+    std::filesystem::create_directories(directory);
+    EXPECT_FALSE(SysfsFile::open(directory));
+    EXPECT_FALSE(SysfsFile::open(directory / "missing"));
+    EXPECT_EQ(readAttribute(directory / "missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orrelin::smc
