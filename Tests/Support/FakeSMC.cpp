@@ -129,17 +129,35 @@ void FakeSMC::addKey(std::string_view name, std::string_view type, std::vector<s
     state_->store.add(key);
 }
 
-void FakeSMC::setServiceMissing(bool missing) { state_->serviceMissing = missing; }
-void FakeSMC::setOpenStatus(kern_return_t status) { state_->openStatus = status; }
-void FakeSMC::inject(Failure failure) { state_->failures.push_back(std::move(failure)); }
-void FakeSMC::clearFailures() { state_->failures.clear(); }
+void FakeSMC::setServiceMissing(bool missing) {
+    state_->serviceMissing = missing;
+}
+void FakeSMC::setOpenStatus(kern_return_t status) {
+    state_->openStatus = status;
+}
+void FakeSMC::inject(Failure failure) {
+    state_->failures.push_back(std::move(failure));
+}
+void FakeSMC::clearFailures() {
+    state_->failures.clear();
+}
 void FakeSMC::setReplyHook(std::function<void(const smc_param_block&, smc_param_block&)> hook) {
     state_->replyHook = std::move(hook);
 }
 
-int FakeSMC::serviceLookups() const { return state_->serviceLookups; }
-int FakeSMC::openConnections() const { return state_->openConnections; }
-int FakeSMC::calls() const { return static_cast<int>(state_->requests.size()); }
+void FakeSMC::reserveRequests(std::size_t count) {
+    state_->requests.reserve(count);
+}
+
+int FakeSMC::serviceLookups() const {
+    return state_->serviceLookups;
+}
+int FakeSMC::openConnections() const {
+    return state_->openConnections;
+}
+int FakeSMC::calls() const {
+    return static_cast<int>(state_->requests.size());
+}
 
 int FakeSMC::calls(std::uint8_t command) const {
     return static_cast<int>(std::ranges::count_if(
@@ -153,6 +171,8 @@ int FakeSMC::calls(std::uint8_t command, std::string_view key) const {
     }));
 }
 
-std::vector<smc_param_block> FakeSMC::requests() const { return state_->requests; }
+std::vector<smc_param_block> FakeSMC::requests() const {
+    return state_->requests;
+}
 
 }  // namespace orrelin::testing

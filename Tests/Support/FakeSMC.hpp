@@ -4,6 +4,7 @@
 // and driver result bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,12 +22,12 @@ class FakeSMC {
 public:
     // A failure injected into later calls. Unset selectors match every call.
     struct Failure {
-        std::optional<std::uint8_t> command;  // SMC_COMMAND_*
-        std::optional<std::string> key;       // the request's key code, as four characters
-        std::optional<std::uint32_t> index;   // the request's data32 (key at index)
-        kern_return_t status = 0;             // non-zero: the call itself fails with this status
-        std::uint8_t resultByte = 0;          // otherwise: the driver answers with this result
-        int times = -1;                       // how many matching calls fail; -1 for all
+        std::optional<std::uint8_t> command = {};  // SMC_COMMAND_*
+        std::optional<std::string> key = {};       // the request's key code, as four characters
+        std::optional<std::uint32_t> index = {};   // the request's data32 (key at index)
+        kern_return_t status = 0;     // non-zero: the call itself fails with this status
+        std::uint8_t resultByte = 0;  // otherwise: the driver answers with this result
+        int times = -1;               // how many matching calls fail; -1 for all
     };
 
     FakeSMC();
@@ -46,6 +47,10 @@ public:
     void clearFailures();
     // Runs after the fake has answered a call, to rewrite the reply (kept as the answer).
     void setReplyHook(std::function<void(const smc_param_block&, smc_param_block&)> hook);
+
+    // Makes room for this many recorded requests, so that recording them allocates nothing
+    // (for tests that count the allocations of the code under test).
+    void reserveRequests(std::size_t count);
 
     [[nodiscard]] int serviceLookups() const;
     [[nodiscard]] int openConnections() const;  // opened and not yet closed

@@ -28,7 +28,12 @@ std::optional<double> FanReading::fraction() const {
 }
 
 Fans::Fans(std::vector<FanReading> list) : readings(std::move(list)) {
-    std::ranges::stable_sort(readings, {}, &FanReading::index);
+    // The sampler hands over readings already in index order; a stable sort would still
+    // allocate its scratch buffer on every sample, so it only runs when there is something to
+    // move.
+    if (!std::ranges::is_sorted(readings, {}, &FanReading::index)) {
+        std::ranges::stable_sort(readings, {}, &FanReading::index);
+    }
 }
 
 std::optional<FanReading> Fans::fastest() const {

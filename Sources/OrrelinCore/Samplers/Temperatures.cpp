@@ -6,12 +6,17 @@ namespace orrelin {
 
 Temperatures::Temperatures(std::vector<TemperatureReading> list) : readings(std::move(list)) {
     // std::string compares char_traits<char>, which orders bytes as unsigned: byte-wise order.
-    std::ranges::stable_sort(readings, [](const TemperatureReading& a, const TemperatureReading& b) {
+    auto precedes = [](const TemperatureReading& a, const TemperatureReading& b) {
         if (a.group != b.group) {
             return a.group < b.group;
         }
         return a.key < b.key;
-    });
+    };
+    // The sampler hands over readings already in order; a stable sort would still allocate its
+    // scratch buffer on every sample, so it only runs when there is something to move.
+    if (!std::ranges::is_sorted(readings, precedes)) {
+        std::ranges::stable_sort(readings, precedes);
+    }
 }
 
 std::optional<double> Temperatures::maximum(SensorGroup group) const {

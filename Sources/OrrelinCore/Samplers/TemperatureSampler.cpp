@@ -1,0 +1,87 @@
+// TemperatureSampler: a small state machine (fresh, ready, unavailable) over an SMCClient. Every
+// failure inside ends in an absent sample; nothing is thrown or logged.
+#include "OrrelinCore/Samplers/TemperatureSampler.hpp"
+
+#include <algorithm>
+
+#include "OrrelinCore/SMC/SMCCodec.hpp"
+
+namespace orrelin {
+
+std::optional<Temperatures> TemperatureSampler::sample() noexcept {
+    if (unavailable_) {
+        return std::nullopt;
+    }
+    try {
+        if (!client_) {
+            try {
+                client_.emplace();
+            } catch (const SMCClient::SMCError&) {
+                unavailable_ = true;
+                return std::nullopt;
+            }
+        }
+        if (!keys_) {
+            keys_ = discover(*client_);
+        }
+        if (keys_->empty()) {
+            unavailable_ = true;
+            return std::nullopt;
+        }
+
+        std::vector<TemperatureReading> readings;
+        readings.reserve(keys_->size());
+        for (const Key& key : *keys_) {
+            std::optional<double> celsius;
+            try {
+                celsius =
+                    SMCCodec::temperature(key.descriptor.type, client_->readBytes(key.descriptor));
+            } catch (const SMCClient::SMCError&) {
+                continue;
+            }
+            if (!celsius || !SensorClassifier::isPlausible(*celsius)) {
+                continue;
+            }
+            readings.push_back(TemperatureReading{key.descriptor.name, key.group, *celsius});
+        }
+        if (readings.empty()) {
+            return std::nullopt;  // only this call; the same keys are read again next time
+        }
+        return Temperatures(std::move(readings));
+    } catch (...) {
+        // Running out of memory is the only other way here; the state is left as it was.
+        return std::nullopt;
+    }
+}
+
+std::vector<TemperatureSampler::Key> TemperatureSampler::discover(SMCClient& client) {
+    std::vector<SMCKeyDescriptor> listed;
+    try {
+        listed = client.keys("T");
+    } catch (const SMCClient::SMCError&) {
+        return {};
+    }
+    std::vector<Key> kept;
+    for (SMCKeyDescriptor& descriptor : listed) {
+        // Only these two types decode to temperatures; other "T" keys are never read. A size
+        // too small for the type is not judged here: such a key simply never decodes.
+        if (descriptor.type != "flt " && descriptor.type != "sp78") {
+            continue;
+        }
+        if (std::optional<SensorGroup> group = SensorClassifier::group(descriptor.name)) {
+            kept.push_back(Key{std::move(descriptor), *group});
+        }
+    }
+    // Read the keys in the order a sample lists its readings (group, then key byte by byte; a
+    // stable sort keeps the SMC's index order among equal keys). Then every sample comes out
+    // already sorted and Temperatures need not sort, which would allocate on each call.
+    std::ranges::stable_sort(kept, [](const Key& a, const Key& b) {
+        if (a.group != b.group) {
+            return a.group < b.group;
+        }
+        return a.descriptor.name < b.descriptor.name;
+    });
+    return kept;
+}
+
+}  // namespace orrelin
