@@ -1,0 +1,106 @@
+// The process's application object: a run loop on the main thread that drives repeating timers
+// until the process is asked to terminate, and the file the process runs. A background helper
+// built on it has no user interface; termination requests (SIGTERM, SIGINT on Linux) end the run
+// loop so that the process leaves through a normal return from main.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orrelin::platform {
+
+// The file this process runs, with every symbolic link resolved. Empty when the platform does
+// not tell (on Linux: /proc is not mounted).
+[[nodiscard]] std::filesystem::path executablePath();
+
+// What a run loop needs of the system: a monotonic clock, a wait that a termination request
+// interrupts, and the timer slack of the thread that runs the loop. Tests replace it to move
+// time instead of sleeping.
+class RunLoopSystem {
+public:
+    // Waiting without a deadline.
+    static constexpr std::chrono::nanoseconds forever = std::chrono::nanoseconds::max();
+
+    virtual ~RunLoopSystem() = default;
+
+    // The monotonic clock's time (it stops while the machine sleeps), from an arbitrary epoch.
+    [[nodiscard]] virtual std::chrono::nanoseconds now() = 0;
+    // Sleeps until the monotonic time `deadline` (`forever`: no deadline) or until termination
+    // is requested, whichever comes first. True when termination was requested; a request that
+    // arrived before the call counts too. Returns at once when the deadline has passed.
+    [[nodiscard]] virtual bool waitUntil(std::chrono::nanoseconds deadline) = 0;
+    // How much later than its deadline the system may end a wait, to coalesce wake-ups.
+    virtual void setTimerSlack(std::chrono::nanoseconds slack) = 0;
+};
+
+// The machine's run loop system. On Linux it blocks SIGTERM and SIGINT for the calling thread
+// and receives them through a signalfd, so it must be created on the main thread before any
+// other thread starts; from then on such a signal never kills the process: it ends the run loop,
+// or is dropped at exit when the process never runs one. Waits sleep until absolute deadlines
+// of CLOCK_MONOTONIC; the slack is the thread's timer slack.
+[[nodiscard]] std::unique_ptr<RunLoopSystem> makeSystemRunLoop();
+
+// A repeating timer scheduled on an Application. It fires on a fixed schedule: its first fire
+// date, then every interval after it. When the loop was busy or asleep past one or more fire
+// dates, the timer fires once and goes on with the next fire date still in the future: missed
+// ticks are skipped, never bunched. Used on the thread that runs the loop only.
+class Timer {
+public:
+    Timer(std::chrono::nanoseconds interval, std::chrono::nanoseconds firstFire,
+          std::function<void()> block);
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    [[nodiscard]] std::chrono::nanoseconds interval() const { return interval_; }
+    // The monotonic time of the next fire.
+    [[nodiscard]] std::chrono::nanoseconds fireDate() const { return fireDate_; }
+    // How late the timer may fire to save wake-ups; zero until set.
+    [[nodiscard]] std::chrono::nanoseconds tolerance() const { return tolerance_; }
+    // Sets the tolerance (negative counts as zero). The loop applies the smallest tolerance of
+    // its timers as its thread's timer slack.
+    void setTolerance(std::chrono::nanoseconds tolerance);
+
+private:
+    friend class Application;
+
+    std::chrono::nanoseconds interval_;
+    std::chrono::nanoseconds fireDate_;
+    std::chrono::nanoseconds tolerance_{0};
+    std::function<void()> block_;
+};
+
+// The process's application object: it owns the run loop and the timers scheduled on it.
+// Used from the main thread only.
+class Application {
+public:
+    explicit Application(std::unique_ptr<RunLoopSystem> system);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The process's application object on the machine's run loop system, created on first use
+    // (which therefore must happen on the main thread before any other thread starts; see
+    // makeSystemRunLoop).
+    [[nodiscard]] static Application& shared();
+
+    // Schedules a repeating timer that first fires `interval` (positive) after now and calls
+    // `block` on every fire. The loop keeps the timer for the rest of its life; the returned
+    // handle lets the caller set the tolerance.
+    std::shared_ptr<Timer> scheduledTimer(std::chrono::nanoseconds interval,
+                                          std::function<void()> block);
+
+    // Runs the loop on the calling thread, firing timers as they come due, until termination is
+    // requested; then returns. Timers fire one at a time, never overlapping.
+    void run();
+
+private:
+    void applyTimerSlack();
+
+    std::unique_ptr<RunLoopSystem> system_;
+    std::vector<std::shared_ptr<Timer>> timers_;
+    std::chrono::nanoseconds appliedSlack_{-1};
+};
+
+}  // namespace orrelin::platform

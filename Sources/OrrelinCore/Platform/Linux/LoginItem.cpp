@@ -1,0 +1,257 @@
+// Login items on Linux: XDG autostart entries, written atomically and read back for their
+// Hidden key.
+#include "OrrelinCore/Platform/LoginItem.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "OrrelinCore/Platform/Application.hpp"
+#include "OrrelinCore/Platform/Environment.hpp"
+
+namespace orrelin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view noAutostartDirectory =
+    "There is no autostart directory: neither XDG_CONFIG_HOME nor HOME is an absolute path";
+
+std::optional<fs::path> absolutePath(const std::optional<std::string>& value) {
+    if (!value || value->empty() || value->front() != '/') {
+        return std::nullopt;
+    }
+    return fs::path(*value);
+}
+
+// A value of type string in a desktop entry: the escapes of the format's general rule.
+std::string escapeString(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size() + 2);
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    // A leading space would be taken for the space around '='.
+    if (!escaped.empty() && escaped.front() == ' ') {
+        escaped.replace(0, 1, "\\s");
+    }
+    return escaped;
+}
+
+// The text without the blanks around it (and the carriage return of a CRLF line end).
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// True when the entry's "[Desktop Entry]" group holds Hidden=true.
+bool isHidden(std::string_view entry) {
+    bool inMainGroup = false;
+    while (!entry.empty()) {
+        const auto end = entry.find('\n');
+        const std::string_view line = trimmed(entry.substr(0, end));
+        entry = end == std::string_view::npos ? std::string_view{} : entry.substr(end + 1);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (inMainGroup && equals != std::string_view::npos &&
+            trimmed(line.substr(0, equals)) == "Hidden") {
+            return trimmed(line.substr(equals + 1)) == "true";
+        }
+    }
+    return false;
+}
+
+// The entry's text, or absent when it cannot be read. Plain system calls: an installed helper
+// reads its entry at every start and has no other use for streams. An entry is a few lines; a
+// file beyond 64 KiB is read only that far.
+std::optional<std::string> readEntry(const fs::path& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    std::string text(64 * 1024, '\0');
+    std::size_t size = 0;
+    for (ssize_t count = 1; count != 0 && size < text.size();) {
+        count = read(descriptor, text.data() + size, text.size() - size);
+        if (count < 0 && errno != EINTR) {
+            close(descriptor);
+            return std::nullopt;
+        }
+        size += static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+    }
+    close(descriptor);
+    text.resize(size);
+    return text;
+}
+
+std::string describe(std::string_view what, const fs::path& path, int error) {
+    return std::string(what) + " " + path.string() + ": " + std::system_category().message(error);
+}
+
+// Writes `contents` to a new temporary file beside `target` and renames it over `target`.
+// Absent on success; on failure the temporary file is gone and `target` is as it was.
+std::optional<std::string> replaceAtomically(const fs::path& target, std::string_view contents) {
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        return describe("Could not write the autostart entry", target, errno);
+    }
+    int error = 0;
+    for (std::size_t written = 0; written < contents.size() && error == 0;) {
+        const auto count = write(descriptor, contents.data() + written, contents.size() - written);
+        if (count >= 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    // mkostemp creates the file for its owner only; an autostart entry is ordinarily readable.
+    if (error == 0 && fchmod(descriptor, 0644) != 0) {
+        error = errno;
+    }
+    if (close(descriptor) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return describe("Could not write the autostart entry", target, error);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> autostartDirectory(const std::optional<std::string>& configHome,
+                                           const std::optional<std::string>& home) {
+    if (auto config = absolutePath(configHome)) {
+        return *config / "autostart";
+    }
+    if (auto homeDirectory = absolutePath(home)) {
+        return *homeDirectory / ".config" / "autostart";
+    }
+    return std::nullopt;
+}
+
+std::string desktopEntryExec(const fs::path& executable) {
+    std::string quoted = "\"";
+    for (char c : executable.string()) {
+        switch (c) {
+            case '"':
+            case '`':
+            case '$':
+            case '\\':
+                quoted += '\\';
+                quoted += c;
+                break;
+            case '%':
+                quoted += "%%";
+                break;
+            default:
+                quoted += c;
+        }
+    }
+    quoted += '"';
+    return escapeString(quoted);
+}
+
+LoginItemService::LoginItemService(std::string identifier, fs::path executable,
+                                   std::optional<fs::path> autostartDirectory)
+    : identifier_(std::move(identifier)),
+      executable_(std::move(executable)),
+      autostartDirectory_(std::move(autostartDirectory)) {}
+
+LoginItemService LoginItemService::mainAppService(std::string identifier) {
+    return LoginItemService(
+        std::move(identifier), executablePath(),
+        autostartDirectory(environmentValue("XDG_CONFIG_HOME"), environmentValue("HOME")));
+}
+
+std::optional<fs::path> LoginItemService::entryPath() const {
+    if (!autostartDirectory_) {
+        return std::nullopt;
+    }
+    return *autostartDirectory_ / (identifier_ + ".desktop");
+}
+
+LoginItemStatus LoginItemService::status() const {
+    const auto entry = entryPath();
+    if (!entry) {
+        return LoginItemStatus::notFound;
+    }
+    const auto contents = readEntry(*entry);
+    if (!contents) {
+        return LoginItemStatus::notRegistered;
+    }
+    return isHidden(*contents) ? LoginItemStatus::notRegistered : LoginItemStatus::enabled;
+}
+
+std::optional<LoginItemError> LoginItemService::registerItem() const {
+    const auto entry = entryPath();
+    if (!entry) {
+        return LoginItemError{std::string(noAutostartDirectory)};
+    }
+    if (identifier_.empty()) {
+        return LoginItemError{"The application has no identifier to name its autostart entry"};
+    }
+    if (executable_.empty()) {
+        return LoginItemError{"The application's executable could not be found"};
+    }
+    std::error_code error;
+    fs::create_directories(*autostartDirectory_, error);
+    if (error) {
+        return LoginItemError{describe("Could not create the autostart directory",
+                                       *autostartDirectory_, error.value())};
+    }
+    const std::string contents =
+        "[Desktop Entry]\nType=Application\nName=" + escapeString(executable_.filename().string()) +
+        "\nExec=" + desktopEntryExec(executable_) + "\nTerminal=false\n";
+    if (auto failure = replaceAtomically(*entry, contents)) {
+        return LoginItemError{std::move(*failure)};
+    }
+    return std::nullopt;
+}
+
+std::optional<LoginItemError> LoginItemService::unregisterItem() const {
+    const auto entry = entryPath();
+    if (!entry) {
+        return LoginItemError{std::string(noAutostartDirectory)};
+    }
+    if (unlink(entry->c_str()) != 0 && errno != ENOENT) {
+        return LoginItemError{describe("Could not remove the autostart entry", *entry, errno)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace orrelin::platform

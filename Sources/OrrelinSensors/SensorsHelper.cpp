@@ -1,0 +1,78 @@
+#include "OrrelinSensors/SensorsHelper.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+#include "OrrelinCore/Date.hpp"
+#include "OrrelinCore/Platform/LoginItem.hpp"
+#include "OrrelinCore/SensorFeed.hpp"
+#include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinSensors/Bundle.hpp"
+
+namespace orrelin {
+
+void writeStandardError(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+SensorsHelper::SensorsHelper()
+    : url_(SensorFeedStore::url()), version_(mainBundle().shortVersion.value_or("dev")) {}
+
+void SensorsHelper::start() {
+    if (!url_) {
+        writeStandardError("No App Group container for " + SensorFeedStore::groupIdentifier() +
+                           "\n");
+        std::exit(1);
+    }
+    registerLoginItemIfNeeded();
+    const std::filesystem::path url = *url_;
+    // A fresh feed exists before the first tick, so a reader never waits an interval for it.
+    publish(url);
+    timer = platform::Application::shared().scheduledTimer(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(interval),
+        [helper = weak_from_this(), url] {
+            if (const auto service = helper.lock()) {
+                service->publish(url);
+            }
+        });
+    timer->setTolerance(std::chrono::duration_cast<std::chrono::nanoseconds>(tolerance));
+}
+
+void SensorsHelper::publish(const std::filesystem::path& url) {
+    auto temperatures = temperature.sample();
+    auto fans = fan.sample();
+    const SensorFeed feed(currentDate(), version_, std::move(temperatures), std::move(fans));
+    try {
+        SensorFeedStore::write(feed, url);
+    } catch (const std::exception& error) {
+        writeStandardError("Could not write " + url.string() + ": " + error.what() + "\n");
+    }
+}
+
+void SensorsHelper::registerLoginItemIfNeeded() {
+    const Bundle bundle = mainBundle();
+    // Only an installed helper registers itself; one run from a build directory never does.
+    if (bundle.path.extension() != ".app") {
+        return;
+    }
+    const auto service = platform::LoginItemService::mainAppService(bundle.identifier.value_or(""));
+    if (service.status() == platform::LoginItemStatus::enabled) {
+        return;
+    }
+    // A failure is not worth a message: the next start tries again.
+    [[maybe_unused]] const auto failure = service.registerItem();
+}
+
+}  // namespace orrelin

@@ -1,0 +1,576 @@
+// The built helper as a real process: each test runs private copies of the executable in a
+// temporary home, runtime and configuration directory, with the simulated SMC of the example
+// image, and watches the feed file, the autostart entry, the output and the exit status.
+#include "OrrelinSensors/SensorsHelper.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrrelinCore/Platform/LoginItem.hpp"
+#include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinSensors/Bundle.hpp"
+#include "OrrelinSensors/TemporaryDirectory.hpp"
+
+#ifndef ORRELIN_SENSORS_EXECUTABLE
+#error "the tests run the built helper, whose path ORRELIN_SENSORS_EXECUTABLE names"
+#endif
+
+namespace orrelin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using orrelin::testing::readFile;
+using orrelin::testing::TemporaryDirectory;
+using orrelin::testing::writeFile;
+
+// Long enough for a slow (sanitized) start, short of the first tick at 2 s.
+constexpr auto startTime = 1500ms;
+// Long enough for a tick (2 s plus 0.5 s tolerance) and a slow start.
+constexpr auto tickTime = 4s;
+
+bool eventually(std::chrono::milliseconds timeout, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// The processes that run `file` (the same file, whatever its name reads now).
+std::vector<pid_t> processesRunning(const fs::path& file) {
+    std::vector<pid_t> pids;
+    struct stat wanted {};
+    if (stat(file.c_str(), &wanted) != 0) {
+        return pids;
+    }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        struct stat running {};
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            stat((entry.path() / "exe").c_str(), &running) == 0 &&
+            running.st_dev == wanted.st_dev && running.st_ino == wanted.st_ino) {
+            pids.push_back(std::stoi(name));
+        }
+    }
+    return pids;
+}
+
+// A child process with its standard output and error in files. Killed and reaped when the test
+// ends, whatever happened.
+class Process {
+public:
+    Process(const fs::path& program, const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& environment, const fs::path& outputStem)
+        : output_(outputStem.string() + ".out"), error_(outputStem.string() + ".err") {
+        std::vector<std::string> argumentTexts{program.string()};
+        argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> environmentTexts;
+        for (const auto& [name, value] : environment) {
+            environmentTexts.push_back(name + "=" + value);
+        }
+        std::vector<char*> argv;
+        for (auto& text : argumentTexts) {
+            argv.push_back(text.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& text : environmentTexts) {
+            envp.push_back(text.data());
+        }
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, error_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~Process() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    // The exit status, or minus the signal that ended the process; absent while it still runs
+    // after `timeout`.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
+        if (pid_ <= 0 || status_) {
+            return status_;
+        }
+        eventually(timeout, [&] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            return status_.has_value();
+        });
+        return status_;
+    }
+
+    [[nodiscard]] std::string standardOutput() const { return readFile(output_); }
+    [[nodiscard]] std::string standardError() const { return readFile(error_); }
+
+private:
+    fs::path output_;
+    fs::path error_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// One user's world for a helper: a home, a runtime and a configuration directory, and a private
+// copy of the helper executable. The single-instance rule knows a helper by its file, so a copy
+// never meets a helper of another test or of the developer.
+struct Sandbox {
+    fs::path home;
+    fs::path runtime;
+    fs::path config;
+    fs::path executable;
+
+    Sandbox(const fs::path& root, const std::string& bundleFolder = "bin")
+        : home(root / "home"),
+          runtime(root / "run"),
+          config(root / "config"),
+          executable(root / bundleFolder / "OrrelinSensors") {
+        fs::create_directories(home);
+        fs::create_directories(runtime);
+        fs::create_directories(executable.parent_path());
+        fs::copy_file(ORRELIN_SENSORS_EXECUTABLE, executable);
+    }
+
+    [[nodiscard]] fs::path container() const { return runtime / "group.kelbo.orrelin"; }
+    [[nodiscard]] fs::path feed() const { return container() / "sensors.json"; }
+    [[nodiscard]] fs::path autostartEntry() const {
+        return config / "autostart" / "kelbo.orrelin.sensors.desktop";
+    }
+
+    [[nodiscard]] std::map<std::string, std::string> environment() const {
+        std::map<std::string, std::string> variables{
+            {"HOME", home.string()},
+            {"XDG_RUNTIME_DIR", runtime.string()},
+            {"XDG_CONFIG_HOME", config.string()},
+            {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
+        };
+        // A sanitized build keeps its settings.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) {
+                variables[name] = value;
+            }
+        }
+        return variables;
+    }
+};
+
+class SensorsHelperTests : public ::testing::Test {
+protected:
+    TemporaryDirectory directory;
+    std::unique_ptr<Sandbox> sandbox;
+
+    void SetUp() override {
+        ASSERT_FALSE(directory.path().empty());
+        sandbox = std::make_unique<Sandbox>(directory.path() / "main");
+    }
+
+    void TearDown() override {
+        // Helpers started outside this test's own children (through a desktop launcher).
+        for (const auto& executable : executables_) {
+            for (pid_t pid : processesRunning(executable)) {
+                kill(pid, SIGKILL);
+            }
+        }
+        processes_.clear();
+    }
+
+    Process& launch(const Sandbox& box, const std::vector<std::string>& arguments = {},
+                    std::optional<std::map<std::string, std::string>> environment = {}) {
+        return launchProgram(box.executable, arguments, environment.value_or(box.environment()));
+    }
+
+    Process& launchProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment) {
+        executables_.insert(program);
+        const fs::path stem = directory.path() / ("process-" + std::to_string(processes_.size()));
+        processes_.push_back(std::make_unique<Process>(program, arguments, environment, stem));
+        EXPECT_TRUE(processes_.back()->started());
+        return *processes_.back();
+    }
+
+    // A running helper whose first feed exists.
+    Process& startHelper(const Sandbox& box) {
+        Process& helper = launch(box);
+        EXPECT_TRUE(eventually(startTime, [&] { return fs::exists(box.feed()); }))
+            << helper.standardError();
+        return helper;
+    }
+
+    // Runs "--quit" with the same executable and expects `helper` to end with status 0.
+    void quit(const Sandbox& box, Process& helper) {
+        Process& quitting = launch(box, {"--quit"});
+        EXPECT_EQ(quitting.waitForExit(5s), 0);
+        EXPECT_EQ(quitting.standardOutput(), "");
+        EXPECT_EQ(quitting.standardError(), "");
+        EXPECT_EQ(helper.waitForExit(5s), 0);
+    }
+
+private:
+    std::vector<std::unique_ptr<Process>> processes_;
+    std::set<fs::path> executables_;
+};
+
+std::vector<std::string> filesBelow(const fs::path& root) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
+         entry.increment(error)) {
+        found.push_back(fs::relative(entry->path(), root).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        result.push_back(text.substr(start, end - start));
+    }
+    return result;
+}
+
+TEST_F(SensorsHelperTests, PublishesAtStartThenOnEveryTickOnlyByRenaming) {
+    // Watch the container from before the first write for everything that changes a name or
+    // its content (not the test's own reads).
+    fs::create_directories(sandbox->container());
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, sandbox->container().c_str(),
+                                IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE),
+              0);
+
+    Process& helper = startHelper(*sandbox);  // the first tick is 2 s away
+    const auto first = SensorFeedStore::read(sandbox->feed());
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->helperVersion, mainBundle().shortVersion.value_or("dev"));
+    std::optional<SensorFeed> later;
+    EXPECT_TRUE(eventually(tickTime, [&] {
+        later = SensorFeedStore::read(sandbox->feed());
+        return later && later->timestamp > first->timestamp;
+    }));
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(), "");
+
+    // The name "sensors.json" only ever appeared by a rename onto it, so no reader (nor a kill
+    // in the middle of a write) can meet a part of a document. Every other name was written
+    // and closed before it was renamed, and nothing else is left.
+    std::map<std::string, std::vector<std::uint32_t>> events;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t size; (size = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            events[event->len ? event->name : ""].push_back(event->mask);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    ASSERT_GE(events["sensors.json"].size(), 2u);
+    for (std::uint32_t mask : events["sensors.json"]) {
+        EXPECT_EQ(mask, IN_MOVED_TO);
+    }
+    for (const auto& [name, masks] : events) {
+        if (name == "sensors.json") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(masks.empty());
+        EXPECT_EQ(masks.front(), IN_CREATE);
+        EXPECT_EQ(masks.back(), IN_MOVED_FROM);
+        EXPECT_EQ(masks[masks.size() - 2], IN_CLOSE_WRITE);
+    }
+    EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
+    // A helper outside an application bundle never registers itself at login.
+    EXPECT_FALSE(fs::exists(sandbox->config));
+}
+
+TEST_F(SensorsHelperTests, PublishesTheImagesTemperaturesAndFans) {
+    startHelper(*sandbox);
+    const auto feed = SensorFeedStore::read(sandbox->feed());
+    ASSERT_TRUE(feed.has_value());
+    // The example image's readable "T" keys in group order, then by key: a key without a group
+    // (Tc0C), of another type (TB1T) or with an implausible value (TG0D at 0, Ts1P at -127) is
+    // left out.
+    Temperatures temperatures;
+    temperatures.readings = {
+        {"TC0D", SensorGroup::cpu, 58.5},      {"TC0P", SensorGroup::cpu, 52.25},
+        {"TC1C", SensorGroup::cpu, 55.0},      {"TG0P", SensorGroup::gpu, 47.0},
+        {"TM0P", SensorGroup::memory, 41.5},   {"Tm0P", SensorGroup::memory, 43.0},
+        {"TH0P", SensorGroup::storage, 38.75}, {"TB0T", SensorGroup::battery, 31.5},
+        {"TW0P", SensorGroup::wireless, 44.0}, {"Ts0P", SensorGroup::enclosure, 33.25},
+        {"TA0P", SensorGroup::airflow, 29.5},  {"Ta0P", SensorGroup::airflow, 27.75},
+    };
+    Fans fans;
+    fans.readings = {{0, 2160.0, 1200.0, 6000.0}, {1, 2050.0, 1200.0, 5800.0}};
+    EXPECT_EQ(feed->temperatures, temperatures);
+    EXPECT_EQ(feed->fans, fans);
+    EXPECT_TRUE(SensorFeedStore::isFresh(*feed, currentDate()));
+}
+
+TEST_F(SensorsHelperTests, QuitEndsTheRunningHelper) {
+    Process& helper = startHelper(*sandbox);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardOutput(), "");
+}
+
+TEST_F(SensorsHelperTests, EndsCleanlyOnTerminationSignals) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const Sandbox box(directory.path() / ("signal" + std::to_string(signal)));
+        Process& helper = startHelper(box);
+        ASSERT_EQ(kill(helper.pid(), signal), 0);
+        EXPECT_EQ(helper.waitForExit(5s), 0);
+        EXPECT_EQ(helper.standardOutput() + helper.standardError(), "");
+    }
+}
+
+TEST_F(SensorsHelperTests, QuitWithoutARunningHelperSucceedsQuietly) {
+    Process& quitting = launch(*sandbox, {"--quit"});
+    EXPECT_EQ(quitting.waitForExit(5s), 0);
+    EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
+}
+
+TEST_F(SensorsHelperTests, ASecondHelperLeavesAtOnceWithoutWriting) {
+    Process& first = startHelper(*sandbox);
+    // The second one would publish into a runtime directory of its own.
+    auto environment = sandbox->environment();
+    const fs::path otherRuntime = directory.path() / "other-run";
+    fs::create_directories(otherRuntime);
+    environment["XDG_RUNTIME_DIR"] = otherRuntime.string();
+    Process& second = launch(*sandbox, {"-v"}, environment);
+    EXPECT_EQ(second.waitForExit(startTime), 0);
+    EXPECT_EQ(second.standardOutput() + second.standardError(), "");
+    EXPECT_TRUE(filesBelow(otherRuntime).empty());
+    EXPECT_EQ(first.waitForExit(0ms), std::nullopt);  // the first one runs on
+}
+
+TEST_F(SensorsHelperTests, ChangesTheLoginItemOnRequest) {
+    const std::string bundlePath = sandbox->executable.parent_path().string();
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string output;
+        bool registered;  // afterwards
+    };
+    const Row rows[] = {
+        {{"--login-item=on"}, "Launch at login enabled for " + bundlePath + "\n", true},
+        {{"--login-item=on"}, "Launch at login enabled for " + bundlePath + "\n", true},
+        {{"--login-item=ON"}, "Launch at login disabled for " + bundlePath + "\n", false},
+        {{"--login-item=off"}, "Launch at login disabled for " + bundlePath + "\n", false},
+        {{"--quit", "--login-item=on"}, "Launch at login enabled for " + bundlePath + "\n", true},
+        {{"--login-item=", "--login-item=on"},
+         "Launch at login disabled for " + bundlePath + "\n",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.front());
+        Process& change = launch(*sandbox, row.arguments);
+        EXPECT_EQ(change.waitForExit(5s), 0);
+        EXPECT_EQ(change.standardOutput(), row.output);
+        EXPECT_EQ(change.standardError(), "");
+        EXPECT_EQ(fs::exists(sandbox->autostartEntry()), row.registered);
+    }
+    EXPECT_FALSE(fs::exists(sandbox->container()));  // no command published anything
+}
+
+TEST_F(SensorsHelperTests, AFailedLoginItemChangeIsDescribedOnStandardError) {
+    writeFile(sandbox->config, "a file where the configuration directory should be");
+    const fs::path autostart = sandbox->config / "autostart";
+    Process& change = launch(*sandbox, {"--login-item=on"});
+    EXPECT_EQ(change.waitForExit(5s), 1);
+    EXPECT_EQ(change.standardOutput(), "");
+    EXPECT_EQ(change.standardError(), "Could not create the autostart directory " +
+                                          autostart.string() + ": Not a directory\n");
+}
+
+TEST_F(SensorsHelperTests, WithoutAContainerItSaysSoAndExits) {
+    // Even from an application bundle nothing else happens: no login item, no feed.
+    const Sandbox bundled(directory.path() / "bundled", "Orrelin Sensors.app");
+    auto environment = bundled.environment();
+    environment.erase("HOME");
+    environment.erase("XDG_RUNTIME_DIR");
+    Process& helper = launch(bundled, {}, environment);
+    EXPECT_EQ(helper.waitForExit(5s), 1);
+    EXPECT_EQ(helper.standardOutput(), "");
+    EXPECT_EQ(helper.standardError(), "No App Group container for group.kelbo.orrelin\n");
+    EXPECT_FALSE(fs::exists(bundled.config));
+}
+
+TEST_F(SensorsHelperTests, KeepsRunningWhileWritesFail) {
+    struct Row {
+        const char* name;
+        std::function<bool(const fs::path& container)> prepare;  // false: cannot be set up
+        std::vector<std::string> left;  // what the runtime directory holds afterwards
+    };
+    const Row rows[] = {
+        {"read-only container",
+         [](const fs::path& container) {
+             fs::create_directories(container);
+             fs::permissions(container, fs::perms::owner_read | fs::perms::owner_exec);
+             // A privileged user writes anyway; then this row shows nothing.
+             const int probe = ::open((container / "probe").c_str(), O_CREAT | O_WRONLY, 0600);
+             if (probe >= 0) {
+                 ::close(probe);
+                 fs::remove(container / "probe");
+                 return false;
+             }
+             return true;
+         },
+         {"group.kelbo.orrelin"}},
+        {"a directory in the feed's place",
+         [](const fs::path& container) {
+             writeFile(container / "sensors.json" / "keep", "");
+             return true;
+         },
+         {"group.kelbo.orrelin", "group.kelbo.orrelin/sensors.json",
+          "group.kelbo.orrelin/sensors.json/keep"}},
+        {"a file in the container's place",
+         [](const fs::path& container) {
+             writeFile(container, "");
+             return true;
+         },
+         {"group.kelbo.orrelin"}},
+    };
+    // The rows run side by side, each with its own helper, to wait for one tick only.
+    struct Run {
+        const Row* row;
+        std::unique_ptr<Sandbox> box;
+        Process* helper;
+    };
+    std::vector<Run> runs;
+    int index = 0;
+    for (const Row& row : rows) {
+        auto box = std::make_unique<Sandbox>(directory.path() / ("row" + std::to_string(index++)));
+        if (!row.prepare(box->container())) {
+            std::cout << "[ NOTE     ] " << row.name << ": not applicable for this user\n";
+            continue;
+        }
+        Process& helper = launch(*box);
+        runs.push_back({&row, std::move(box), &helper});
+    }
+    ASSERT_FALSE(runs.empty());
+    for (Run& run : runs) {
+        SCOPED_TRACE(run.row->name);
+        // One line at start and one per tick: wait for the first tick's.
+        EXPECT_TRUE(
+            eventually(tickTime, [&] { return lines(run.helper->standardError()).size() >= 2; }));
+        EXPECT_EQ(run.helper->waitForExit(0ms), std::nullopt);  // still running
+    }
+    for (Run& run : runs) {
+        SCOPED_TRACE(run.row->name);
+        quit(*run.box, *run.helper);
+        const auto reported = lines(run.helper->standardError());
+        EXPECT_EQ(reported.size(), 2u);
+        const std::string prefix = "Could not write " + run.box->feed().string() + ": ";
+        for (const std::string& line : reported) {
+            EXPECT_TRUE(line.starts_with(prefix)) << line;
+            EXPECT_GT(line.size(), prefix.size()) << "no description";
+        }
+        // No temporary file is left behind by the failed writes.
+        fs::permissions(run.box->container(), fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(filesBelow(run.box->runtime), run.row->left);
+    }
+}
+
+TEST_F(SensorsHelperTests, RegistersItsLoginItemWhenRunFromAnApplicationBundle) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> entryBefore;
+        bool keepsEntry;  // an enabled entry is left alone
+    };
+    const Row rows[] = {
+        {"no entry", std::nullopt, false},
+        {"an entry the user hid", "[Desktop Entry]\nExec=/old\nHidden=true\n", false},
+        {"an enabled entry", "[Desktop Entry]\nExec=/elsewhere\n", true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Sandbox bundled(directory.path() / ("bundle" + std::to_string(index++)),
+                              "Orrelin Sensors.app");
+        if (row.entryBefore) {
+            writeFile(bundled.autostartEntry(), *row.entryBefore);
+        }
+        startHelper(bundled);  // the login item is seen to before the first publish
+        const platform::LoginItemService service("kelbo.orrelin.sensors", bundled.executable,
+                                                 bundled.config / "autostart");
+        EXPECT_EQ(service.status(), platform::LoginItemStatus::enabled);
+        const std::string entry = readFile(bundled.autostartEntry());
+        if (row.keepsEntry) {
+            EXPECT_EQ(entry, *row.entryBefore);
+        } else {
+            EXPECT_NE(entry.find("\nExec=\"" + bundled.executable.string() + "\"\n"),
+                      std::string::npos)
+                << entry;
+        }
+    }
+}
+
+TEST_F(SensorsHelperTests, TheAutostartEntryStartsExactlyThatFile) {
+    // A desktop launcher reads the entry as a session would at login. (GLib refuses an entry
+    // whose program path holds a percent sign, escaped or not, so the path has none.)
+    const char* gio = "/usr/bin/gio";
+    if (access(gio, X_OK) != 0) {
+        GTEST_SKIP() << "no desktop launcher (gio) on this machine";
+    }
+    const Sandbox odd(directory.path() / "odd", R"(Orrelin "Sensors" $HOME `id` a\b's)");
+    Process& enable = launch(odd, {"--login-item=on"});
+    ASSERT_EQ(enable.waitForExit(5s), 0) << enable.standardError();
+
+    Process& launcher =
+        launchProgram(gio, {"launch", odd.autostartEntry().string()}, odd.environment());
+    EXPECT_EQ(launcher.waitForExit(5s), 0) << launcher.standardError();
+    EXPECT_TRUE(eventually(startTime, [&] { return fs::exists(odd.feed()); }));
+    EXPECT_EQ(processesRunning(odd.executable).size(), 1u);
+
+    Process& quitting = launch(odd, {"--quit"});
+    EXPECT_EQ(quitting.waitForExit(5s), 0);
+    EXPECT_TRUE(eventually(5s, [&] { return processesRunning(odd.executable).empty(); }));
+}
+
+}  // namespace
+}  // namespace orrelin
