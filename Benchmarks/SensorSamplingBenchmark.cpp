@@ -5,61 +5,14 @@
 // bridge alone must allocate nothing, which the second benchmark shows.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "OrrelinCore/Samplers/FanSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "SMCShim/SMCShim.h"
 #include "SMCShim/Transport/KeyStore.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
-
-namespace {
-
-std::atomic<long long> gAllocations{0};
-
-}  // namespace
-
-// Every allocation of the process goes through here, so the loops below can count their own.
-// GCC takes the free() in a replaced operator delete for a mismatch with new; it is the pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-    return ::operator new(size, nothrow);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    ::operator delete(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    ::operator delete(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    ::operator delete(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    ::operator delete(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    ::operator delete(memory);
-}
+#include "Support/Allocations/AllocationCounter.hpp"
 
 namespace {
 
@@ -91,14 +44,14 @@ void temperatureAndFanSample(benchmark::State& state) {
         return;
     }
 
-    long long before = gAllocations.load(std::memory_order_relaxed);
+    long long before = orrelin::testing::allocationCount();
     for (auto _ : state) {
         std::optional<orrelin::Temperatures> t = temperatures.sample();
         std::optional<orrelin::Fans> f = fans.sample();
         benchmark::DoNotOptimize(t);
         benchmark::DoNotOptimize(f);
     }
-    long long allocations = gAllocations.load(std::memory_order_relaxed) - before;
+    long long allocations = orrelin::testing::allocationCount() - before;
     state.counters["allocations_per_pair"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["keys_read_per_pair"] = 26;
@@ -114,13 +67,13 @@ void oneKeyReadThroughTheBridge(benchmark::State& state) {
     }
     const std::uint32_t key = orrelin::smc::fourCharCode("TC00");
     std::uint8_t data[32];
-    long long before = gAllocations.load(std::memory_order_relaxed);
+    long long before = orrelin::testing::allocationCount();
     for (auto _ : state) {
         kern_return_t status = smc_read(connection, key, 4, data);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(data);
     }
-    long long allocations = gAllocations.load(std::memory_order_relaxed) - before;
+    long long allocations = orrelin::testing::allocationCount() - before;
     state.counters["allocations_per_read"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     smc_close(connection);

@@ -12,56 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/Allocations/AllocationCounter.hpp"
 #include "Support/FakeSMC.hpp"
-
-namespace {
-
-// Counts heap allocations in this test program, to hold a sample to its one list.
-long allocations = 0;
-
-void* counted(std::size_t size) noexcept {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-// Every form that the library may use is replaced, so that new and delete always pair up.
-// GCC takes the free() in a replaced operator delete for a mismatch with new; it is the pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = counted(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return counted(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return counted(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace orrelin {
 namespace {
@@ -338,9 +290,9 @@ TEST_F(FanSamplerTests, ASampleAllocatesOnlyItsList) {
     }
     ASSERT_TRUE(sampler->sample());  // discovery allocates freely
     fake.reserveRequests(fake.requests().size() + 100);
-    const long before = allocations;
+    const long long before = testing::allocationCount();
     std::optional<Fans> fans = sampler->sample();
-    const long used = allocations - before;
+    const long long used = testing::allocationCount() - before;
     ASSERT_TRUE(fans);
     EXPECT_EQ(fans->readings.size(), 4u);
     EXPECT_EQ(used, 1);
