@@ -62,17 +62,23 @@ std::optional<std::string> rfc3339(Date date) {
 std::optional<Date> parseRFC3339(std::string_view text) {
     std::size_t at = 0;
     auto yearValue = digits(text, at, 4);
-    if (!yearValue || !expect(text, at, '-')) return std::nullopt;
+    if (!yearValue || !expect(text, at, '-'))
+        return std::nullopt;
     auto monthValue = digits(text, at, 2);
-    if (!monthValue || !expect(text, at, '-')) return std::nullopt;
+    if (!monthValue || !expect(text, at, '-'))
+        return std::nullopt;
     auto dayValue = digits(text, at, 2);
-    if (!dayValue || !expect(text, at, 'T')) return std::nullopt;
+    if (!dayValue || !expect(text, at, 'T'))
+        return std::nullopt;
     auto hourValue = digits(text, at, 2);
-    if (!hourValue || !expect(text, at, ':')) return std::nullopt;
+    if (!hourValue || !expect(text, at, ':'))
+        return std::nullopt;
     auto minuteValue = digits(text, at, 2);
-    if (!minuteValue || !expect(text, at, ':')) return std::nullopt;
+    if (!minuteValue || !expect(text, at, ':'))
+        return std::nullopt;
     auto secondValue = digits(text, at, 2);
-    if (!secondValue) return std::nullopt;
+    if (!secondValue)
+        return std::nullopt;
 
     microseconds fraction{0};
     if (at < text.size() && text[at] == '.') {
@@ -85,7 +91,8 @@ std::optional<Date> parseRFC3339(std::string_view text) {
             scale /= 10;
             ++at;
         }
-        if (at == first) return std::nullopt;
+        if (at == first)
+            return std::nullopt;
         fraction = microseconds{micros};
     }
 
@@ -96,14 +103,17 @@ std::optional<Date> parseRFC3339(std::string_view text) {
         const int sign = text[at] == '-' ? -1 : 1;
         ++at;
         auto offsetHours = digits(text, at, 2);
-        if (!offsetHours || !expect(text, at, ':')) return std::nullopt;
+        if (!offsetHours || !expect(text, at, ':'))
+            return std::nullopt;
         auto offsetMinutes = digits(text, at, 2);
-        if (!offsetMinutes || *offsetHours > 23 || *offsetMinutes > 59) return std::nullopt;
+        if (!offsetMinutes || *offsetHours > 23 || *offsetMinutes > 59)
+            return std::nullopt;
         offset = minutes{sign * (*offsetHours * 60 + *offsetMinutes)};
     } else {
         return std::nullopt;
     }
-    if (at != text.size()) return std::nullopt;
+    if (at != text.size())
+        return std::nullopt;
 
     const year_month_day ymd{year{*yearValue}, month{static_cast<unsigned>(*monthValue)},
                              day{static_cast<unsigned>(*dayValue)}};
@@ -111,8 +121,8 @@ std::optional<Date> parseRFC3339(std::string_view text) {
         return std::nullopt;
     }
     // The local time minus its offset from UTC is the UTC instant.
-    return Date{sys_days{ymd}} + hours{*hourValue} + minutes{*minuteValue} +
-           seconds{*secondValue} + fraction - offset;
+    return Date{sys_days{ymd}} + hours{*hourValue} + minutes{*minuteValue} + seconds{*secondValue} +
+           fraction - offset;
 }
 
 }  // namespace orrelin

@@ -32,7 +32,7 @@ typedef struct smc_param_block {
     uint32_t data_type;      /* four-character type code (key info reply) */
     uint8_t data_attributes;
     uint8_t padding0[3];
-    uint8_t result_byte;  /* the driver's result, 0 on success */
+    uint8_t result_byte; /* the driver's result, 0 on success */
     uint8_t status_byte;
     uint8_t command_byte; /* SMC_COMMAND_* */
     uint8_t padding1;

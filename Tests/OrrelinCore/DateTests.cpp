@@ -49,8 +49,8 @@ TEST(DateTests, ReadsInternetDateTimes) {
         {"2025-13-01T00:00:00Z", std::nullopt},
         {"2025-03-01T24:00:00Z", std::nullopt},
         {"2025-03-01T23:59:60Z", std::nullopt},
-        {"2025-03-01T09:30:05", std::nullopt},    // no zone
-        {"2025-03-01 09:30:05Z", std::nullopt},   // no T
+        {"2025-03-01T09:30:05", std::nullopt},   // no zone
+        {"2025-03-01 09:30:05Z", std::nullopt},  // no T
         {"2025-3-01T09:30:05Z", std::nullopt},
         {"2025-03-01T09:30:05.Z", std::nullopt},
         {"2025-03-01T09:30:05Z ", std::nullopt},

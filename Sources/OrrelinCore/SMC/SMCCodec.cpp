@@ -18,7 +18,8 @@ struct Unit {
 
 Unit nextUnit(std::span<const std::uint8_t> bytes) {
     const std::uint8_t lead = bytes[0];
-    if (lead < 0x80) return {1, true};
+    if (lead < 0x80)
+        return {1, true};
     std::size_t continuations = 0;
     std::uint8_t low = 0x80;  // allowed range of the first continuation byte
     std::uint8_t high = 0xBF;
@@ -61,10 +62,9 @@ std::uint32_t code(std::string_view name) {
 }
 
 std::string name(std::uint32_t code) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(code >> 24),
-                                   static_cast<std::uint8_t>(code >> 16),
-                                   static_cast<std::uint8_t>(code >> 8),
-                                   static_cast<std::uint8_t>(code)};
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(code >> 24), static_cast<std::uint8_t>(code >> 16),
+        static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
     std::span<const std::uint8_t> rest(bytes);
     std::string text;
     while (!rest.empty()) {

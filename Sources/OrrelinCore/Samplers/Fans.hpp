@@ -10,8 +10,8 @@
 namespace orrelin {
 
 struct FanReading {
-    std::int64_t index = 0;  // the fan's number as the SMC counts fans, from 0
-    double rpm = 0;          // current speed, revolutions per minute
+    std::int64_t index = 0;            // the fan's number as the SMC counts fans, from 0
+    double rpm = 0;                    // current speed, revolutions per minute
     std::optional<double> minimumRPM;  // rated minimum; absent when the SMC does not report it
     std::optional<double> maximumRPM;  // rated maximum; absent when the SMC does not report it
 

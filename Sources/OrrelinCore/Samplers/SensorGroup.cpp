@@ -4,14 +4,22 @@ namespace orrelin {
 
 std::string_view rawValue(SensorGroup group) {
     switch (group) {
-    case SensorGroup::cpu: return "CPU";
-    case SensorGroup::gpu: return "GPU";
-    case SensorGroup::memory: return "Memory";
-    case SensorGroup::storage: return "SSD";
-    case SensorGroup::battery: return "Battery";
-    case SensorGroup::wireless: return "Wi-Fi";
-    case SensorGroup::enclosure: return "Enclosure";
-    case SensorGroup::airflow: return "Airflow";
+        case SensorGroup::cpu:
+            return "CPU";
+        case SensorGroup::gpu:
+            return "GPU";
+        case SensorGroup::memory:
+            return "Memory";
+        case SensorGroup::storage:
+            return "SSD";
+        case SensorGroup::battery:
+            return "Battery";
+        case SensorGroup::wireless:
+            return "Wi-Fi";
+        case SensorGroup::enclosure:
+            return "Enclosure";
+        case SensorGroup::airflow:
+            return "Airflow";
     }
     return {};
 }

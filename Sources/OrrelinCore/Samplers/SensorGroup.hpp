@@ -49,7 +49,9 @@ inline constexpr std::array<Row, 10> intel{{
 }};
 
 // The table in force for this process.
-[[nodiscard]] constexpr Table current() { return intel; }
+[[nodiscard]] constexpr Table current() {
+    return intel;
+}
 
 // The group of the first row whose prefix begins `key`, or absent when none does.
 [[nodiscard]] std::optional<SensorGroup> group(std::string_view key, Table table = current());

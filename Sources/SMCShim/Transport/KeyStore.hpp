@@ -24,10 +24,10 @@ constexpr std::uint32_t fourCharCode(std::string_view name) {
 // SMC result bytes that the key-store transports answer with.
 enum SMCResult : std::uint8_t {
     kSMCSuccess = 0x00,
-    kSMCError = 0x01,           // the key exists but its value cannot be read right now
-    kSMCBadCommand = 0x82,      // an unknown command byte
-    kSMCKeyNotFound = 0x84,     // no such key, or an index past the last key
-    kSMCBadArgument = 0x89,     // a read asking for more bytes than the key holds
+    kSMCError = 0x01,        // the key exists but its value cannot be read right now
+    kSMCBadCommand = 0x82,   // an unknown command byte
+    kSMCKeyNotFound = 0x84,  // no such key, or an index past the last key
+    kSMCBadArgument = 0x89,  // a read asking for more bytes than the key holds
 };
 
 struct KeyInfo {
@@ -48,7 +48,8 @@ public:
     // Type and size of a key; nullopt for an unknown key.
     [[nodiscard]] virtual std::optional<KeyInfo> keyInfo(std::uint32_t code) = 0;
     // Writes the key's current value (its size in bytes, at most 32) to the front of out.
-    [[nodiscard]] virtual ReadResult readKey(std::uint32_t code, std::span<std::uint8_t, 32> out) = 0;
+    [[nodiscard]] virtual ReadResult readKey(std::uint32_t code,
+                                             std::span<std::uint8_t, 32> out) = 0;
 };
 
 // Serves a KeyStore through the parameter-block protocol. "#KEY" is answered by the transport
