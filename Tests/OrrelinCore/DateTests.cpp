@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/Dates.hpp"
+
 namespace orrelin {
 namespace {
 
 using namespace std::chrono;
 
-Date at(int y, unsigned m, unsigned d, int hh, int mm, int ss, int micros = 0) {
-    return Date{sys_days{year{y} / month{m} / day{d}}} + hours{hh} + minutes{mm} + seconds{ss} +
-           microseconds{micros};
-}
+using testing::at;
 
 TEST(DateTests, WritesWholeSecondsInUTC) {
     struct Row {

@@ -16,16 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/Dates.hpp"
+
 namespace orrelin {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-Date at(int y, unsigned m, unsigned d, int hh, int mm, int ss, int micros = 0) {
-    return Date{sys_days{year{y} / month{m} / day{d}}} + hours{hh} + minutes{mm} + seconds{ss} +
-           microseconds{micros};
-}
+using testing::at;
 
 // A feed whose content follows from `serial`: the number of readings, their values and the
 // version text all differ from one serial to the next, so a document mixed from two writes, or
@@ -56,7 +55,7 @@ void put(const fs::path& path, const std::string& bytes) {
 }
 
 // A fresh directory per test, removed afterwards.
-class SensorFeedStoreTests : public testing::Test {
+class SensorFeedStoreTests : public ::testing::Test {
 protected:
     void SetUp() override {
         // Runtime directories are memory file systems; /dev/shm is one too, and it spares the

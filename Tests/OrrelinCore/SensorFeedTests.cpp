@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/Dates.hpp"
+
 namespace orrelin {
 namespace {
 
 using namespace std::chrono;
 
-Date at(int y, unsigned m, unsigned d, int hh, int mm, int ss, int micros = 0) {
-    return Date{sys_days{year{y} / month{m} / day{d}}} + hours{hh} + minutes{mm} + seconds{ss} +
-           microseconds{micros};
-}
+using testing::at;
 
 // Collections built from the field keep the given order, as a decoded document does.
 Temperatures temperatures(std::vector<TemperatureReading> readings) {

@@ -223,22 +223,20 @@ TEST(AppleSMCKeyStoreTests, ConnectionsSharingTheDriversIndexDoNotMixUpKeys) {
 // Asks a transport for a key's info and value as the bridge would.
 std::optional<std::pair<std::string, std::vector<std::uint8_t>>> typeAndBytes(
     Transport& transport, std::string_view key) {
+    std::optional<probe::Info> info = probe::info(transport, key);
+    if (!info) {
+        return std::nullopt;
+    }
     smc_param_block request{};
     smc_param_block reply{};
     request.key_code = fourCharCode(key);
-    request.command_byte = SMC_COMMAND_KEY_INFO;
-    if (transport.call(request, reply) != 0 || reply.result_byte != 0) {
-        return std::nullopt;
-    }
-    std::string type = probe::name(reply.data_type);
-    request.data_size = reply.data_size;
+    request.data_size = info->second;
     request.command_byte = SMC_COMMAND_READ_KEY;
-    reply = {};
     if (transport.call(request, reply) != 0 || reply.result_byte != 0) {
         return std::nullopt;
     }
-    return std::pair(
-        type, std::vector<std::uint8_t>(reply.data_bytes, reply.data_bytes + request.data_size));
+    return std::pair(info->first, std::vector<std::uint8_t>(reply.data_bytes,
+                                                            reply.data_bytes + request.data_size));
 }
 
 TEST(AppleSMCKeyStoreTests, UsesTheListingOnlyWhereKeyAtIndexIsWritable) {

@@ -1,5 +1,6 @@
 // Small readers for the transport tests: list a key store's names and read its values in the
-// forms the tests compare against (names as text, "flt " values as floats).
+// forms the tests compare against (names as text, "flt " values as floats), and ask a transport
+// for a key's type.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "SMCShim/SMCParamBlock.h"
 #include "SMCShim/Transport/KeyStore.hpp"
 
 namespace orrelin::smc::probe {
@@ -65,6 +67,25 @@ inline std::optional<float> number(KeyStore& store, std::string_view key) {
     const auto& b = *value;
     return std::bit_cast<float>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
                                 std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24);
+}
+
+// A key's type as text and its size, asked of a transport through the key-info command as the
+// bridge asks it; absent when the transport does not know the key.
+inline std::optional<Info> info(Transport& transport, std::string_view key) {
+    smc_param_block request{};
+    smc_param_block reply{};
+    request.key_code = fourCharCode(key);
+    request.command_byte = SMC_COMMAND_KEY_INFO;
+    if (transport.call(request, reply) != 0 || reply.result_byte != 0) {
+        return std::nullopt;
+    }
+    return Info{name(reply.data_type), reply.data_size};
+}
+
+// A key's type as text, asked of a transport; absent when the transport does not know the key.
+inline std::optional<std::string> typeOf(Transport& transport, std::string_view key) {
+    std::optional<Info> found = info(transport, key);
+    return found ? std::optional(found->first) : std::nullopt;
 }
 
 }  // namespace orrelin::smc::probe

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "KeyStoreProbe.hpp"
 #include "SMCShim/SMCShim.h"
 #include "SMCShim/Transport/KeyStore.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
@@ -15,19 +16,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = ORRELIN_FIXTURES_DIR;
 const fs::path kExample = ORRELIN_EXAMPLE_IMAGE;
-
-// The key's type as four characters, or absent when the transport does not know it.
-std::optional<std::string> typeOf(Transport& transport, std::string_view key) {
-    smc_param_block request{};
-    smc_param_block reply{};
-    request.key_code = fourCharCode(key);
-    request.command_byte = SMC_COMMAND_KEY_INFO;
-    if (transport.call(request, reply) != 0 || reply.result_byte != 0) {
-        return std::nullopt;
-    }
-    std::uint32_t t = reply.data_type;
-    return std::string{char(t >> 24), char(t >> 16), char(t >> 8), char(t)};
-}
 
 TEST(SelectionTests, PrefersTheImageThenAppleSMCThenHwmon) {
     struct Row {
@@ -53,13 +41,13 @@ TEST(SelectionTests, PrefersTheImageThenAppleSMCThenHwmon) {
         std::unique_ptr<Transport> transport = openTransport(row.image, row.root);
         ASSERT_EQ(transport != nullptr, row.key != nullptr);
         if (transport) {
-            EXPECT_EQ(typeOf(*transport, row.key), row.type);
+            EXPECT_EQ(probe::typeOf(*transport, row.key), row.type);
         }
     }
     // The machine with both applesmc and a coretemp chip is served by applesmc alone.
     std::unique_ptr<Transport> mac = openTransport(std::nullopt, kFixtures / "applesmc-labels");
     ASSERT_TRUE(mac);
-    EXPECT_EQ(typeOf(*mac, "TC00"), std::nullopt);
+    EXPECT_EQ(probe::typeOf(*mac, "TC00"), std::nullopt);
 }
 
 TEST(SelectionTests, TheEnvironmentNamesTheImageForTheBridge) {
@@ -67,7 +55,7 @@ TEST(SelectionTests, TheEnvironmentNamesTheImageForTheBridge) {
     ASSERT_EQ(::setenv(kImageVariable, kExample.c_str(), 1), 0);
     std::unique_ptr<Transport> transport = openMachineTransport();
     ASSERT_TRUE(transport);
-    EXPECT_EQ(typeOf(*transport, "RPlt"), "ch8*");
+    EXPECT_EQ(probe::typeOf(*transport, "RPlt"), "ch8*");
 
     // A named image that cannot be read is no service, whatever else the machine has.
     ASSERT_EQ(::setenv(kImageVariable, (kFixtures / "images/none.smc.json").c_str(), 1), 0);
