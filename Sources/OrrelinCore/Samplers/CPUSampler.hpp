@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,5 +62,36 @@ namespace CPUMath {
                                             std::span<const CPUTicks> to);
 
 }  // namespace CPUMath
+
+namespace platform {
+class HostStatistics;
+}
+
+// The load since the previous call, from the kernel's per-processor tick counters. The first
+// successful call only primes the sampler. Not copyable; call from one thread at a time.
+class CPUSampler {
+public:
+    // Reads this machine's counters; touches nothing until the first sample().
+    CPUSampler();
+    // Reads the counters from `host` (tests, other platforms).
+    explicit CPUSampler(std::shared_ptr<platform::HostStatistics> host);
+    ~CPUSampler();
+    CPUSampler(const CPUSampler&) = delete;
+    CPUSampler& operator=(const CPUSampler&) = delete;
+
+    // The current counters of every logical processor of this machine, in the kernel's order
+    // (empty when it reports none); absent when they cannot be read.
+    [[nodiscard]] static std::optional<std::vector<CPUTicks>> readTicks();
+
+    // The load since the last successful call: absent on the first call, when the counters
+    // cannot be read (the earlier counters are kept), and when the number of processors changed
+    // (the new counters replace the old). Allocates only the result's list. Never throws.
+    [[nodiscard]] std::optional<CPUUsage> sample() noexcept;
+
+private:
+    std::shared_ptr<platform::HostStatistics> host_;
+    std::vector<CPUTicks> previous_;
+    std::vector<CPUTicks> current_;  // kept between calls so that reading allocates nothing
+};
 
 }  // namespace orrelin

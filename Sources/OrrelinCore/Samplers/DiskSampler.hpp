@@ -2,8 +2,12 @@
 // derives from it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orrelin {
 
@@ -21,6 +25,35 @@ struct VolumeUsage {
     [[nodiscard]] double usedFraction() const;
 
     bool operator==(const VolumeUsage&) const = default;
+};
+
+namespace platform {
+class MountedVolumes;
+}
+
+// Lists the mounted volumes a user would browse, with their capacities, in display order: the
+// root volume first, then the others by name as the platform orders names in lists.
+class DiskSampler {
+public:
+    // The four resource values asked for with the volume list.
+    static constexpr std::array<std::string_view, 4> keys{
+        "NSURLVolumeNameKey", "NSURLVolumeTotalCapacityKey",
+        "NSURLVolumeAvailableCapacityForImportantUsageKey", "NSURLVolumeIsBrowsableKey"};
+
+    // Reads this machine; touches nothing until the first sample().
+    DiskSampler();
+    explicit DiskSampler(std::shared_ptr<platform::MountedVolumes> volumes);
+    ~DiskSampler();
+    DiskSampler(const DiskSampler&) = delete;
+    DiskSampler& operator=(const DiskSampler&) = delete;
+
+    // The browsable volumes that report a total capacity above 0, root first, then by name
+    // (stable for equal names). Empty when nothing can be read. The costly step of a system
+    // sample: one pass over the mount table and one capacity query per volume. Never throws.
+    [[nodiscard]] std::vector<VolumeUsage> sample() noexcept;
+
+private:
+    std::shared_ptr<platform::MountedVolumes> volumes_;
 };
 
 }  // namespace orrelin

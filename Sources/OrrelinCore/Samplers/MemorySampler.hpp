@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace orrelin {
 
@@ -22,6 +24,37 @@ struct MemoryUsage {
     [[nodiscard]] double usedFraction() const;
 
     bool operator==(const MemoryUsage&) const = default;
+};
+
+namespace platform {
+class HostStatistics;
+class KernelValues;
+class ProcessInfo;
+}  // namespace platform
+
+// Reads the kernel's virtual-memory statistics, the installed memory and the swap usage on every
+// call; keeps no figures between calls.
+class MemorySampler {
+public:
+    // Reads this machine; touches nothing until the first sample().
+    MemorySampler();
+    // Reads the given sources (tests, other platforms).
+    MemorySampler(std::shared_ptr<platform::HostStatistics> host,
+                  std::shared_ptr<platform::ProcessInfo> process,
+                  std::shared_ptr<platform::KernelValues> kernel);
+    ~MemorySampler();
+    MemorySampler(const MemorySampler&) = delete;
+    MemorySampler& operator=(const MemorySampler&) = delete;
+
+    // The current figures; absent when the virtual-memory statistics cannot be read. Swap that
+    // cannot be read gives swapUsed and swapTotal 0 and leaves the rest. Never throws; one
+    // caller at a time.
+    [[nodiscard]] std::optional<MemoryUsage> sample() noexcept;
+
+private:
+    std::shared_ptr<platform::HostStatistics> host_;
+    std::shared_ptr<platform::ProcessInfo> process_;
+    std::shared_ptr<platform::KernelValues> kernel_;
 };
 
 }  // namespace orrelin

@@ -6,7 +6,15 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "OrrelinCore/Platform/Clock.hpp"
 
 namespace orrelin {
 
@@ -58,5 +66,53 @@ inline constexpr std::array<std::string_view, 12> excludedPrefixes{
 [[nodiscard]] bool isCounted(std::string_view name);
 
 }  // namespace NetworkInterfaceFilter
+
+namespace platform {
+class InterfaceAddresses;
+struct InterfaceAddress;
+}  // namespace platform
+
+// The throughput since the previous call, summed over the counted interfaces that are up and
+// running. The first call only primes the sampler. Not copyable; one caller at a time.
+class NetworkSampler {
+public:
+    // One interface's cumulative byte counters; they wrap at 2^32.
+    struct Counters {
+        std::uint32_t bytesIn = 0;
+        std::uint32_t bytesOut = 0;
+
+        bool operator==(const Counters&) const = default;
+    };
+
+    // Reads this machine's interfaces on its continuous clock; touches nothing until the first
+    // sample().
+    NetworkSampler();
+    NetworkSampler(std::shared_ptr<platform::InterfaceAddresses> interfaces,
+                   std::shared_ptr<platform::Clock> clock);
+    ~NetworkSampler();
+    NetworkSampler(const NetworkSampler&) = delete;
+    NetworkSampler& operator=(const NetworkSampler&) = delete;
+
+    // The counters of this machine's counted link-layer interfaces that are up and running, by
+    // name; empty when the list cannot be read.
+    [[nodiscard]] static std::map<std::string, Counters> readCounters();
+
+    // Bytes per second since the previous call, over the interfaces present in both readings.
+    // Absent on the first call and when no time has passed (the sampler then primes again).
+    // Allocates nothing once its buffers have grown to the machine's interfaces. Never throws.
+    [[nodiscard]] std::optional<NetworkThroughput> sample() noexcept;
+
+private:
+    // Name and counters, sorted by name: a flat map whose storage is reused between calls
+    // (interface names fit the strings' inline storage).
+    using CounterList = std::vector<std::pair<std::string, Counters>>;
+
+    std::shared_ptr<platform::InterfaceAddresses> interfaces_;
+    std::shared_ptr<platform::Clock> clock_;
+    CounterList previous_;
+    std::optional<platform::ContinuousClock::time_point> previousInstant_;
+    CounterList current_;
+    std::vector<platform::InterfaceAddress> entries_;
+};
 
 }  // namespace orrelin

@@ -1,0 +1,28 @@
+#include "OrrelinCore/Platform/PowerSources.hpp"
+
+#include <algorithm>
+
+namespace orrelin::platform {
+
+const PowerSourceValue* PowerSourceDescription::find(std::string_view key) const {
+    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(size_);
+    const auto entry = std::find_if(entries_.begin(), end,
+                                    [key](const auto& pair) { return pair.first == key; });
+    return entry == end ? nullptr : &entry->second;
+}
+
+void PowerSourceDescription::set(std::string_view key, PowerSourceValue value) {
+    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(size_);
+    auto entry = std::find_if(entries_.begin(), end,
+                              [key](const auto& pair) { return pair.first == key; });
+    if (entry == end) {
+        if (size_ == entries_.size()) {
+            entries_.emplace_back();
+        }
+        entry = entries_.begin() + static_cast<std::ptrdiff_t>(size_++);
+        entry->first.assign(key);
+    }
+    entry->second = std::move(value);
+}
+
+}  // namespace orrelin::platform

@@ -1,0 +1,171 @@
+// Programmable stand-ins for every platform source the metric samplers read, so that the
+// samplers' rules run against made-up machines. Each fake counts its calls and can be told to
+// fail; tests keep a shared_ptr to the fake they hand to a sampler and change it between calls.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "OrrelinCore/Platform/Clock.hpp"
+#include "OrrelinCore/Platform/HostStatistics.hpp"
+#include "OrrelinCore/Platform/InterfaceAddresses.hpp"
+#include "OrrelinCore/Platform/KernelValues.hpp"
+#include "OrrelinCore/Platform/MountedVolumes.hpp"
+#include "OrrelinCore/Platform/PowerSources.hpp"
+#include "OrrelinCore/Platform/ProcessInfo.hpp"
+
+namespace orrelin::testing {
+
+class FakeHostStatistics : public platform::HostStatistics {
+public:
+    std::optional<std::vector<CPUTicks>> ticks;  // absent: the processor query fails
+    std::optional<platform::VMPageCounts> pages;  // absent: the statistics query fails
+    std::uint64_t pageBytes = 4096;
+    int processorLoadCalls = 0;
+    int vmStatisticsCalls = 0;
+
+    bool processorLoad(std::vector<CPUTicks>& out) override {
+        ++processorLoadCalls;
+        if (!ticks) {
+            return false;
+        }
+        out.assign(ticks->begin(), ticks->end());
+        return true;
+    }
+    std::optional<platform::VMPageCounts> vmStatistics() override {
+        ++vmStatisticsCalls;
+        return pages;
+    }
+    std::uint64_t pageSize() override { return pageBytes; }
+};
+
+class FakeProcessInfo : public platform::ProcessInfo {
+public:
+    std::uint64_t memory = 0;
+    std::int64_t processors = 1;
+    std::string version = "Test OS 1.0";
+
+    std::uint64_t physicalMemory() override { return memory; }
+    std::int64_t processorCount() override { return processors; }
+    std::string operatingSystemVersionString() override { return version; }
+};
+
+// Kernel values held as raw bytes by name; a name without bytes is unknown.
+class FakeKernelValues : public platform::KernelValues {
+public:
+    std::map<std::string, std::string> values;
+    int calls = 0;
+
+    void setSwap(const platform::XswUsage& usage) {
+        std::string bytes(sizeof usage, '\0');
+        std::memcpy(bytes.data(), &usage, sizeof usage);
+        values["vm.swapusage"] = bytes;
+    }
+
+    int sysctlByName(const char* name, void* oldp, std::size_t* oldlenp) override {
+        ++calls;
+        const auto value = values.find(name);
+        if (value == values.end() || oldlenp == nullptr) {
+            return -1;
+        }
+        if (oldp == nullptr) {
+            *oldlenp = value->second.size();
+            return 0;
+        }
+        const std::size_t count = std::min(*oldlenp, value->second.size());
+        std::memcpy(oldp, value->second.data(), count);
+        *oldlenp = count;
+        return 0;
+    }
+};
+
+class FakePowerSources : public platform::PowerSources {
+public:
+    // Absent: no power-source information at all.
+    std::optional<std::vector<std::optional<platform::PowerSourceDescription>>> sources =
+        std::vector<std::optional<platform::PowerSourceDescription>>{};
+
+    std::optional<std::span<const std::optional<platform::PowerSourceDescription>>>
+    copyPowerSources() override {
+        if (!sources) {
+            return std::nullopt;
+        }
+        return std::span<const std::optional<platform::PowerSourceDescription>>(*sources);
+    }
+};
+
+class FakeInterfaceAddresses : public platform::InterfaceAddresses {
+public:
+    struct Entry {
+        std::string name;
+        unsigned flags = 0;
+        std::optional<int> family;
+        std::optional<platform::LinkData> data;
+    };
+    std::vector<Entry> entries;
+    bool fails = false;
+
+    // An up, running link-layer entry with the given counters.
+    void setLink(const std::string& name, std::uint32_t in, std::uint32_t out,
+                 unsigned flags = platform::interfaceUp | platform::interfaceRunning) {
+        for (Entry& entry : entries) {
+            if (entry.name == name && entry.family == platform::addressFamilyLink) {
+                entry.flags = flags;
+                entry.data = platform::LinkData{in, out};
+                return;
+            }
+        }
+        entries.push_back({name, flags, platform::addressFamilyLink, platform::LinkData{in, out}});
+    }
+
+    bool read(std::vector<platform::InterfaceAddress>& out) override {
+        out.clear();
+        if (fails) {
+            return false;
+        }
+        for (const Entry& entry : entries) {
+            out.push_back({entry.name, entry.flags, entry.family, entry.data});
+        }
+        return true;
+    }
+};
+
+class FakeMountedVolumes : public platform::MountedVolumes {
+public:
+    std::optional<std::vector<platform::MountedVolume>> volumes =
+        std::vector<platform::MountedVolume>{};
+    int calls = 0;
+
+    std::optional<std::vector<platform::MountedVolume>> mountedVolumes() override {
+        ++calls;
+        return volumes;
+    }
+};
+
+// A clock that moves only when told to.
+class ManualClock : public platform::Clock {
+public:
+    platform::ContinuousClock::time_point continuous{std::chrono::seconds(1000)};
+    double uptime = 100;
+    Date date = Date{std::chrono::sys_days{std::chrono::year{2026} / 12 / 16}};
+
+    template <class Rep, class Period>
+    void advance(std::chrono::duration<Rep, Period> by) {
+        continuous += std::chrono::duration_cast<platform::ContinuousClock::duration>(by);
+        uptime += std::chrono::duration<double>(by).count();
+        date += std::chrono::duration_cast<Date::duration>(by);
+    }
+
+    platform::ContinuousClock::time_point continuousNow() override { return continuous; }
+    double systemUptime() override { return uptime; }
+    Date now() override { return date; }
+};
+
+}  // namespace orrelin::testing
