@@ -54,7 +54,9 @@ std::optional<MemoryUsage> MemorySampler::sample() noexcept {
 
         platform::XswUsage swap{};
         std::size_t size = sizeof swap;
-        if (kernel_ && kernel_->sysctlByName("vm.swapusage", &swap, &size) == 0) {
+        // A record shorter than the platform's is not one: its fields would be half read.
+        if (kernel_ && kernel_->sysctlByName("vm.swapusage", &swap, &size) == 0 &&
+            size == sizeof swap) {
             memory.swapTotal = swap.xsu_total;
             memory.swapUsed = swap.xsu_used;
         }
