@@ -51,7 +51,8 @@ std::string decodeUTF8(std::string_view bytes) {
         std::size_t valid = 1;
         while (valid < length && i + valid < bytes.size()) {
             const auto byte = static_cast<unsigned char>(bytes[i + valid]);
-            const bool fits = valid == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
+            const bool fits =
+                valid == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
             if (!fits) {
                 break;
             }

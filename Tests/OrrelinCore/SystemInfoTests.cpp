@@ -44,8 +44,8 @@ TEST(SystemInfoTests, CurrentIsOneRecordOfThisMachine) {
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(first, second);
     // The same values as a fresh read of the machine's own sources.
-    EXPECT_EQ(first, SystemInfo::read(*platform::machineKernelValues(),
-                                      *platform::machineProcessInfo()));
+    EXPECT_EQ(first,
+              SystemInfo::read(*platform::machineKernelValues(), *platform::machineProcessInfo()));
     EXPECT_EQ(first.coreCount, ::sysconf(_SC_NPROCESSORS_ONLN));
     EXPECT_FALSE(first.osVersion.empty());
 }
@@ -67,7 +67,11 @@ TEST(SystemInfoTests, KernelTextIsCutDecodedAndTrimmed) {
         {"only blanks: empty, not absent", "   \t \0"s, ""},
         {"valid multibyte text kept", "Core\xE2\x84\xA2 \xC3\xA9\xF0\x9F\x98\x80\0"s,
          "Core\xE2\x84\xA2 \xC3\xA9\xF0\x9F\x98\x80"},
-        {"lone continuation byte", "a\x80" "b"s, "a\xEF\xBF\xBD" "b"},
+        {"lone continuation byte",
+         "a\x80"
+         "b"s,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"invalid lead bytes", "\xC0\xC1\xF5\xFF"s,
          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong encoding", "\xC0\xAF"s, "\xEF\xBF\xBD\xEF\xBF\xBD"},

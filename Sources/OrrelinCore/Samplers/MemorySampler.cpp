@@ -18,7 +18,6 @@ double MemoryUsage::usedFraction() const {
     return static_cast<double>(used) / static_cast<double>(total);
 }
 
-
 MemorySampler::MemorySampler()
     : MemorySampler(platform::machineHostStatistics(), platform::machineProcessInfo(),
                     platform::machineKernelValues()) {}

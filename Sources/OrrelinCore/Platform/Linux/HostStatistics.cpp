@@ -15,11 +15,11 @@ std::uint64_t systemPageSize() {
     return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
 }
 
-LinuxHostStatistics::LinuxHostStatistics(const std::filesystem::path& root,
-                                         std::uint64_t pageSize)
+LinuxHostStatistics::LinuxHostStatistics(const std::filesystem::path& root, std::uint64_t pageSize)
     // /proc/stat holds about 150 bytes per processor plus interrupt counts that can run to
     // several kilobytes; the buffer grows on the first read of a larger one and then stays.
-    : stat_(root / "proc/stat", 16384), meminfo_(root / "proc/meminfo", 4096),
+    : stat_(root / "proc/stat", 16384),
+      meminfo_(root / "proc/meminfo", 4096),
       pageSize_(pageSize) {}
 
 bool LinuxHostStatistics::processorLoad(std::vector<CPUTicks>& ticks) {

@@ -25,8 +25,8 @@ struct MeminfoKilobytes {
 };
 
 // The fields above from the file's "Name: value kB" lines. Absent when a line other than Zswap
-// is missing, or when one of these lines is garbled (not a number of at most 2^50 kB, 1 EiB, followed by " kB").
-// Lines this system does not use are skipped unread.
+// is missing, or when one of these lines is garbled (not a number of at most 2^50 kB, 1 EiB,
+// followed by " kB"). Lines this system does not use are skipped unread.
 [[nodiscard]] std::optional<MeminfoKilobytes> parseMeminfo(std::string_view text);
 
 // The page counts with pages of `pageSize` bytes (kB × 1024 / pageSize, rounded down):

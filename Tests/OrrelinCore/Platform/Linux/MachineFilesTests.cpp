@@ -27,9 +27,10 @@ TEST(MachineFilesTests, FirstModelName) {
         std::optional<std::string_view> expected;
     };
     const Row rows[] = {
-        {"x86", "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel\t\t: 97\n"
-                "model name\t: AMD Ryzen 9 7950X 16-Core Processor   \nstepping\t: 2\n\n"
-                "processor\t: 1\nmodel name\t: other\n",
+        {"x86",
+         "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel\t\t: 97\n"
+         "model name\t: AMD Ryzen 9 7950X 16-Core Processor   \nstepping\t: 2\n\n"
+         "processor\t: 1\nmodel name\t: other\n",
          "AMD Ryzen 9 7950X 16-Core Processor"},
         {"last line without newline", "model name\t: Intel(R) Xeon(R)", "Intel(R) Xeon(R)"},
         {"empty name", "model name\t:\n", ""},
@@ -49,11 +50,19 @@ TEST(MachineFilesTests, CountsAKernelCPUList) {
         std::optional<std::int64_t> expected;
     };
     const Row rows[] = {
-        {"0\n", 1},         {"0-7\n", 8},        {"0-15", 16},   {"0,2-3,8\n", 4},
-        {"0-3,8-11\n", 8},  {"", std::nullopt},  {"\n", std::nullopt},
-        {"3-1\n", std::nullopt},                 {"0-\n", std::nullopt},
-        {"a-b\n", std::nullopt},                 {"0,,1\n", std::nullopt},
-        {"0-7 \n", std::nullopt},                {"-1\n", std::nullopt},
+        {"0\n", 1},
+        {"0-7\n", 8},
+        {"0-15", 16},
+        {"0,2-3,8\n", 4},
+        {"0-3,8-11\n", 8},
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {"3-1\n", std::nullopt},
+        {"0-\n", std::nullopt},
+        {"a-b\n", std::nullopt},
+        {"0,,1\n", std::nullopt},
+        {"0-7 \n", std::nullopt},
+        {"-1\n", std::nullopt},
         {"0-18446744073709551615\n", std::nullopt},
     };
     for (const Row& row : rows) {

@@ -63,8 +63,8 @@ TEST(ProcMeminfoTests, ReadsTheLinesItNeeds) {
         {"complete", kComplete, kCompleteValues},
         {"kernel without zswap", replaced(kComplete, "Zswap:              4000 kB\n", ""), noZswap},
         {"1 EiB of memory", replaced(kComplete, "1000000 kB", "1125899906842624 kB"), big},
-        {"unfinished last line of an unused field",
-         kComplete + "DirectMap4k:      4567", kCompleteValues},
+        {"unfinished last line of an unused field", kComplete + "DirectMap4k:      4567",
+         kCompleteValues},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -98,7 +98,9 @@ TEST(ProcMeminfoTests, RefusesGarbledValues) {
         {"nothing after the colon", replaced(kComplete, "      40000 kB", "")},
         {"file cut inside a required line",
          kComplete.substr(0, kComplete.find("SReclaimable:") + 16)},
-        {"bytes of another file", "\x7f" "ELF\x02\x01\x01\n"},
+        {"bytes of another file",
+         "\x7f"
+         "ELF\x02\x01\x01\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -150,16 +152,16 @@ TEST(ProcMeminfoTests, FixtureMachinesGiveTheFiguresFreeAndHtopWouldExplain) {
     const Row rows[] = {
         {"machine-laptop",
          {
-             16092476,                          // MemTotal
+             16092476,                           // MemTotal
              4567892 + 876544 + 480000 + 51200,  // app + wired + compressed
              4567892 + 876544,                   // AnonPages + Shmem
              // MemTotal - MemFree - (Buffers + Cached - Shmem) - Shmem - AnonPages
              //   - SReclaimable - Zswap
              16092476 - 3494080 - (412876 + 6543212) - 4567892 - 543216 - 51200,
-             51200,                           // Zswap
+             51200,                               // Zswap
              412876 + 6543212 - 876544 + 543216,  // Buffers + Cached - Shmem + SReclaimable
-             296704 + 65600,                  // Used column of /proc/swaps
-             8388604 + 2097152,               // Size column
+             296704 + 65600,                      // Used column of /proc/swaps
+             8388604 + 2097152,                   // Size column
          }},
         {"machine-arm-workstation",
          {
@@ -181,8 +183,8 @@ TEST(ProcMeminfoTests, FixtureMachinesGiveTheFiguresFreeAndHtopWouldExplain) {
                               std::make_shared<LinuxKernelValues>(root));
         MemoryUsage expected = row.expected;
         for (std::uint64_t* field :
-             {&expected.total, &expected.used, &expected.app, &expected.wired,
-              &expected.compressed, &expected.cached, &expected.swapUsed, &expected.swapTotal}) {
+             {&expected.total, &expected.used, &expected.app, &expected.wired, &expected.compressed,
+              &expected.cached, &expected.swapUsed, &expected.swapTotal}) {
             *field *= 1024;
         }
         EXPECT_EQ(sampler.sample(), expected);
@@ -206,7 +208,8 @@ TEST(ProcSwapsTests, SumsEverySwapArea) {
     const std::string header = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
     const Row rows[] = {
         {"no swap", header, {{0, 0}}},
-        {"one partition", header + "/dev/sda2                               partition\t2097148\t\t0\t\t-2\n",
+        {"one partition",
+         header + "/dev/sda2                               partition\t2097148\t\t0\t\t-2\n",
          {{2097148, 0}}},
         {"partition, file and zram",
          header + "/dev/nvme0n1p3 partition\t8388604\t296704\t-2\n"
