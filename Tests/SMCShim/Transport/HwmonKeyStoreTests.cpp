@@ -132,9 +132,8 @@ TEST(HwmonKeyStoreTests, ServesALaptopsChipsAsKeys) {
         {"TW00", 44.0f},         // iwlwifi_1
         {"Ts00", 27.8f},         // acpitz, a chip without labels
         {"Ts01", std::nullopt},  // nct6798, the board's Super-I/O: a huge number
-        {"Ts02", 36.0f},
-        {"Ts03", 45.0f},         // thinkpad
-        {"Tx00", 33.5f},         // acme_probe: unknown kind, listed but never classified
+        {"Ts02", 36.0f},        {"Ts03", 45.0f},  // thinkpad
+        {"Tx00", 33.5f},  // acme_probe: unknown kind, listed but never classified
     };
     EXPECT_EQ(values(*store), expected);
 
