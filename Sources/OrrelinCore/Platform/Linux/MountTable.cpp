@@ -157,8 +157,8 @@ bool isVirtualFileSystem(std::string_view type) {
         "mqueue", "hugetlbfs", "autofs", "binfmt_misc", "efivarfs", "nsfs", "ramfs",
         "rpc_pipefs", "selinuxfs", "nfsd", "ipathfs", "sockfs", "pipefs", "anon_inodefs",
         // desktop and container plumbing served by FUSE daemons
-        "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.snapfuse", "fuse.xdg-document-portal",
-        "fuse.kio-fuse",
+        "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.snapfuse",
+        "fuse.xdg-document-portal", "fuse.kio-fuse",
     };
     // clang-format on
     for (std::string_view known : kVirtual) {
@@ -190,8 +190,10 @@ bool isBrowsable(const MountInfoEntry& entry) {
     if (entry.mountPoint == "/") {
         return true;
     }
-    // A mount root other than "/" is a bind mount of a directory or a subvolume: the
-    // filesystem's capacity is shown where all of it is mounted.
+    // A mount root other than "/" is a bind mount of a directory or a subvolume. Its figures
+    // are those of a filesystem the list shows already, where it is mounted whole or as the
+    // root (Fedora's /home is a subvolume of the root's btrfs), and a second row with the same
+    // capacity would only count it twice.
     return entry.root == "/" && !isVirtualFileSystem(entry.type) &&
            !isSystemMountPoint(entry.mountPoint);
 }
