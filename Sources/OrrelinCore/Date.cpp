@@ -121,8 +121,16 @@ std::optional<Date> parseRFC3339(std::string_view text) {
         return std::nullopt;
     }
     // The local time minus its offset from UTC is the UTC instant.
-    return Date{sys_days{ymd}} + hours{*hourValue} + minutes{*minuteValue} + seconds{*secondValue} +
-           fraction - offset;
+    const Date instant = Date{sys_days{ymd}} + hours{*hourValue} + minutes{*minuteValue} +
+                         seconds{*secondValue} + fraction - offset;
+    // An offset can carry a date at the edge of the four-digit years past it
+    // ("0000-01-01T00:30:00+01:00" is in the year -1). Such an instant has no text that the
+    // writer could give it, so a document holding it would not write back: refuse it here.
+    const int utcYear = static_cast<int>(year_month_day{floor<days>(instant)}.year());
+    if (utcYear < 0 || utcYear > 9999) {
+        return std::nullopt;
+    }
+    return instant;
 }
 
 }  // namespace orrelin

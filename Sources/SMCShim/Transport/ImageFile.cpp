@@ -102,6 +102,11 @@ std::optional<std::string> readDocument(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::vector<MemoryKey>> parseImage(std::string_view document) {
+    // The JSON lexer stops at a NUL byte as if the input ended there; JSON text never holds a raw
+    // NUL, so a document with one is refused rather than read up to it.
+    if (document.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     json image = json::parse(document.begin(), document.end(), nullptr, /*allow_exceptions=*/false);
     if (!image.is_object()) {
         return std::nullopt;  // also what a parse error gives

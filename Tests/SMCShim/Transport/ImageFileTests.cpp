@@ -72,6 +72,8 @@ TEST(ImageFileTests, ServesWellFormedKeysAndHandlesBadInput) {
         {"refused-split-byte.smc.json", std::nullopt},
         {"refused-negative-size.smc.json", std::nullopt},
         {"refused-duplicate-name.smc.json", std::nullopt},
+        // A well-formed image, then a NUL byte and garbage: the file is not one document.
+        {"refused-nul-then-garbage.smc.json", std::nullopt},
         {"no-such-image.smc.json", std::nullopt},
         {"", std::nullopt},  // the directory itself
     };
