@@ -156,8 +156,8 @@ private:
 };
 
 // One user's world for a helper: a home, a runtime and a configuration directory, and a private
-// copy of the helper executable. The single-instance rule knows a helper by its file, so a copy
-// never meets a helper of another test or of the developer.
+// copy of the helper executable. The single-instance rule meets helpers at a lock in the runtime
+// directory, so a sandbox's helper never meets one of another test or of the developer.
 struct Sandbox {
     fs::path home;
     fs::path runtime;
@@ -176,6 +176,7 @@ struct Sandbox {
     }
 
     [[nodiscard]] fs::path container() const { return runtime / "group.kelbo.orrelin"; }
+    [[nodiscard]] fs::path instanceLock() const { return runtime / "kelbo.orrelin.sensors.lock"; }
     [[nodiscard]] fs::path feed() const { return container() / "sensors.json"; }
     [[nodiscard]] fs::path autostartEntry() const {
         return config / "autostart" / "kelbo.orrelin.sensors.desktop";
@@ -377,16 +378,61 @@ TEST_F(SensorsHelperTests, QuitWithoutARunningHelperSucceedsQuietly) {
 
 TEST_F(SensorsHelperTests, ASecondHelperLeavesAtOnceWithoutWriting) {
     Process& first = startHelper(*sandbox);
-    // The second one would publish into a runtime directory of its own.
-    auto environment = sandbox->environment();
-    const fs::path otherRuntime = directory.path() / "other-run";
-    fs::create_directories(otherRuntime);
-    environment["XDG_RUNTIME_DIR"] = otherRuntime.string();
-    Process& second = launch(*sandbox, {"-v"}, environment);
+    // Run from an application bundle, the second one would register its login item at start.
+    const Sandbox bundled(directory.path() / "bundled", "Orrelin Sensors.app");
+    Process& second = launchProgram(bundled.executable, {"-v"}, sandbox->environment());
     EXPECT_EQ(second.waitForExit(startTime), 0);
     EXPECT_EQ(second.standardOutput() + second.standardError(), "");
-    EXPECT_TRUE(filesBelow(otherRuntime).empty());
+    EXPECT_FALSE(fs::exists(sandbox->config));
     EXPECT_EQ(first.waitForExit(0ms), std::nullopt);  // the first one runs on
+}
+
+TEST_F(SensorsHelperTests, FindsARunningHelperByWhatItIsNotByItsFile) {
+    // An upgrade replaces the executable by renaming a new file over it, so the running helper's
+    // file no longer has a name; a copy started from elsewhere is another file altogether. Each
+    // of them is still the running helper for the next start and for "--quit".
+    struct Row {
+        const char* name;
+        std::function<fs::path(const Sandbox& box)> nextExecutable;  // after the helper started
+    };
+    const Row rows[] = {
+        {"a copy started from another path",
+         [](const Sandbox& box) {
+             const fs::path copy = box.home / "elsewhere" / "OrrelinSensors";
+             fs::create_directories(copy.parent_path());
+             fs::copy_file(box.executable, copy);
+             return copy;
+         }},
+        {"the executable replaced by rename",
+         [](const Sandbox& box) {
+             const fs::path upgrade = box.executable.string() + ".new";
+             fs::copy_file(box.executable, upgrade);
+             fs::rename(upgrade, box.executable);
+             return box.executable;
+         }},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Sandbox box(directory.path() / ("identity" + std::to_string(index++)));
+        Process& helper = startHelper(box);
+        const fs::path next = row.nextExecutable(box);
+        // The running helper's file is no longer the one at `next`.
+        ASSERT_TRUE(processesRunning(next).empty());
+
+        Process& second = launchProgram(next, {}, box.environment());
+        EXPECT_EQ(second.waitForExit(startTime), 0);
+        EXPECT_EQ(second.standardOutput() + second.standardError(), "");
+        EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+
+        Process& quitting = launchProgram(next, {"--quit"}, box.environment());
+        EXPECT_EQ(quitting.waitForExit(5s), 0);
+        EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
+        EXPECT_EQ(helper.waitForExit(5s), 0);
+        // Its claim ended with it: the next start runs.
+        Process& after = launchProgram(next, {}, box.environment());
+        EXPECT_EQ(after.waitForExit(startTime), std::nullopt);
+    }
 }
 
 TEST_F(SensorsHelperTests, ChangesTheLoginItemOnRequest) {
@@ -460,20 +506,20 @@ TEST_F(SensorsHelperTests, KeepsRunningWhileWritesFail) {
              }
              return true;
          },
-         {"group.kelbo.orrelin"}},
+         {"group.kelbo.orrelin", "kelbo.orrelin.sensors.lock"}},
         {"a directory in the feed's place",
          [](const fs::path& container) {
              writeFile(container / "sensors.json" / "keep", "");
              return true;
          },
          {"group.kelbo.orrelin", "group.kelbo.orrelin/sensors.json",
-          "group.kelbo.orrelin/sensors.json/keep"}},
+          "group.kelbo.orrelin/sensors.json/keep", "kelbo.orrelin.sensors.lock"}},
         {"a file in the container's place",
          [](const fs::path& container) {
              writeFile(container, "");
              return true;
          },
-         {"group.kelbo.orrelin"}},
+         {"group.kelbo.orrelin", "kelbo.orrelin.sensors.lock"}},
     };
     // The rows run side by side, each with its own helper, to wait for one tick only.
     struct Run {
