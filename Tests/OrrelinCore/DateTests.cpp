@@ -27,6 +27,12 @@ TEST(DateTests, WritesWholeSecondsInUTC) {
         {at(9999, 12, 31, 23, 59, 59), "9999-12-31T23:59:59Z"},
         {at(10000, 1, 1, 0, 0, 0), std::nullopt},
         {at(-1, 12, 31, 0, 0, 0), std::nullopt},
+        // Far beyond the years a calendar year can hold (±32767), where a year would wrap to
+        // one that four digits can write ("1725-09-21T21:16:39Z" for the first row).
+        {Date{microseconds{-2075824982600962000}}, std::nullopt},
+        {Date{microseconds{2075824982600962000}}, std::nullopt},
+        {Date{microseconds::min()}, std::nullopt},
+        {Date{microseconds::max()}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.value_or("(none)"));
