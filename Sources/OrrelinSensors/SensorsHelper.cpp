@@ -38,6 +38,9 @@ void SensorsHelper::start() {
     }
     registerLoginItemIfNeeded();
     const std::filesystem::path url = *url_;
+    // A helper killed in the middle of a write leaves its temporary file behind. This process
+    // is now the only writer (the single-instance rule), so every such file is a leftover.
+    SensorFeedStore::removeLeftoverTemporaryFiles(url);
     // A fresh feed exists before the first tick, so a reader never waits an interval for it.
     publish(url);
     timer = platform::Application::shared().scheduledTimer(

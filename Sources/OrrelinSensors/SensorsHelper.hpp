@@ -38,7 +38,9 @@ public:
     // Call once, on the main thread, with the service owned by a std::shared_ptr (the timer
     // holds it weakly). Without a container it prints "No App Group container for <group>" on
     // standard error and ends the process with status 1, having done nothing else. Otherwise
-    // it registers the login item if needed, publishes once at once, and schedules the
+    // it registers the login item if needed, removes the temporary files that killed writes
+    // left in the container (this process is the only writer), publishes once at once, and
+    // schedules the
     // repeating publish on Application::shared()'s run loop: first 2.0 s from now, tolerance
     // 0.5 s.
     void start();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -616,6 +618,89 @@ TEST_F(SensorsHelperTests, TheAutostartEntryStartsExactlyThatFile) {
     Process& quitting = launch(odd, {"--quit"});
     EXPECT_EQ(quitting.waitForExit(5s), 0);
     EXPECT_TRUE(eventually(5s, [&] { return processesRunning(odd.executable).empty(); }));
+}
+
+}  // namespace
+}  // namespace orrelin
+
+namespace orrelin {
+namespace {
+
+// The names in a container that a write may leave: the feed, and the temporary file of a write
+// killed between creating and renaming it (".sensors.json." and six letters or digits).
+bool isFeedOrTemporary(const std::string& name) {
+    if (name == "sensors.json") {
+        return true;
+    }
+    const std::string prefix = ".sensors.json.";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+                                  prefix.size()) == std::string::npos;
+}
+
+TEST_F(SensorsHelperTests, SurvivesBeingKilledAtAnyMomentWithoutAPartialFeed) {
+    // A reader polls the feed the whole time: whenever the file exists it holds a whole feed.
+    std::atomic<bool> stop = false;
+    std::atomic<int> wholeReads = 0;
+    std::atomic<int> badReads = 0;
+    std::string firstBad;
+    std::thread reader([&] {
+        while (!stop) {
+            const int descriptor = ::open(sandbox->feed().c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0) {
+                continue;  // not written yet
+            }
+            std::string bytes;
+            char chunk[4096];
+            for (ssize_t count; (count = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
+                bytes.append(chunk, static_cast<std::size_t>(count));
+            }
+            ::close(descriptor);
+            const auto feed = decodeSensorFeed(bytes);
+            if (feed && feed->format == SensorFeed::currentFormat && feed->fans) {
+                ++wholeReads;
+            } else if (badReads++ == 0) {
+                firstBad = bytes;
+            }
+        }
+    });
+
+    // Kills at random moments of the start: loading, the first publish (the directory, the
+    // temporary file, its write, the rename) or the wait for the first tick. The seed is fixed,
+    // so a failure repeats; the moments still differ between machines, by design.
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 30'000);
+    std::set<std::string> leftovers;
+    for (int kill = 0; kill < 200; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        Process helper(sandbox->executable, {}, sandbox->environment(),
+                       directory.path() / "killed");
+        ASSERT_TRUE(helper.started());
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ::kill(helper.pid(), SIGKILL);
+        const auto status = helper.waitForExit(5s);
+        // Killed, or (seldom) it had already left: never another outcome.
+        ASSERT_TRUE(status == -SIGKILL || status == 0) << status.value_or(999);
+        for (const std::string& name : filesBelow(sandbox->container())) {
+            ASSERT_TRUE(isFeedOrTemporary(name)) << name;
+            if (name != "sensors.json") {
+                leftovers.insert(name);
+            }
+        }
+    }
+    // The next start that gets to publish removes what the killed writes left.
+    Process& helper = startHelper(*sandbox);
+    EXPECT_TRUE(eventually(startTime, [&] {
+        return filesBelow(sandbox->container()) == std::vector<std::string>{"sensors.json"};
+    })) << ::testing::PrintToString(filesBelow(sandbox->container()));
+    stop = true;
+    reader.join();
+    quit(*sandbox, helper);
+
+    EXPECT_EQ(badReads, 0) << "first partial or invalid document: " << firstBad;
+    EXPECT_GT(wholeReads, 0);
+    std::cout << "[ NOTE     ] " << wholeReads << " whole reads; " << leftovers.size()
+              << " temporary files of killed writes seen\n";
 }
 
 }  // namespace
