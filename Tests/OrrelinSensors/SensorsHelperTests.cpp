@@ -705,3 +705,78 @@ TEST_F(SensorsHelperTests, SurvivesBeingKilledAtAnyMomentWithoutAPartialFeed) {
 
 }  // namespace
 }  // namespace orrelin
+
+namespace orrelin {
+namespace {
+
+// The feed's timestamp now, or absent while there is no readable feed.
+std::optional<Date> feedTime(const Sandbox& box) {
+    const auto feed = SensorFeedStore::read(box.feed());
+    return feed ? std::optional<Date>(feed->timestamp) : std::nullopt;
+}
+
+TEST_F(SensorsHelperTests, RecreatesTheContainerRemovedWhileItRuns) {
+    Process& helper = startHelper(*sandbox);
+    fs::remove_all(sandbox->container());
+    // The next tick creates the directory again and publishes into it, without a complaint.
+    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox).has_value(); }));
+    EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(), "");
+}
+
+TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecovers) {
+    // Root writes into a read-only directory anyway, so the helper runs as an unprivileged
+    // user when the tests run as root (as CI does).
+    constexpr uid_t nobody = 65534;
+    std::vector<std::string> prefix;
+    if (getuid() == 0) {
+        const char* setpriv = "/usr/bin/setpriv";
+        if (access(setpriv, X_OK) != 0) {
+            GTEST_SKIP() << "running as root without setpriv: cannot run the helper unprivileged";
+        }
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", sandbox->executable.string()};
+        // The unprivileged user must reach and own the sandbox.
+        fs::permissions(directory.path(), fs::perms::all, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(directory.path() / "main")) {
+            ASSERT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+        }
+        ASSERT_EQ(lchown((directory.path() / "main").c_str(), nobody, nobody), 0);
+    }
+    fs::create_directories(sandbox->container());
+    if (getuid() == 0) {
+        ASSERT_EQ(lchown(sandbox->container().c_str(), nobody, nobody), 0);
+    }
+    const fs::path program = prefix.empty() ? sandbox->executable : fs::path("/usr/bin/setpriv");
+    Process& helper = launchProgram(program, prefix, sandbox->environment());
+    ASSERT_TRUE(eventually(startTime, [&] { return feedTime(*sandbox).has_value(); }))
+        << helper.standardError();
+
+    fs::permissions(sandbox->container(), fs::perms::owner_read | fs::perms::owner_exec |
+                                              fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+    // Two ticks fail, each with one line; the helper runs on.
+    ASSERT_TRUE(eventually(2 * tickTime, [&] { return lines(helper.standardError()).size() >= 2; }))
+        << helper.standardError();
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+    const std::string expected = "Could not write " + sandbox->feed().string() +
+                                 ": cannot create a temporary file: Permission denied";
+    for (const std::string& line : lines(helper.standardError())) {
+        EXPECT_EQ(line, expected);
+    }
+
+    // Writable again: the next tick publishes, and the complaints stop.
+    const Date before = *feedTime(*sandbox);
+    fs::permissions(sandbox->container(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox) > before; }));
+    const std::size_t reported = lines(helper.standardError()).size();
+    const Date recovered = *feedTime(*sandbox);
+    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox) > recovered; }));
+    EXPECT_EQ(lines(helper.standardError()).size(), reported);
+    EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
+    quit(*sandbox, helper);
+}
+
+}  // namespace
+}  // namespace orrelin
