@@ -583,7 +583,7 @@ TEST_F(SensorsHelperTests, RegistersItsLoginItemWhenRunFromAnApplicationBundle) 
         if (row.entryBefore) {
             writeFile(bundled.autostartEntry(), *row.entryBefore);
         }
-        startHelper(bundled);  // the login item is seen to before the first publish
+        startHelper(bundled);
         const platform::LoginItemService service("kelbo.orrelin.sensors", bundled.executable,
                                                  bundled.config / "autostart");
         EXPECT_EQ(service.status(), platform::LoginItemStatus::enabled);
@@ -591,6 +591,14 @@ TEST_F(SensorsHelperTests, RegistersItsLoginItemWhenRunFromAnApplicationBundle) 
         if (row.keepsEntry) {
             EXPECT_EQ(entry, *row.entryBefore);
         } else {
+            // Registered before the first publish, which is the feed now there (the first tick
+            // is 2 s away): the entry's last change is no later than the feed's.
+            struct stat entryStatus {};
+            struct stat feedStatus {};
+            ASSERT_EQ(stat(bundled.autostartEntry().c_str(), &entryStatus), 0);
+            ASSERT_EQ(stat(bundled.feed().c_str(), &feedStatus), 0);
+            EXPECT_LE(std::make_pair(entryStatus.st_mtim.tv_sec, entryStatus.st_mtim.tv_nsec),
+                      std::make_pair(feedStatus.st_mtim.tv_sec, feedStatus.st_mtim.tv_nsec));
             EXPECT_NE(entry.find("\nExec=\"" + bundled.executable.string() + "\"\n"),
                       std::string::npos)
                 << entry;
