@@ -788,3 +788,52 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
 
 }  // namespace
 }  // namespace orrelin
+
+namespace orrelin {
+namespace {
+
+TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
+    const fs::path image = directory.path() / "machine.smc.json";
+    fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image);
+    auto environment = sandbox->environment();
+    environment["ORRELIN_SMC_IMAGE"] = image.string();
+    Process& helper = launch(*sandbox, {}, environment);
+    std::optional<SensorFeed> first;
+    ASSERT_TRUE(eventually(startTime, [&] {
+        first = SensorFeedStore::read(sandbox->feed());
+        return first.has_value();
+    })) << helper.standardError();
+    ASSERT_TRUE(first->temperatures && first->fans);
+
+    // Garbage in place of the image: the samplers keep the keys they found, every read of them
+    // fails, and the feed goes on without readings.
+    writeFile(image, std::string("\x7f"
+                                 "ELF\x02\x01\x01",
+                                 7) +
+                         std::string(300, '\xA5'));
+    std::optional<SensorFeed> broken;
+    EXPECT_TRUE(eventually(tickTime, [&] {
+        broken = SensorFeedStore::read(sandbox->feed());
+        return broken && broken->timestamp > first->timestamp;
+    }));
+    ASSERT_TRUE(broken.has_value());
+    EXPECT_EQ(broken->temperatures, std::nullopt);
+    EXPECT_EQ(broken->fans, std::nullopt);
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+
+    // The image back: the same keys read again, without a new discovery.
+    fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image, fs::copy_options::overwrite_existing);
+    std::optional<SensorFeed> recovered;
+    EXPECT_TRUE(eventually(tickTime, [&] {
+        recovered = SensorFeedStore::read(sandbox->feed());
+        return recovered && recovered->timestamp > broken->timestamp;
+    }));
+    ASSERT_TRUE(recovered.has_value());
+    EXPECT_EQ(recovered->temperatures, first->temperatures);
+    EXPECT_EQ(recovered->fans, first->fans);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(), "");
+}
+
+}  // namespace
+}  // namespace orrelin
