@@ -1,9 +1,9 @@
 // The threshold-rule reader on any JSON text: reading either gives a rule or throws the JSON
 // library's error with the rule left as it was, and a rule that was read writes back to JSON
 // that reads as an equal rule. Grading never fails, whatever the rule and value.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -16,13 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document.is_discarded()) {
         return 0;
     }
-    // A sentinel that no document can produce (a limit that is not a number), compared by bits.
-    const orrelin::ThresholdRule sentinel{true, std::numeric_limits<double>::quiet_NaN(), -0.0};
-    orrelin::ThresholdRule rule = sentinel;
+    // A sentinel that no document can produce: a limit that is not a number, and negative zero.
+    orrelin::ThresholdRule rule{true, std::numeric_limits<double>::quiet_NaN(), -0.0};
     try {
         orrelin::from_json(document, rule);
     } catch (const nlohmann::json::exception&) {
-        ORRELIN_FUZZ_CHECK(std::memcmp(&rule, &sentinel, sizeof rule) == 0);
+        // A rule that fails to read is left exactly as it was.
+        ORRELIN_FUZZ_CHECK(rule.enabled && std::isnan(rule.warning) && rule.critical == 0 &&
+                           std::signbit(rule.critical));
         return 0;
     }
     nlohmann::json written;
