@@ -41,6 +41,10 @@ common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc -isystem "$builtin_
         -Wall -Wextra -Werror)
 cxx=(-std=c++20 -nostdinc++ -isystem "$libcxx")
 
+# The declarations' own facts (sizes, offsets, constants) come first.
+printf '%s\n' "$PWD/Tests/DarwinDeclarations/Facts.mm" | cat - "$list" >"$scratch/all"
+mv "$scratch/all" "$list"
+
 checked=0
 failed=0
 while IFS= read -r source; do
