@@ -22,6 +22,8 @@ static_assert(offsetof(struct xsw_usage, xsu_encrypted) ==
 
 class SysctlKernelValues final : public KernelValues {
 public:
+    // A buffer too small for the value fails (ENOMEM) for texts as well as records; the
+    // system's callers ask for the size first, so a text is never cut short.
     int sysctlByName(const char* name, void* oldp, std::size_t* oldlenp) override {
         // No new value: this layer only reads.
         return sysctlbyname(name, oldp, oldlenp, nullptr, 0) == 0 ? 0 : -1;
