@@ -14,7 +14,7 @@
 
 #include "AttributeReads.hpp"
 #include "Check.hpp"
-#include "SMCShim/Transport/AppleSMCKeyStore.hpp"
+#include "SMCShim/Transport/Linux/AppleSMCKeyStore.hpp"
 
 namespace {
 

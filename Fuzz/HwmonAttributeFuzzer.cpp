@@ -14,8 +14,8 @@
 
 #include "AttributeReads.hpp"
 #include "Check.hpp"
-#include "SMCShim/Transport/HwmonKeyStore.hpp"
-#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/HwmonKeyStore.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 namespace {
 

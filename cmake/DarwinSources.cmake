@@ -3,15 +3,10 @@
 # which runs this file as a script (cmake -DORRELIN_ROOT=<tree> -DORRELIN_SOURCE_LIST=<file>
 # -P cmake/DarwinSources.cmake) so that its check covers exactly what the macOS build compiles.
 #
-# macOS compiles the Darwin/ folders and the portable sources, never a Linux/ folder; the
-# applesmc, hwmon and sysfs transports and their selection are Linux-only too, and are named here
-# for as long as they sit beside the portable transports. The helper's Bundle.cpp (build
-# settings compiled in) is Linux's; Darwin/Bundle.mm reads the real bundle.
+# macOS compiles the Darwin/ folders and the portable sources, never a Linux/ folder (the
+# applesmc, hwmon and sysfs transports, the helper's compiled-in bundle settings).
 
-set(ORRELIN_LINUX_ONLY_SOURCES
-    "/Linux/"
-    "/SMCShim/Transport/(AppleSMCKeyStore|HwmonKeyStore|SysfsFile|SysfsKeyStore|Selection)\\.cpp$"
-    "/OrrelinSensors/Bundle\\.cpp$")
+set(ORRELIN_LINUX_ONLY_SOURCES "/Linux/")
 
 # Sets, in the caller's scope, ORRELIN_DARWIN_SMCSHIM_SOURCES, ORRELIN_DARWIN_CORE_SOURCES,
 # ORRELIN_DARWIN_SENSORS_SOURCES (the helper's service, without main.cpp) and

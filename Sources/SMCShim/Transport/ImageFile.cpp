@@ -186,14 +186,23 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
+// The modification time in nanoseconds; the two systems name the field differently.
+std::int64_t modificationNanoseconds(const struct stat& status) {
+#ifdef __APPLE__
+    const struct timespec& time = status.st_mtimespec;
+#else
+    const struct timespec& time = status.st_mtim;
+#endif
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
 std::optional<FileVersion> versionOf(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return FileVersion{
-        status.st_dev, status.st_ino, status.st_size,
-        std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
+        status.st_dev, status.st_ino, status.st_size, modificationNanoseconds(status)};
 }
 
 // The simulated SMC behind an image file, which plays the driver: when the file changes, the

@@ -122,13 +122,36 @@ void Application::run() {
 
 // --- Running instances ---------------------------------------------------------------------------
 
-std::vector<RunningApplication> runningInstances(const std::filesystem::path&, uid_t) {
-    // macOS knows an application by its bundle identifier and lists the current user's running
-    // applications itself; there is no process table to scan.
+// macOS knows a running application by its bundle identifier and lists the current user's
+// running applications itself, so the identity needs no lock file: the "lock" is the bundle
+// identifier, and the application list stands for the lock's holder.
+std::optional<std::filesystem::path> instanceLockFile(std::string_view identifier) {
+    if (identifier.empty() || identifier.find('/') != std::string_view::npos ||
+        identifier.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(std::string(identifier));
+}
+
+InstanceClaim claimInstance(const std::filesystem::path& lockFile) {
+    const pid_t self = getpid();
+    for (const RunningApplication& instance : runningInstances(lockFile)) {
+        if (instance.processIdentifier != self) {
+            return InstanceClaim::heldByOther;
+        }
+    }
+    return InstanceClaim::claimed;
+}
+
+std::vector<RunningApplication> runningInstances(const std::filesystem::path& lockFile) {
     @autoreleasepool {
+        NSString* identifier = [NSString stringWithUTF8String:lockFile.filename().c_str()];
         std::vector<RunningApplication> instances;
+        if (identifier == nil) {
+            return instances;
+        }
         for (NSRunningApplication* application in
-             [NSRunningApplication runningApplicationsWithBundleIdentifier:ownBundleIdentifier()]) {
+             [NSRunningApplication runningApplicationsWithBundleIdentifier:identifier]) {
             instances.push_back(RunningApplication{application.processIdentifier});
         }
         return instances;

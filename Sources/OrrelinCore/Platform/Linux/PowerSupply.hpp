@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "OrrelinCore/Platform/PowerSources.hpp"
-#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 namespace orrelin::platform {
 

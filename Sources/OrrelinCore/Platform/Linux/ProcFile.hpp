@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 namespace orrelin::platform::detail {
 

@@ -1,6 +1,6 @@
 // Reading sysfs attributes: the integer parser against what drivers and broken files leave in
 // them, attribute-name numbering, and re-reading an open attribute in place.
-#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The hwmon sensors as SMC keys, on fixture trees laid out like /sys: which chip kind gets which
 // group prefix, the names and values a laptop's chips produce, names that survive renumbered
 // hwmonN directories, the fan limit, and a chip that disappears after discovery.
-#include "SMCShim/Transport/HwmonKeyStore.hpp"
+#include "SMCShim/Transport/Linux/HwmonKeyStore.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <map>
 
-#include "KeyStoreProbe.hpp"
+#include "SMCShim/Transport/KeyStoreProbe.hpp"
 #include "OrrelinCore/Samplers/SensorGroup.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 

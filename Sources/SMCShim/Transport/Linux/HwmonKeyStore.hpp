@@ -25,8 +25,8 @@
 #include <memory>
 #include <string_view>
 
-#include "SMCShim/Transport/SysfsFile.hpp"
-#include "SMCShim/Transport/SysfsKeyStore.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsKeyStore.hpp"
 
 namespace orrelin::smc {
 

@@ -25,8 +25,8 @@
 #include <unordered_map>
 
 #include "SMCShim/Transport/KeyStore.hpp"
-#include "SMCShim/Transport/SysfsFile.hpp"
-#include "SMCShim/Transport/SysfsKeyStore.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsKeyStore.hpp"
 
 namespace orrelin::smc {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "KeyStoreProbe.hpp"
+#include "SMCShim/Transport/KeyStoreProbe.hpp"
 #include "SMCShim/SMCShim.h"
 #include "SMCShim/Transport/KeyStore.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"

@@ -1,6 +1,6 @@
 // The applesmc driver's attributes as SMC keys: its key listing where this process may select
 // keys, its labelled sensors otherwise.
-#include "SMCShim/Transport/AppleSMCKeyStore.hpp"
+#include "SMCShim/Transport/Linux/AppleSMCKeyStore.hpp"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // The applesmc transport: finding the driver's directory, its labelled sensors for processes
 // that may only read, and its key listing for those that may select keys, checked against a
 // stand-in that behaves like the driver's one shared index.
-#include "SMCShim/Transport/AppleSMCKeyStore.hpp"
+#include "SMCShim/Transport/Linux/AppleSMCKeyStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <map>
 #include <thread>
 
-#include "KeyStoreProbe.hpp"
+#include "SMCShim/Transport/KeyStoreProbe.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 
 namespace orrelin::smc {

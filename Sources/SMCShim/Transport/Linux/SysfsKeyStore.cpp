@@ -1,6 +1,6 @@
 // Sensor attributes served as SMC keys. Lookups are a binary search over a vector sorted at
 // discovery, so a read costs one pread and no allocation.
-#include "SMCShim/Transport/SysfsKeyStore.hpp"
+#include "SMCShim/Transport/Linux/SysfsKeyStore.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SMCShim/Transport/KeyStore.hpp"
-#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 namespace orrelin::smc {
 

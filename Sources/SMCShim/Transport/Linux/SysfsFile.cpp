@@ -1,5 +1,5 @@
 // Open-once, pread-many access to sysfs attributes, and the parser for their integer values.
-#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Discovery of hwmon chips and their naming as SMC keys. Everything here runs once per
 // connection; reading afterwards is the SysfsKeyStore's job.
-#include "SMCShim/Transport/HwmonKeyStore.hpp"
+#include "SMCShim/Transport/Linux/HwmonKeyStore.hpp"
 
 #include <algorithm>
 #include <array>
