@@ -5,23 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          locales python3 libglib2.0-bin)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
+source scripts/lib/packages.sh
+install_missing_packages g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
+    nlohmann-json3-dev libicu-dev libcli11-dev locales python3 libglib2.0-bin
+
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo)
-fi
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing ${missing[*]}"
-    "${as_root[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
 fi
 
 # The formatting tests check that a decimal-comma locale changes nothing; they need one.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,10 @@ public:
     [[nodiscard]] SystemSnapshot sample();
 
 private:
+    // Builds the samplers from a platform whose every source is set.
+    SystemSampler(Duration volumeRefreshInterval, SensorSource sensorSource, Platform platform,
+                  std::nullptr_t);
+
     struct SensorData {
         std::optional<Temperatures> temperatures;
         std::optional<Fans> fans;

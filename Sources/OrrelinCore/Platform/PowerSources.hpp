@@ -29,12 +29,20 @@ public:
     // Sets `key` to `value`, replacing an earlier value under the same key.
     void set(std::string_view key, PowerSourceValue value);
 
+    // Sets `key` to a copy of `text`, reusing the storage of a text already under that slot, so
+    // that refilling a description with long names and states does not allocate each time.
+    void setText(std::string_view key, std::string_view text);
+
     // Removes every key, keeping the storage for the next fill.
     void clear() { size_ = 0; }
 
     [[nodiscard]] std::size_t size() const { return size_; }
 
 private:
+    // The value slot for `key`: the existing one, or a new one at the end (reusing a slot kept
+    // from before the last clear()).
+    PowerSourceValue& slot(std::string_view key);
+
     // A flat list whose slots are kept when cleared, so that a description refilled every few
     // seconds stops allocating once it has seen its keys.
     std::vector<std::pair<std::string, PowerSourceValue>> entries_;

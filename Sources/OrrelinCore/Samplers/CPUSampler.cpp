@@ -1,4 +1,10 @@
+// CPU load: the arithmetic between two counter readings and the sampler that keeps the previous
+// reading between calls.
 #include "OrrelinCore/Samplers/CPUSampler.hpp"
+
+#include <utility>
+
+#include "OrrelinCore/Platform/HostStatistics.hpp"
 
 namespace orrelin {
 namespace {
@@ -62,4 +68,35 @@ std::optional<CPUUsage> usage(std::span<const CPUTicks> from, std::span<const CP
 }
 
 }  // namespace CPUMath
+
+CPUSampler::CPUSampler() : CPUSampler(platform::machineHostStatistics()) {}
+
+CPUSampler::CPUSampler(std::shared_ptr<platform::HostStatistics> host) : host_(std::move(host)) {}
+
+CPUSampler::~CPUSampler() = default;
+
+std::optional<std::vector<CPUTicks>> CPUSampler::readTicks() {
+    std::vector<CPUTicks> ticks;
+    if (!platform::machineHostStatistics()->processorLoad(ticks)) {
+        return std::nullopt;
+    }
+    return ticks;
+}
+
+std::optional<CPUUsage> CPUSampler::sample() noexcept {
+    try {
+        if (!host_ || !host_->processorLoad(current_)) {
+            return std::nullopt;  // previous_ stays, so the next reading spans both intervals
+        }
+        std::optional<CPUUsage> usage = CPUMath::usage(previous_, current_);
+        // Whatever the result, these counters are the base of the next interval; a change in
+        // the number of processors is absent once and then measured against the new list.
+        std::swap(previous_, current_);
+        return usage;
+    } catch (...) {
+        // Only allocating the result can throw; previous_ is then already up to date or intact.
+        return std::nullopt;
+    }
+}
+
 }  // namespace orrelin

@@ -1,5 +1,10 @@
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
 
+#include <algorithm>
+#include <utility>
+
+#include "OrrelinCore/Platform/MountedVolumes.hpp"
+
 namespace orrelin {
 
 std::uint64_t VolumeUsage::used() const {
@@ -11,6 +16,72 @@ double VolumeUsage::usedFraction() const {
         return 0;
     }
     return static_cast<double>(used()) / static_cast<double>(total);
+}
+
+namespace {
+
+// The volume a user sees for one mount, or nothing when it is hidden or reports no size.
+std::optional<VolumeUsage> usage(platform::MountedVolume& volume) {
+    if (!volume.resources) {
+        return std::nullopt;  // its resource values could not be fetched
+    }
+    platform::VolumeResourceValues& values = *volume.resources;
+    if (values.isBrowsable == false) {
+        return std::nullopt;  // a volume that says nothing about it is browsable
+    }
+    if (!values.totalCapacity || *values.totalCapacity <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t available = values.availableCapacityForImportantUsage.value_or(0);
+    std::string name = values.name ? std::move(*values.name) : std::move(volume.lastPathComponent);
+    return VolumeUsage{std::move(name), std::move(volume.path),
+                       static_cast<std::uint64_t>(*values.totalCapacity),
+                       available > 0 ? static_cast<std::uint64_t>(available) : 0};
+}
+
+// The display order: the root first, then by name as the platform orders names in lists. A root
+// does not go before another root, so that this stays a strict order (which a sort needs) even
+// if a list ever held "/" twice.
+bool goesBefore(const VolumeUsage& a, const VolumeUsage& b) {
+    if (a.path == "/") {
+        return b.path != "/";
+    }
+    if (b.path == "/") {
+        return false;
+    }
+    return platform::localizedStandardCompare(a.name, b.name) < 0;
+}
+
+}  // namespace
+
+DiskSampler::DiskSampler() : volumes_(platform::machineMountedVolumes()) {}
+
+DiskSampler::DiskSampler(std::shared_ptr<platform::MountedVolumes> volumes)
+    : volumes_(std::move(volumes)) {}
+
+DiskSampler::~DiskSampler() = default;
+
+std::vector<VolumeUsage> DiskSampler::sample() noexcept {
+    try {
+        if (!volumes_) {
+            return {};
+        }
+        std::optional<std::vector<platform::MountedVolume>> volumes = volumes_->mountedVolumes();
+        if (!volumes) {
+            return {};
+        }
+        std::vector<VolumeUsage> result;
+        result.reserve(volumes->size());
+        for (platform::MountedVolume& volume : *volumes) {
+            if (std::optional<VolumeUsage> entry = usage(volume)) {
+                result.push_back(std::move(*entry));
+            }
+        }
+        std::ranges::stable_sort(result, goesBefore);
+        return result;
+    } catch (...) {
+        return {};
+    }
 }
 
 }  // namespace orrelin

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OrrelinCore/Platform/Clock.hpp"
+#include "OrrelinCore/Platform/InterfaceAddresses.hpp"
 
 namespace orrelin {
 
@@ -67,11 +68,6 @@ inline constexpr std::array<std::string_view, 12> excludedPrefixes{
 
 }  // namespace NetworkInterfaceFilter
 
-namespace platform {
-class InterfaceAddresses;
-struct InterfaceAddress;
-}  // namespace platform
-
 // The throughput since the previous call, summed over the counted interfaces that are up and
 // running. The first call only primes the sampler. Not copyable; one caller at a time.
 class NetworkSampler {
@@ -85,8 +81,10 @@ public:
     };
 
     // Reads this machine's interfaces on its continuous clock; touches nothing until the first
-    // sample().
-    NetworkSampler();
+    // sample(). Defined here so that only programs that use the machine's sources need the
+    // machine's clock and interface list linked in.
+    NetworkSampler()
+        : NetworkSampler(platform::machineInterfaceAddresses(), platform::machineClock()) {}
     NetworkSampler(std::shared_ptr<platform::InterfaceAddresses> interfaces,
                    std::shared_ptr<platform::Clock> clock);
     ~NetworkSampler();

@@ -26,8 +26,18 @@ struct ChipKind {
 // Chip names as the kernel drivers register them. Thermal zones register their zone type as
 // the chip name ("acpitz", "iwlwifi_1", "pch_cannonlake"); power supplies their supply name
 // ("BAT0"); several wireless drivers append the PHY ("mt7921_phy0").
+//
+// The Super-I/O and board monitor chips of desktop boards register one name per chip model,
+// so whole families are matched by their leading text: nct6775 registers nct6106 to nct6799,
+// nct6683 registers nct6683, nct6686 and nct6687 (all "nct6"); it87 registers it87 and it8603
+// to it87952 ("it8"); f71882fg and f71805f register f71805f to f71889fg ("f71"), f8000 and
+// f81865f ("f81"); the Winbond drivers w83627ehf, w83627hf, w83781d, w83791d to w83795 and
+// w83l786ng register w83... names. Their temperatures are the board's (system, chipset,
+// VRM, auxiliary), so they are enclosure sensors that a desktop shows next to its processor.
+// The leading texts are long enough to name a vendor's family and nothing else: "nct" alone
+// would also take Nuvoton's fan controllers (nct7363), "f7" Fintek's (f75375).
 // clang-format off
-constexpr std::array<ChipKind, 27> kChipKinds{{
+constexpr std::array<ChipKind, 40> kChipKinds{{
     {"coretemp",  false, "TC"},
     {"k10temp",   false, "TC"},
     {"k8temp",    false, "TC"},
@@ -55,6 +65,19 @@ constexpr std::array<ChipKind, 27> kChipKinds{{
     {"pch_",      true,  "Ts"},  // the chipset's own sensor on the board
     {"thinkpad",  false, "Ts"},  // embedded controllers: board and case sensors
     {"dell_smm",  false, "Ts"},
+    {"nct6",      true,  "Ts"},  // Nuvoton Super-I/O: nct6106 ... nct6799, nct6683/6686/6687
+    {"nct7802",   false, "Ts"},  // Nuvoton board monitors on the SMBus
+    {"nct7904",   false, "Ts"},
+    {"it8",       true,  "Ts"},  // ITE Super-I/O: it87, it8603 ... it8792, it87952
+    {"f71",       true,  "Ts"},  // Fintek Super-I/O: f71805f, f71858fg ... f71889fg
+    {"f81",       true,  "Ts"},  // Fintek Super-I/O: f81865f
+    {"f8000",     false, "Ts"},
+    {"w83",       true,  "Ts"},  // Winbond: w83627ehf, w83627dhg, w83627hf, w83667hg, w83795g ...
+    {"as99127f",  false, "Ts"},  // a Winbond chip under Asus' name
+    {"sch5627",   false, "Ts"},  // SMSC Super-I/O with their own drivers
+    {"sch5636",   false, "Ts"},
+    {"dme1737",   false, "Ts"},
+    {"vt1211",    false, "Ts"},  // VIA Super-I/O
 }};
 // clang-format on
 

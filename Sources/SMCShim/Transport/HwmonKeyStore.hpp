@@ -3,12 +3,13 @@
 //
 // Temperatures: every `temp<N>_input` of every chip under <root>/sys/class/hwmon becomes a key
 // whose first two characters are the SMC group prefix of the chip's kind (processor "TC",
-// graphics "TG", memory "TM", storage "TH", battery "TB", wireless "TW", enclosure "Ts"); chips
-// of no known kind get "Tx", which no classifier row matches, so their sensors are listed but
-// never reported. The last two characters number the sensors of one prefix in base 36
-// ("TC00", "TC01", ... "TC0Z", "TC10", up to 1296 per prefix). The numbering follows the chips
-// sorted by name and device path, then the sensor number within the chip, so the same hardware
-// gives the same names after every boot even though hwmonN numbers change.
+// graphics "TG", memory "TM", storage "TH", battery "TB", wireless "TW", enclosure "Ts", which
+// takes the board's own sensors: thermal zones, embedded controllers and the Super-I/O chips of
+// desktop boards); chips of no known kind get "Tx", which no classifier row matches, so their
+// sensors are listed but never reported. The last two characters number the sensors of one
+// prefix in base 36 ("TC00", "TC01", ... "TC0Z", "TC10", up to 1296 per prefix). The numbering
+// follows the chips sorted by name and device path, then the sensor number within the chip, so the
+// same hardware gives the same names after every boot even though hwmonN numbers change.
 //
 // Fans: every `fan<N>_input`, chips in the same order, becomes fan i (from 0, at most 10, which
 // is all that a four-character name "F<i>Ac" can number) with the keys "F<i>Ac" and, where the

@@ -1,12 +1,20 @@
 #include "OrrelinCore/Samplers/CPUSampler.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 #include <vector>
+
+#include "OrrelinCore/Platform/Linux/MachineSources.hpp"
+#include "Support/Allocations/AllocationCounter.hpp"
+#include "Support/FakePlatform.hpp"
 
 namespace orrelin {
 
@@ -110,6 +118,117 @@ TEST(CPUMathTests, UsageIsAbsentUnlessBothReadingsCoverTheSameProcessors) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(CPUMath::usage(row.from, row.to), std::nullopt);
     }
+}
+
+class CPUSamplerTests : public ::testing::Test {
+protected:
+    std::shared_ptr<testing::FakeHostStatistics> host =
+        std::make_shared<testing::FakeHostStatistics>();
+    CPUSampler sampler{host};
+};
+
+TEST_F(CPUSamplerTests, FirstSamplePrimesAndLaterOnesMeasureTheInterval) {
+    host->ticks = {{{100, 100, 100, 100}, {0, 0, 0, 0}}};
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+
+    host->ticks = {{{130, 110, 160, 100}, {0, 0, 0, 0}}};
+    const auto usage = sampler.sample();
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->perCoreBusy, (std::vector<double>{0.4, 0}));
+    EXPECT_DOUBLE_EQ(usage->idle, 0.8);
+
+    // The next interval starts at the counters of the last call, not the first.
+    host->ticks = {{{130, 110, 260, 100}, {0, 0, 0, 0}}};
+    const auto idle = sampler.sample();
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->perCoreBusy, (std::vector<double>{0, 0}));
+    EXPECT_EQ(idle->idle, 1);
+}
+
+TEST_F(CPUSamplerTests, FailedReadKeepsTheEarlierCounters) {
+    host->ticks = {{{0, 0, 0, 0}}};
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+    host->ticks = {{{10, 0, 10, 0}}};
+    ASSERT_TRUE(sampler.sample());
+
+    host->ticks.reset();
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+
+    // Measured from {10, 0, 10, 0}, the last counters read, across the failed calls.
+    host->ticks = {{{40, 30, 50, 0}}};
+    const auto usage = sampler.sample();
+    ASSERT_TRUE(usage);
+    EXPECT_DOUBLE_EQ(usage->user, 0.3);
+    EXPECT_DOUBLE_EQ(usage->system, 0.3);
+    EXPECT_DOUBLE_EQ(usage->idle, 0.4);
+}
+
+TEST_F(CPUSamplerTests, FailureBeforePrimingLeavesItUnprimed) {
+    host->ticks.reset();
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+    host->ticks = {{{1, 1, 1, 1}}};
+    EXPECT_EQ(sampler.sample(), std::nullopt);  // this is the priming read
+    host->ticks = {{{2, 1, 2, 1}}};
+    EXPECT_TRUE(sampler.sample());
+}
+
+TEST_F(CPUSamplerTests, ProcessorCountChangeIsAbsentOnceThenMeasuredAgain) {
+    host->ticks = {{{0, 0, 0, 0}, {0, 0, 0, 0}}};
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+    host->ticks = {{{5, 0, 5, 0}, {5, 0, 5, 0}, {0, 0, 0, 0}}};  // a processor came online
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+    host->ticks = {{{5, 0, 15, 0}, {10, 0, 10, 0}, {0, 0, 10, 0}}};
+    const auto usage = sampler.sample();
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->perCoreBusy, (std::vector<double>{0, 0.5, 0}));
+    host->ticks = {{{5, 0, 15, 0}}};  // and two went offline
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+}
+
+TEST_F(CPUSamplerTests, NoProcessorsReportedIsAbsentEveryTime) {
+    host->ticks = std::vector<CPUTicks>{};
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+}
+
+// A steady-state sample reads the kept /proc/stat descriptor into its kept buffer and parses it
+// into the kept tick lists: the result's list is the only allocation.
+TEST(CPUSamplerAllocationTests, ASampleOfAFixtureMachineAllocatesOnlyItsList) {
+    CPUSampler sampler(std::make_shared<platform::LinuxHostStatistics>(
+        std::filesystem::path(ORRELIN_FIXTURES_DIR) / "machine-arm-workstation"));
+    EXPECT_EQ(sampler.sample(), std::nullopt);  // opening and the first buffers allocate
+    ASSERT_TRUE(sampler.sample());
+    const long long before = testing::allocationCount();
+    const std::optional<CPUUsage> usage = sampler.sample();
+    const long long used = testing::allocationCount() - before;
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->perCoreBusy.size(), 16u);
+    EXPECT_EQ(used, 1);
+}
+
+TEST(CPUSamplerLiveTests, LiveLoadCoversEveryOnlineProcessor) {
+    CPUSampler sampler;
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::optional<CPUUsage> usage = sampler.sample();
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(static_cast<long>(usage->perCoreBusy.size()), ::sysconf(_SC_NPROCESSORS_ONLN));
+    for (double fraction : {usage->user, usage->system, usage->idle, usage->busy()}) {
+        EXPECT_GE(fraction, 0);
+        EXPECT_LE(fraction, 1);
+    }
+    for (double busy : usage->perCoreBusy) {
+        EXPECT_GE(busy, 0);
+        EXPECT_LE(busy, 1);
+    }
+    EXPECT_NEAR(usage->user + usage->system + usage->idle, 1, 1e-9);
+}
+
+TEST(CPUSamplerLiveTests, LiveReadTicksListsEveryOnlineProcessor) {
+    const auto ticks = CPUSampler::readTicks();
+    ASSERT_TRUE(ticks);
+    EXPECT_EQ(static_cast<long>(ticks->size()), ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 }  // namespace

@@ -60,7 +60,44 @@ TEST(HwmonKeyStoreTests, GivesEachChipKindTheClassifiersGroup) {
         {"acpitz", false, SensorGroup::enclosure},
         {"pch_cannonlake", false, SensorGroup::enclosure},
         {"thinkpad", false, SensorGroup::enclosure},
-        {"nct6798", false, std::nullopt},
+        {"nct6798", false, SensorGroup::enclosure},  // desktop boards' Super-I/O chips
+        {"nct6106", false, SensorGroup::enclosure},
+        {"nct6683", false, SensorGroup::enclosure},
+        {"nct6686", false, SensorGroup::enclosure},
+        {"nct6687", false, SensorGroup::enclosure},
+        {"nct7802", false, SensorGroup::enclosure},
+        {"it87", false, SensorGroup::enclosure},
+        {"it8620", false, SensorGroup::enclosure},
+        {"it8628", false, SensorGroup::enclosure},
+        {"it8686", false, SensorGroup::enclosure},
+        {"it8688", false, SensorGroup::enclosure},
+        {"it8721", false, SensorGroup::enclosure},
+        {"it8728", false, SensorGroup::enclosure},
+        {"it8771", false, SensorGroup::enclosure},
+        {"it8772", false, SensorGroup::enclosure},
+        {"it8792", false, SensorGroup::enclosure},
+        {"it87952", false, SensorGroup::enclosure},
+        {"f71858fg", false, SensorGroup::enclosure},
+        {"f71862fg", false, SensorGroup::enclosure},
+        {"f71868a", false, SensorGroup::enclosure},
+        {"f71869", false, SensorGroup::enclosure},
+        {"f71882fg", false, SensorGroup::enclosure},
+        {"f71889fg", false, SensorGroup::enclosure},
+        {"f81865f", false, SensorGroup::enclosure},
+        {"f8000", false, SensorGroup::enclosure},
+        {"w83627ehf", false, SensorGroup::enclosure},
+        {"w83627dhg", false, SensorGroup::enclosure},
+        {"w83627hf", false, SensorGroup::enclosure},
+        {"w83667hg", false, SensorGroup::enclosure},
+        {"w83795g", false, SensorGroup::enclosure},
+        {"nct7363", false, std::nullopt},  // a fan controller, not a board monitor
+        {"nct", false, std::nullopt},
+        {"f75375", false, std::nullopt},
+        {"f8", false, std::nullopt},
+        {"f80000", false, std::nullopt},
+        {"NCT6798", false, std::nullopt},
+        {"it", false, std::nullopt},
+        {"w8", false, std::nullopt},
         {"Coretemp", false, std::nullopt},  // driver names are matched exactly
         {"coretemp2", false, std::nullopt},
         {"xeon", false, std::nullopt},
@@ -94,9 +131,9 @@ TEST(HwmonKeyStoreTests, ServesALaptopsChipsAsKeys) {
         {"TM00", 41.25f},        // jc42
         {"TW00", 44.0f},         // iwlwifi_1
         {"Ts00", 27.8f},         // acpitz, a chip without labels
-        {"Ts01", 45.0f},         // thinkpad
-        {"Tx00", std::nullopt},  // nct6798: unknown kind; a huge number
-        {"Tx01", 36.0f},
+        {"Ts01", std::nullopt},  // nct6798, the board's Super-I/O: a huge number
+        {"Ts02", 36.0f},        {"Ts03", 45.0f},  // thinkpad
+        {"Tx00", 33.5f},  // acme_probe: unknown kind, listed but never classified
     };
     EXPECT_EQ(values(*store), expected);
 

@@ -1,0 +1,214 @@
+// The mounted volumes of a Linux system: the mount table with labels and statvfs capacities.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+#include <system_error>
+
+#include "OrrelinCore/Platform/Linux/MountTable.hpp"
+#include "OrrelinCore/Platform/SystemRoot.hpp"
+
+namespace orrelin::platform {
+namespace mounts {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mount table of more than this is no mount table (a fixture pointing at an endless file).
+constexpr std::size_t kLargestTable = 64u << 20;
+
+// A filesystem label from /dev/disk/by-label and the device its link points to.
+struct Label {
+    std::string name;
+    std::optional<dev_t> device;  // when the target is a block device
+    std::string targetName;       // "nvme0n1p2" of "../../nvme0n1p2"
+};
+
+// A path of the system as seen through the root: "/media/x" under a fixture root is
+// "<root>/media/x".
+std::string underRoot(const fs::path& root, std::string_view path) {
+    std::string result = root.string();
+    while (!result.empty() && result.back() == '/') {
+        result.pop_back();
+    }
+    result += path;
+    return result;
+}
+
+std::vector<Label> readLabels(const fs::path& root) {
+    std::vector<Label> labels;
+    const fs::path directory = root / "dev/disk/by-label";
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code linkError;
+        const fs::path target = fs::read_symlink(it->path(), linkError);
+        if (linkError || target.empty()) {
+            continue;  // udev keeps only links here
+        }
+        Label label;
+        label.name = unescapeUdevName(it->path().filename().string());
+        label.targetName = target.filename().string();
+        const std::string resolved =
+            target.is_absolute() ? underRoot(root, target.string()) : (directory / target).string();
+        struct stat status {};
+        if (::stat(resolved.c_str(), &status) == 0 && S_ISBLK(status.st_mode)) {
+            label.device = status.st_rdev;
+        }
+        labels.push_back(std::move(label));
+    }
+    return labels;
+}
+
+// The device node name a mount's source names: "nvme0n1p2" for /dev/nvme0n1p2, "dm-0" for
+// /dev/mapper/vg-root, which is a link to it. Empty for sources that are no device path.
+std::string sourceDeviceName(const fs::path& root, std::string_view source) {
+    if (!source.starts_with("/dev/")) {
+        return {};
+    }
+    std::error_code error;
+    const fs::path target = fs::read_symlink(underRoot(root, source), error);
+    if (!error && !target.empty()) {
+        return target.filename().string();
+    }
+    return lastPathComponent(source);
+}
+
+// The label of the filesystem mounted by an entry: the link whose target is the mount's
+// device, by device number where the link resolves to a device node, else by node name (a
+// btrfs mount reports an anonymous device number, and a fixture tree holds no device nodes).
+const Label* labelOf(const MountInfoEntry& entry, const std::vector<Label>& labels,
+                     const fs::path& root) {
+    if (labels.empty()) {
+        return nullptr;
+    }
+    if (entry.major != 0) {
+        for (const Label& label : labels) {
+            if (label.device && major(*label.device) == entry.major &&
+                minor(*label.device) == entry.minor) {
+                return &label;
+            }
+        }
+    }
+    const std::string deviceName = sourceDeviceName(root, entry.source);
+    if (deviceName.empty()) {
+        return nullptr;
+    }
+    for (const Label& label : labels) {
+        if (label.targetName == deviceName) {
+            return &label;
+        }
+    }
+    return nullptr;
+}
+
+// Which entries are visible: a mount point mounted more than once shows its last mount.
+std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        return entries[a].mountPoint < entries[b].mountPoint;
+    });
+    std::vector<bool> visible(entries.size(), false);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool lastOfItsPoint = i + 1 == order.size() || entries[order[i + 1]].mountPoint !=
+                                                                 entries[order[i]].mountPoint;
+        visible[order[i]] = lastOfItsPoint;
+    }
+    return visible;
+}
+
+}  // namespace
+
+LinuxMountedVolumes::LinuxMountedVolumes(fs::path root, StatvfsFunction statvfs)
+    : root_(std::move(root)), statvfs_(statvfs != nullptr ? statvfs : &::statvfs) {}
+
+LinuxMountedVolumes::~LinuxMountedVolumes() {
+    if (mountInfo_ >= 0) {
+        ::close(mountInfo_);
+    }
+}
+
+bool LinuxMountedVolumes::readMountTable() {
+    if (mountInfo_ < 0) {
+        const fs::path path = root_ / "proc/self/mountinfo";
+        mountInfo_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (mountInfo_ < 0) {
+            return false;
+        }
+    }
+    if (buffer_.empty()) {
+        buffer_.resize(16384);
+    }
+    // The kernel hands out as many whole lines as fit, so a buffer as large as the table reads
+    // it in one call; reading on from an offset is only for a table that outgrew the buffer.
+    std::size_t length = 0;
+    for (;;) {
+        if (length == buffer_.size()) {
+            if (buffer_.size() >= kLargestTable) {
+                return false;
+            }
+            buffer_.resize(buffer_.size() * 2);
+        }
+        const ssize_t count = ::pread(mountInfo_, buffer_.data() + length, buffer_.size() - length,
+                                      static_cast<off_t>(length));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(mountInfo_);  // opened afresh next time
+            mountInfo_ = -1;
+            return false;
+        }
+        if (count == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(count);
+    }
+    length_ = length;
+    return true;
+}
+
+std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes() {
+    if (!readMountTable()) {
+        return std::nullopt;
+    }
+    const std::vector<MountInfoEntry> entries =
+        parseMountInfo(std::string_view(buffer_.data(), length_));
+    const std::vector<bool> visible = visibleEntries(entries);
+    const std::vector<Label> labels = readLabels(root_);
+
+    std::vector<MountedVolume> volumes;
+    volumes.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!visible[i]) {
+            continue;
+        }
+        const MountInfoEntry& entry = entries[i];
+        MountedVolume volume{entry.mountPoint, lastPathComponent(entry.mountPoint), std::nullopt};
+        struct statvfs status {};
+        const std::string path = underRoot(root_, entry.mountPoint);
+        if (statvfs_(path.c_str(), &status) == 0) {
+            if (const std::optional<Capacities> sizes = capacities(status)) {
+                const Label* label = labelOf(entry, labels, root_);
+                volume.resources = VolumeResourceValues{
+                    label != nullptr ? std::optional<std::string>(label->name) : std::nullopt,
+                    sizes->total, sizes->available, isBrowsable(entry)};
+            }
+        }
+        volumes.push_back(std::move(volume));
+    }
+    return volumes;
+}
+
+}  // namespace mounts
+
+std::shared_ptr<MountedVolumes> machineMountedVolumes() {
+    return std::make_shared<mounts::LinuxMountedVolumes>(systemRoot());
+}
+
+}  // namespace orrelin::platform

@@ -1,0 +1,331 @@
+#include "OrrelinCore/SystemSampler.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/FakePlatform.hpp"
+#include "Support/FakeSMC.hpp"
+
+namespace orrelin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeHostStatistics;
+using testing::FakeInterfaceAddresses;
+using testing::FakeKernelValues;
+using testing::FakeMountedVolumes;
+using testing::FakePowerSources;
+using testing::FakeProcessInfo;
+using testing::ManualClock;
+
+platform::MountedVolume volume(std::string path, std::string name, std::int64_t total) {
+    platform::MountedVolume result;
+    result.lastPathComponent = path == "/" ? "/" : path.substr(path.rfind('/') + 1);
+    result.path = std::move(path);
+    result.resources = platform::VolumeResourceValues{std::move(name), total, total / 2, true};
+    return result;
+}
+
+// A made-up machine with two processors, an interface, memory and one volume, on a clock that
+// moves only when the test moves it.
+class SystemSamplerTests : public ::testing::Test {
+protected:
+    SystemSamplerTests() {
+        host->ticks = std::vector<CPUTicks>{{100, 50, 800, 50}, {10, 10, 10, 10}};
+        host->pages = platform::VMPageCounts{1000, 500, 3000, 2000, 200};
+        process->memory = 64ull << 30;
+        interfaces->setLink("en0", 1000, 500);
+        volumes->volumes = std::vector{volume("/", "System", 1000)};
+    }
+
+    SystemSampler::Platform platform() const {
+        return {host, process, kernel, powerSources, interfaces, volumes, clock};
+    }
+
+    SystemSampler make(SystemSampler::Duration interval, SensorSource source) const {
+        return SystemSampler(interval, std::move(source), platform());
+    }
+
+    // The sampler under test never opens the machine's SMC.
+    testing::FakeSMC smc;
+    std::shared_ptr<FakeHostStatistics> host = std::make_shared<FakeHostStatistics>();
+    std::shared_ptr<FakeProcessInfo> process = std::make_shared<FakeProcessInfo>();
+    std::shared_ptr<FakeKernelValues> kernel = std::make_shared<FakeKernelValues>();
+    std::shared_ptr<FakePowerSources> powerSources = std::make_shared<FakePowerSources>();
+    std::shared_ptr<FakeInterfaceAddresses> interfaces =
+        std::make_shared<FakeInterfaceAddresses>();
+    std::shared_ptr<FakeMountedVolumes> volumes = std::make_shared<FakeMountedVolumes>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+};
+
+TEST_F(SystemSamplerTests, TheFirstSnapshotHasNoRatesButListsTheVolumes) {
+    SystemSampler sampler = make(3600s, SensorSource::direct());
+    const SystemSnapshot first = sampler.sample();
+    EXPECT_FALSE(first.cpu);
+    EXPECT_FALSE(first.network);
+    ASSERT_EQ(first.volumes.size(), 1u);
+    EXPECT_EQ(first.volumes[0].name, "System");
+    ASSERT_TRUE(first.memory);
+    EXPECT_EQ(first.memory->wired, 1000u * 4096);
+    EXPECT_EQ(first.uptime, clock->uptime);
+    EXPECT_EQ(first.timestamp, clock->date);
+
+    host->ticks = std::vector<CPUTicks>{{200, 100, 1600, 100}, {10, 10, 10, 10}};
+    interfaces->setLink("en0", 3000, 1000);
+    clock->advance(2s);
+    const SystemSnapshot second = sampler.sample();
+    ASSERT_TRUE(second.cpu);
+    EXPECT_EQ(second.cpu->perCoreBusy, (std::vector<double>{0.2, 0.0}));
+    ASSERT_TRUE(second.network);
+    EXPECT_EQ(*second.network, (NetworkThroughput{1000, 250}));
+    EXPECT_EQ(second.timestamp, first.timestamp + 2s);
+}
+
+TEST_F(SystemSamplerTests, TheVolumeListIsRefreshedOncePerInterval) {
+    struct Row {
+        SystemSampler::Duration interval;
+        std::chrono::nanoseconds wait;
+        bool refreshed;
+    };
+    const Row rows[] = {
+        {60s, 10s, false},
+        {60s, 59'999ms, false},
+        {60s, 60s, true},  // reached when the elapsed time is not less than the interval
+        {60s, 3600s, true},
+        {0s, 0s, true},  // interval zero: every call lists the volumes
+        {0s, 1ns, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "interval " << row.interval.count() << " s, wait "
+                                          << row.wait.count() << " ns");
+        volumes->calls = 0;
+        volumes->volumes = std::vector{volume("/", "System", 1000)};
+        SystemSampler sampler = make(row.interval, SensorSource::direct());
+        (void)sampler.sample();
+        // A volume mounted in between shows only once the list is refreshed.
+        volumes->volumes->push_back(volume("/media/stick", "Stick", 10));
+        clock->advance(row.wait);
+        const SystemSnapshot later = sampler.sample();
+        EXPECT_EQ(volumes->calls, row.refreshed ? 2 : 1);
+        EXPECT_EQ(later.volumes.size(), row.refreshed ? 2u : 1u);
+    }
+}
+
+TEST_F(SystemSamplerTests, TheNextRefreshCountsFromTheInstantBeforeTheEnumeration) {
+    SystemSampler sampler = make(60s, SensorSource::direct());
+    (void)sampler.sample();
+    clock->advance(60s);
+    (void)sampler.sample();  // refreshes at t = 60
+    clock->advance(59s);
+    (void)sampler.sample();  // 59 s after the last refresh: reused
+    EXPECT_EQ(volumes->calls, 2);
+    clock->advance(1s);
+    (void)sampler.sample();
+    EXPECT_EQ(volumes->calls, 3);
+}
+
+class SystemSamplerFeedTests : public SystemSamplerTests {
+protected:
+    std::filesystem::path feedPath() const { return directory.path() / "sensors.json"; }
+
+    void writeFeed(Date timestamp, bool withTemperatures = true) const {
+        std::optional<Temperatures> temperatures;
+        if (withTemperatures) {
+            temperatures = Temperatures({TemperatureReading{"TC0P", SensorGroup::cpu, 48.5}});
+        }
+        const Fans fans({FanReading{0, 1200, 1000.0, 6000.0}});
+        SensorFeedStore::write(SensorFeed(timestamp, "1.2.3", temperatures, fans), feedPath());
+    }
+
+    testing::TemporaryDirectory directory;
+};
+
+TEST_F(SystemSamplerFeedTests, AFreshFeedGivesItsReadingsAndAStaleOneOnlyItsTime) {
+    struct Row {
+        const char* name;
+        std::chrono::seconds age;
+        bool fresh;
+    };
+    const Row rows[] = {
+        {"14 s old", 14s, true},
+        {"exactly 15 s old", 15s, false},
+        {"an hour old", 3600s, false},
+        {"from the future", -30s, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Date written = clock->date - row.age;
+        writeFeed(written);
+        SystemSampler sampler = make(60s, SensorSource::feed(feedPath()));
+        const SystemSnapshot snapshot = sampler.sample();
+        if (row.fresh) {
+            EXPECT_EQ(snapshot.sensors, SensorAvailability::helper("1.2.3"));
+            ASSERT_TRUE(snapshot.temperatures);
+            EXPECT_EQ(snapshot.temperatures->readings.at(0).celsius, 48.5);
+            ASSERT_TRUE(snapshot.fans);
+            EXPECT_EQ(snapshot.fans->readings.at(0).rpm, 1200);
+        } else {
+            // The feed keeps whole seconds, so lastSeen is exactly the time written.
+            EXPECT_EQ(snapshot.sensors, SensorAvailability::helperStale(written));
+            EXPECT_FALSE(snapshot.temperatures);
+            EXPECT_FALSE(snapshot.fans);
+        }
+    }
+    EXPECT_EQ(smc.serviceLookups(), 0) << "a feed source never opens the SMC";
+}
+
+TEST_F(SystemSamplerFeedTests, NoUsableFeedMeansTheHelperIsMissing) {
+    struct Row {
+        const char* name;
+        const char* contents;  // null: no file at all
+    };
+    const Row rows[] = {
+        {"no file", nullptr},
+        {"invalid JSON", "{\"format\": 1,"},
+        {"format 2",
+         R"({"format":2,"timestamp":"2026-12-16T00:00:00Z","helperVersion":"1.2.3"})"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(feedPath());
+        if (row.contents != nullptr) {
+            testing::writeFile(feedPath(), row.contents);
+        }
+        SystemSampler sampler = make(60s, SensorSource::feed(feedPath()));
+        const SystemSnapshot snapshot = sampler.sample();
+        EXPECT_EQ(snapshot.sensors, SensorAvailability::helperMissing());
+        EXPECT_FALSE(snapshot.temperatures);
+        EXPECT_FALSE(snapshot.fans);
+    }
+}
+
+TEST_F(SystemSamplerFeedTests, AFreshFeedWithoutTemperaturesStillNamesTheHelper) {
+    writeFeed(clock->date, false);
+    SystemSampler sampler = make(60s, SensorSource::feed(feedPath()));
+    const SystemSnapshot snapshot = sampler.sample();
+    EXPECT_EQ(snapshot.sensors, SensorAvailability::helper("1.2.3"));
+    EXPECT_FALSE(snapshot.temperatures);
+    EXPECT_TRUE(snapshot.fans);
+}
+
+TEST_F(SystemSamplerTests, TheDirectSourceWithoutAnSMCIsDirectWithoutReadings) {
+    smc.setServiceMissing(true);
+    SystemSampler sampler = make(60s, SensorSource::direct());
+    for (int call = 0; call < 2; ++call) {
+        const SystemSnapshot snapshot = sampler.sample();
+        EXPECT_EQ(snapshot.sensors, SensorAvailability::direct());
+        EXPECT_FALSE(snapshot.temperatures);
+        EXPECT_FALSE(snapshot.fans);
+    }
+}
+
+TEST_F(SystemSamplerTests, TheDirectSourceReadsTheSMC) {
+    smc.addKey("TC0P", "sp78", {0x30, 0x80});  // 48.5 degrees
+    smc.addKey("FNum", "ui8 ", {1});
+    smc.addKey("F0Ac", "fpe2", {0x12, 0xC0});  // 1200 RPM
+    SystemSampler sampler = make(60s, SensorSource::direct());
+    const SystemSnapshot snapshot = sampler.sample();
+    EXPECT_EQ(snapshot.sensors, SensorAvailability::direct());
+    ASSERT_TRUE(snapshot.temperatures);
+    EXPECT_EQ(snapshot.temperatures->readings.at(0).celsius, 48.5);
+    ASSERT_TRUE(snapshot.fans);
+    EXPECT_EQ(snapshot.fans->readings.at(0).rpm, 1200);
+}
+
+// Host statistics that notice when two samples run at once, and stay inside long enough for a
+// second caller to arrive.
+class OverlapDetectingHost : public FakeHostStatistics {
+public:
+    bool processorLoad(std::vector<CPUTicks>& out) override {
+        if (inside_.fetch_add(1) != 0) {
+            overlapped = true;
+        }
+        std::this_thread::sleep_for(20ms);
+        const bool result = FakeHostStatistics::processorLoad(out);
+        for (CPUTicks& ticks : *this->ticks) {
+            ticks.user += 10;
+            ticks.idle += 10;
+        }
+        inside_.fetch_sub(1);
+        return result;
+    }
+    std::atomic<bool> overlapped = false;
+
+private:
+    std::atomic<int> inside_ = 0;
+};
+
+TEST_F(SystemSamplerTests, SystemSamplerConcurrencyOverlappingCallsRunOneAfterTheOther) {
+    auto overlapping = std::make_shared<OverlapDetectingHost>();
+    overlapping->ticks = host->ticks;
+    overlapping->pages = host->pages;
+    SystemSampler::Platform sources = platform();
+    sources.host = overlapping;
+    SystemSampler sampler(60s, SensorSource::direct(), sources);
+
+    std::optional<SystemSnapshot> snapshots[2];
+    std::thread first([&] { snapshots[0] = sampler.sample(); });
+    std::thread second([&] { snapshots[1] = sampler.sample(); });
+    first.join();
+    second.join();
+
+    EXPECT_FALSE(overlapping->overlapped);
+    // One call primed the CPU sampler; the other measured the interval since it.
+    ASSERT_TRUE(snapshots[0] && snapshots[1]);
+    EXPECT_NE(snapshots[0]->cpu.has_value(), snapshots[1]->cpu.has_value());
+    const SystemSnapshot& later = snapshots[0]->cpu ? *snapshots[0] : *snapshots[1];
+    EXPECT_EQ(later.cpu->perCoreBusy, (std::vector<double>{0.5, 0.5}));
+    EXPECT_EQ(volumes->calls, 1);
+}
+
+// This machine, measured for real: the snapshot must agree with what the kernel says.
+TEST(LiveSystemSamplerTests, TwoSnapshotsASecondApartDescribeThisMachine) {
+    SystemSampler sampler(60s, SensorSource::direct());
+    (void)sampler.sample();
+    std::this_thread::sleep_for(1s);
+    const SystemSnapshot snapshot = sampler.sample();
+
+    ASSERT_TRUE(snapshot.cpu);
+    EXPECT_EQ(static_cast<long>(snapshot.cpu->perCoreBusy.size()), sysconf(_SC_NPROCESSORS_ONLN));
+    for (double busy : snapshot.cpu->perCoreBusy) {
+        EXPECT_GE(busy, 0.0);
+        EXPECT_LE(busy, 1.0);
+    }
+    // The three means add up to 1 up to rounding.
+    EXPECT_NEAR(snapshot.cpu->user + snapshot.cpu->system + snapshot.cpu->idle, 1.0, 1e-9);
+
+    ASSERT_TRUE(snapshot.memory);
+    const auto kernelTotal = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                             static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(snapshot.memory->total, kernelTotal);
+    EXPECT_LE(snapshot.memory->used, snapshot.memory->total);
+    EXPECT_LE(snapshot.memory->swapUsed, snapshot.memory->swapTotal);
+
+    ASSERT_FALSE(snapshot.volumes.empty());
+    EXPECT_EQ(snapshot.volumes.front().path, "/");
+    for (const VolumeUsage& volume : snapshot.volumes) {
+        EXPECT_GT(volume.total, 0u) << volume.path;
+        EXPECT_LE(volume.usedFraction(), 1.0) << volume.path;
+    }
+
+    ASSERT_TRUE(snapshot.network);
+    EXPECT_GE(snapshot.network->bytesInPerSecond, 0.0);
+    EXPECT_GE(snapshot.network->bytesOutPerSecond, 0.0);
+    if (snapshot.battery) {
+        EXPECT_GE(snapshot.battery->percentage, 0);
+        EXPECT_LE(snapshot.battery->percentage, 100);
+    }
+    EXPECT_EQ(snapshot.sensors, SensorAvailability::direct());
+    EXPECT_GT(snapshot.uptime, 0.0);
+    EXPECT_LT(std::chrono::abs(snapshot.timestamp - currentDate()), 5s);
+}
+
+}  // namespace
+}  // namespace orrelin
