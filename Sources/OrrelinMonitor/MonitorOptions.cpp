@@ -24,7 +24,7 @@ constexpr std::string_view footer =
     "cpu-temperature, gpu-temperature) to rule, e.g.\n"
     "  {\"cpu\": {\"enabled\": true, \"warning\": 70, \"critical\": 90}}\n"
     "Percent figures take percent limits, the temperatures degrees Celsius; the battery warns "
-    "at or below its limits. NO_COLOR set to anything turns colour off.";
+    "at or below its limits. A non-empty NO_COLOR turns colour off.";
 
 // Seconds that must be finite and above zero (or at least zero when `zeroAllowed`).
 CLI::Validator seconds(bool zeroAllowed) {
