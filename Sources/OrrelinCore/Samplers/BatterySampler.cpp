@@ -106,7 +106,8 @@ std::optional<BatteryStatus> BatterySampler::sample() noexcept {
         }
         return std::nullopt;
     } catch (...) {
-        // The health text is the only thing that allocates; without memory there is no record.
+        // Only allocations can throw (a source's first listing, the health text); without
+        // memory there is no record.
         return std::nullopt;
     }
 }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "OrrelinCore/Platform/Linux/MachineSources.hpp"
+#include "Support/Allocations/AllocationCounter.hpp"
 #include "Support/FakePlatform.hpp"
 
 namespace orrelin {
@@ -136,6 +138,23 @@ TEST_F(MemorySamplerTests, FailedStatisticsReadIsAbsentAndReadsNothingElse) {
     kernel->setSwap({1, 1, 0, 4096, 0});
     EXPECT_EQ(sampler.sample(), std::nullopt);
     EXPECT_EQ(kernel->calls, 0);
+}
+
+// Kept descriptors and buffers, and the installed memory read once: a steady-state sample of a
+// fixture machine with swap allocates nothing.
+TEST(MemorySamplerAllocationTests, ASteadyStateSampleAllocatesNothing) {
+    const std::filesystem::path root =
+        std::filesystem::path(ORRELIN_FIXTURES_DIR) / "machine-laptop";
+    MemorySampler sampler(std::make_shared<platform::LinuxHostStatistics>(root),
+                          std::make_shared<platform::LinuxProcessInfo>(root),
+                          std::make_shared<platform::LinuxKernelValues>(root));
+    ASSERT_TRUE(sampler.sample());
+    const long long before = testing::allocationCount();
+    const std::optional<MemoryUsage> memory = sampler.sample();
+    const long long used = testing::allocationCount() - before;
+    ASSERT_TRUE(memory);
+    EXPECT_NE(memory->swapTotal, 0u);
+    EXPECT_EQ(used, 0);
 }
 
 // /proc/meminfo's lines in kB, read directly.
