@@ -6,6 +6,7 @@
 #include "OrrelinMonitor/MonitorMain.hpp"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,11 @@ int loop(const Run& run) {
     view.colour = wantsColour(terminal, platform::environmentValue("NO_COLOR"));
     view.allTemperatures = options.allTemperatures;
     view.helperCommand = helperCommand();
+    // A narrower terminal would wrap the lines and break the redrawing in place.
+    winsize window{};
+    if (terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0) {
+        view.width = std::min<std::size_t>(view.width, window.ws_col);
+    }
     const bool showText = !options.json && !options.prometheusFile;
     const auto interval =
         std::chrono::duration_cast<Clock::duration>(options.watch.value_or(oneShotInterval));
