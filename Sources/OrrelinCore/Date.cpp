@@ -32,6 +32,17 @@ bool expect(std::string_view text, std::size_t& position, char wanted) {
     return true;
 }
 
+// The instants that four-digit years can write: from the start of year 0000 up to, not
+// including, the start of year 10000. Dates are compared against these bounds rather than by
+// their calendar year, because std::chrono::year holds only the years -32767 to 32767 and wraps
+// silently for the far wider range of Date.
+constexpr Date firstWritable{sys_days{year{0} / January / 1}};
+constexpr Date pastLastWritable{sys_days{year{10000} / January / 1}};
+
+bool isWritable(Date date) {
+    return date >= firstWritable && date < pastLastWritable;
+}
+
 }  // namespace
 
 Date currentDate() {
@@ -43,13 +54,13 @@ double secondsBetween(Date from, Date to) {
 }
 
 std::optional<std::string> rfc3339(Date date) {
+    if (!isWritable(date)) {
+        return std::nullopt;
+    }
     const sys_seconds whole = floor<seconds>(date);
     const sys_days day = floor<days>(whole);
     const year_month_day ymd{day};
     const int year = static_cast<int>(ymd.year());
-    if (year < 0 || year > 9999) {
-        return std::nullopt;
-    }
     const hh_mm_ss time{whole - day};
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", year,
@@ -121,8 +132,15 @@ std::optional<Date> parseRFC3339(std::string_view text) {
         return std::nullopt;
     }
     // The local time minus its offset from UTC is the UTC instant.
-    return Date{sys_days{ymd}} + hours{*hourValue} + minutes{*minuteValue} + seconds{*secondValue} +
-           fraction - offset;
+    const Date instant = Date{sys_days{ymd}} + hours{*hourValue} + minutes{*minuteValue} +
+                         seconds{*secondValue} + fraction - offset;
+    // An offset can carry a date at the edge of the four-digit years past it
+    // ("0000-01-01T00:30:00+01:00" is in the year -1). Such an instant has no text that the
+    // writer could give it, so a document holding it would not write back: refuse it here.
+    if (!isWritable(instant)) {
+        return std::nullopt;
+    }
+    return instant;
 }
 
 }  // namespace orrelin

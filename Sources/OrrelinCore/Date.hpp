@@ -31,7 +31,9 @@ inline constexpr Date distantPast{
 
 // Reads an RFC 3339 date-time: "YYYY-MM-DDTHH:MM:SS", an optional fraction of the second
 // (digits past microseconds are dropped), then "Z" or a numeric offset "+HH:MM" / "-HH:MM".
-// Absent for any other text, an impossible calendar date or time of day, or a leap second.
+// Absent for any other text, an impossible calendar date or time of day, a leap second, or an
+// instant whose UTC year lies outside 0000 to 9999 (an offset can move a date there), which
+// rfc3339 could not write back.
 [[nodiscard]] std::optional<Date> parseRFC3339(std::string_view text);
 
 }  // namespace orrelin

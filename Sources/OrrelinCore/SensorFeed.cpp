@@ -287,6 +287,13 @@ std::optional<std::optional<Collection>> optionalCollection(const json& object, 
 }
 
 std::optional<SensorFeed> decode(std::string_view text) {
+    // nlohmann's lexer takes a NUL byte for the end of the input, so a document followed by a
+    // NUL and anything at all would read as if the bytes after it were not there. JSON has no
+    // place for a raw NUL (not even inside a string, where it must be escaped), so a text that
+    // holds one is not a document.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     // nlohmann's parser keeps its nesting on the heap and destroys deep values iteratively, so
     // a hostile document of deeply nested arrays costs memory in proportion to its size but
     // never exhausts the stack.

@@ -51,12 +51,14 @@ public:
 // years 0000 to 9999; nothing is returned then, so a caller never writes part of a feed.
 [[nodiscard]] std::string encodeSensorFeed(const SensorFeed& feed);
 
-// Reads a JSON document into a feed (a leading UTF-8 byte-order mark is skipped). Absent when the
+// Reads a JSON document into a feed (a leading UTF-8 byte-order mark is skipped). The whole text
+// is the document: nothing but white space may follow it (a NUL byte included). Absent when the
 // text is not JSON (including bytes that are not UTF-8), not an object, or when any required key is
 // missing, null or of the wrong type: "format" and "index" must be JSON integers that fit in 64
 // signed bits (1.0 is not one); floats may be any JSON number within the double range (1e400 is
 // refused); "group" must be one of the eight group texts exactly; the timestamp must be an RFC 3339
-// date-time (a fraction of the second and a numeric offset are accepted). Optional keys that are
+// date-time (a fraction of the second and a numeric offset are accepted) whose instant the writer
+// could write back (see parseRFC3339). Optional keys that are
 // missing or null read as absent; unknown keys are ignored at every level; readings keep the order
 // of the document. Any format number is returned as read: whether the layout is the current one is
 // for the caller to judge. Never throws; any thread.

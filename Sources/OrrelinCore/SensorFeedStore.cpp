@@ -21,6 +21,28 @@ namespace {
     throw std::runtime_error(std::string(step) + ": " + std::strerror(error));
 }
 
+// The temporary files of writes to `target` are named ".<file name>.XXXXXX", six characters that
+// mkostemp chooses from letters and digits.
+constexpr std::size_t temporarySuffixLength = 6;
+
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".";
+}
+
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + temporarySuffixLength) {
+        return false;
+    }
+    for (char c : name.substr(prefix.size())) {
+        const bool alphanumeric =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The temporary file of one write. Until the rename hands it over, destroying this removes the
 // file again, so a failure at any step leaves nothing behind.
 class TemporaryFile {
@@ -29,7 +51,8 @@ public:
         // A hidden name next to the target: the rename stays within one file system, and the
         // reader, which opens the target by name, never sees the file.
         const std::filesystem::path pattern =
-            target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
+            target.parent_path() /
+            (temporaryPrefix(target) + std::string(temporarySuffixLength, 'X'));
         name_ = pattern.string();
         // mkostemp creates the file with O_CREAT | O_EXCL under a fresh name, so it never opens
         // an existing file or follows a symbolic link planted there.
@@ -156,6 +179,30 @@ void write(const SensorFeed& feed, const std::filesystem::path& path) {
     TemporaryFile temporary(path);
     temporary.write(document);
     temporary.replace(path);
+}
+
+std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& path) noexcept {
+    try {
+        const std::string prefix = temporaryPrefix(path);
+        const std::filesystem::path directory =
+            path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+        std::size_t removed = 0;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(directory, error), end;
+             !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            // Only regular files by this exact name pattern: nothing else in the container is
+            // ever touched, whatever its name.
+            std::error_code statusError;
+            if (isTemporaryName(name, prefix) && entry->is_regular_file(statusError) &&
+                ::unlink(entry->path().c_str()) == 0) {
+                ++removed;
+            }
+        }
+        return removed;
+    } catch (...) {
+        return 0;  // allocation; the next start tries again
+    }
 }
 
 std::optional<SensorFeed> read(const std::filesystem::path& path) noexcept {

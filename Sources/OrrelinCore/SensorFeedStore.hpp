@@ -55,6 +55,13 @@ inline constexpr std::size_t maximumFileSize = std::size_t{1} << 20;
 // disk flush on every tick would cost far more than a lost sample is worth. Any thread.
 void write(const SensorFeed& feed, const std::filesystem::path& path);
 
+// Removes the temporary files that writes to `path` left next to it when their process was
+// killed between creating and renaming them (a write that fails otherwise removes its own).
+// Only the one writer of the feed may call it, before it writes: a temporary file of a write in
+// progress elsewhere would go too. Returns how many were removed; errors are ignored (a file
+// that cannot be removed now is tried again at the next start). Main thread of the helper.
+std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& path) noexcept;
+
 // The feed in the file at `path`, or absent when the file is missing, unreadable, not a regular
 // file, larger than maximumFileSize, not a readable document (see decodeSensorFeed), or of a
 // format other than SensorFeed::currentFormat. The kinds of absence are not told apart. One

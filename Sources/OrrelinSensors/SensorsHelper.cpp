@@ -27,8 +27,12 @@ void writeStandardError(std::string_view text) {
     }
 }
 
-SensorsHelper::SensorsHelper()
-    : url_(SensorFeedStore::url()), version_(mainBundle().shortVersion.value_or("dev")) {}
+SensorsHelper::SensorsHelper() : SensorsHelper(platform::Application::shared()) {}
+
+SensorsHelper::SensorsHelper(platform::Application& application)
+    : application_(&application),
+      url_(SensorFeedStore::url()),
+      version_(mainBundle().shortVersion.value_or("dev")) {}
 
 void SensorsHelper::start() {
     if (!url_) {
@@ -38,15 +42,18 @@ void SensorsHelper::start() {
     }
     registerLoginItemIfNeeded();
     const std::filesystem::path url = *url_;
+    // A helper killed in the middle of a write leaves its temporary file behind. This process
+    // is now the only writer (the single-instance rule), so every such file is a leftover.
+    SensorFeedStore::removeLeftoverTemporaryFiles(url);
     // A fresh feed exists before the first tick, so a reader never waits an interval for it.
     publish(url);
-    timer = platform::Application::shared().scheduledTimer(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(interval),
-        [helper = weak_from_this(), url] {
-            if (const auto service = helper.lock()) {
-                service->publish(url);
-            }
-        });
+    timer =
+        application_->scheduledTimer(std::chrono::duration_cast<std::chrono::nanoseconds>(interval),
+                                     [helper = weak_from_this(), url] {
+                                         if (const auto service = helper.lock()) {
+                                             service->publish(url);
+                                         }
+                                     });
     timer->setTolerance(std::chrono::duration_cast<std::chrono::nanoseconds>(tolerance));
 }
 

@@ -32,15 +32,20 @@ public:
     // also fixes its group) and the version to publish: the bundle's short version, else "dev".
     // Touches no hardware and writes nothing; a missing container is noticed by start().
     SensorsHelper();
+    // The same on the given application, whose run loop then drives the publishes (tests give
+    // one on a clock they move). The application must outlive the service.
+    explicit SensorsHelper(platform::Application& application);
     SensorsHelper(const SensorsHelper&) = delete;
     SensorsHelper& operator=(const SensorsHelper&) = delete;
 
     // Call once, on the main thread, with the service owned by a std::shared_ptr (the timer
     // holds it weakly). Without a container it prints "No App Group container for <group>" on
     // standard error and ends the process with status 1, having done nothing else. Otherwise
-    // it registers the login item if needed, publishes once at once, and schedules the
-    // repeating publish on Application::shared()'s run loop: first 2.0 s from now, tolerance
-    // 0.5 s.
+    // it registers the login item if needed, removes the temporary files that killed writes
+    // left in the container (this process is the only writer), publishes once at once, and
+    // schedules the
+    // repeating publish on the application's run loop (Application::shared() unless another
+    // was given): first 2.0 s from now, tolerance 0.5 s.
     void start();
 
     // One publish step: samples temperatures and fans, stamps them with the current time and
@@ -59,6 +64,7 @@ private:
     // ending in ".app") and the item is not enabled. Silent whatever happens.
     void registerLoginItemIfNeeded();
 
+    platform::Application* application_;
     std::optional<std::filesystem::path> url_;
     std::string version_;
 };

@@ -1,10 +1,10 @@
 #include "OrrelinSensors/SensorsHelperMain.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "OrrelinCore/Platform/Application.hpp"
@@ -36,23 +36,30 @@ std::shared_ptr<SensorsHelper> helper;
     std::exit(0);
 }
 
+// Where running helpers of this user meet: the lock file named after the bundle identifier (the
+// empty identifier when the build sets none). Absent when the user has no runtime directory;
+// such a helper has no container either, and start() says so.
+std::optional<std::filesystem::path> instanceLock() {
+    return platform::instanceLockFile(mainBundle().identifier.value_or(""));
+}
+
 [[noreturn]] void quitRunningInstances() {
-    // The list holds this process too. Its own request is absorbed: the termination signals are
-    // blocked, and a process that never runs the loop drops them at exit.
-    for (const auto& instance : platform::runningInstances()) {
-        platform::terminate(instance);
+    // The running helper is found by the lock it holds, not by its file: a copy started from
+    // elsewhere and a helper whose executable an upgrade replaced are asked too.
+    if (const auto lock = instanceLock()) {
+        for (const auto& instance : platform::runningInstances(*lock)) {
+            platform::terminate(instance);
+        }
     }
     std::exit(0);
 }
 
+// Claims the helper's identity for this process, or tells that another instance holds it. A
+// lock that cannot be taken at all (no runtime directory, no permission) does not keep the
+// helper from running: it then runs as before there was a rule, rather than never.
 bool anotherInstanceRuns() {
-    const pid_t self = getpid();
-    for (const auto& instance : platform::runningInstances()) {
-        if (instance.processIdentifier != self) {
-            return true;
-        }
-    }
-    return false;
+    const auto lock = instanceLock();
+    return lock && platform::claimInstance(*lock) == platform::InstanceClaim::heldByOther;
 }
 
 }  // namespace
@@ -83,7 +90,8 @@ void main(std::span<const std::string> arguments) {
         case CommandKind::run:
             break;
     }
-    // A second instance leaves without touching the feed or the login item.
+    // A second instance leaves without touching the feed or the login item. The first holds its
+    // claim until it ends.
     if (anotherInstanceRuns()) {
         std::exit(0);
     }

@@ -30,10 +30,12 @@ struct Command {
 // Runs the helper for the process's command line. Every one-shot command ends the process
 // inside: a login-item change prints "Launch at login enabled|disabled for <bundle path>" and
 // exits 0, or prints the failure on standard error and exits 1; "--quit" sends every running
-// instance (this process included) the request to quit and exits 0; a second instance exits 0
-// at once. The run path returns only when the run loop ends (SIGTERM or SIGINT). Call once,
-// first thing on the main thread: it sets up the handling of termination requests before any
-// other thread can exist, so that a request sent to a one-shot process is absorbed.
+// instance the request to quit and exits 0; a second instance exits 0 at once. A running helper
+// is known by the instance lock it holds for its whole life (see RunningApplications.hpp), so a
+// copy started from another path and a helper whose executable was replaced are found too. The run
+// path returns only when the run loop ends (SIGTERM or SIGINT). Call once, first thing on the main
+// thread: it sets up the handling of termination requests before any other thread can exist, so
+// that a request sent to a one-shot process is absorbed.
 void main(std::span<const std::string> arguments);
 
 }  // namespace orrelin::SensorsHelperMain

@@ -16,6 +16,12 @@
 
 #include <stdint.h>
 
+#ifdef __APPLE__
+/* The driver's own status and connection types, from the headers that declare them. */
+#include <IOKit/IOTypes.h>
+#include <mach/kern_return.h>
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

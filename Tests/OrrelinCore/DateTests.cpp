@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Support/Dates.hpp"
 
 namespace orrelin {
@@ -24,6 +27,12 @@ TEST(DateTests, WritesWholeSecondsInUTC) {
         {at(9999, 12, 31, 23, 59, 59), "9999-12-31T23:59:59Z"},
         {at(10000, 1, 1, 0, 0, 0), std::nullopt},
         {at(-1, 12, 31, 0, 0, 0), std::nullopt},
+        // Far beyond the years a calendar year can hold (±32767), where a year would wrap to
+        // one that four digits can write ("1725-09-21T21:16:39Z" for the first row).
+        {Date{microseconds{-2075824982600962000}}, std::nullopt},
+        {Date{microseconds{2075824982600962000}}, std::nullopt},
+        {Date{microseconds::min()}, std::nullopt},
+        {Date{microseconds::max()}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.value_or("(none)"));
@@ -44,6 +53,14 @@ TEST(DateTests, ReadsInternetDateTimes) {
         {"2025-03-01T00:30:05-09:30", at(2025, 3, 1, 10, 0, 5)},
         {"2024-02-29T00:00:00Z", at(2024, 2, 29, 0, 0, 0)},
         {"0001-01-01T00:00:00Z", distantPast},
+        // An offset may carry the instant across the edge of the four-digit years, where the
+        // writer cannot follow: such a date is refused, the edge itself is not.
+        {"0000-01-01T01:00:00+01:00", at(0, 1, 1, 0, 0, 0)},
+        {"0000-01-01T00:59:59+01:00", std::nullopt},
+        {"0000-01-01T00:00:00+00:01", std::nullopt},
+        {"9999-12-31T22:59:59-01:00", at(9999, 12, 31, 23, 59, 59)},
+        {"9999-12-31T23:00:00-01:00", std::nullopt},
+        {"9999-12-31T23:59:59.999999-00:01", std::nullopt},
         {"2023-02-29T00:00:00Z", std::nullopt},  // not a leap year
         {"2025-13-01T00:00:00Z", std::nullopt},
         {"2025-03-01T24:00:00Z", std::nullopt},
@@ -61,6 +78,29 @@ TEST(DateTests, ReadsInternetDateTimes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(parseRFC3339(row.text), row.date);
+    }
+}
+
+TEST(DateTests, EveryDateReadWritesBackToTheSameWholeSecond) {
+    // Whatever the reader accepts, the writer can write: across the offsets that reach past
+    // either end of the four-digit years, a read date is either refused or writes back to a text
+    // that reads as the same whole second.
+    for (const char* local : {"0000-01-01T00:00:00", "0000-01-01T23:59:59", "9999-12-31T00:00:00",
+                              "9999-12-31T23:59:59", "2025-06-15T12:00:00"}) {
+        for (int offsetMinutes = -23 * 60 - 59; offsetMinutes <= 23 * 60 + 59; offsetMinutes += 7) {
+            char text[40];
+            const int magnitude = std::abs(offsetMinutes);
+            std::snprintf(text, sizeof text, "%s%c%02d:%02d", local, offsetMinutes < 0 ? '-' : '+',
+                          magnitude / 60, magnitude % 60);
+            SCOPED_TRACE(text);
+            const auto date = parseRFC3339(text);
+            if (!date) {
+                continue;
+            }
+            const auto written = rfc3339(*date);
+            ASSERT_TRUE(written.has_value());
+            EXPECT_EQ(parseRFC3339(*written), floor<seconds>(*date));
+        }
     }
 }
 

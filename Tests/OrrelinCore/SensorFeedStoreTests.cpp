@@ -94,6 +94,44 @@ TEST_F(SensorFeedStoreTests, WriteCreatesTheContainerAndReplacesTheFile) {
     EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
+TEST_F(SensorFeedStoreTests, RemovesOnlyTheLeftoverTemporaryFilesOfItsFeed) {
+    const fs::path container = scratch_ / "group.kelbo.orrelin";
+    const fs::path file = container / "sensors.json";
+    SensorFeedStore::write(numberedFeed(4), file);
+    struct Row {
+        const char* name;
+        bool directory;
+        bool removed;
+    };
+    const Row rows[] = {
+        {".sensors.json.a1B2c3", false, true},  // a write killed before its rename
+        {".sensors.json.ZZZZZZ", false, true},
+        {".sensors.json.a1B2c", false, false},  // not the six characters of a temporary name
+        {".sensors.json.a1B2c3d", false, false},
+        {".sensors.json.a1-2c3", false, false},
+        {".other.json.a1B2c3", false, false},  // another file's
+        {"sensors.json.a1B2c3", false, false},
+        {".sensors.json.dir123", true, false},  // not a file
+        {"notes.txt", false, false},
+    };
+    for (const Row& row : rows) {
+        if (row.directory) {
+            fs::create_directories(container / row.name);
+        } else {
+            put(container / row.name, "{\"format\":1,");
+        }
+    }
+    EXPECT_EQ(SensorFeedStore::removeLeftoverTemporaryFiles(file), 2u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fs::exists(container / row.name), !row.removed);
+    }
+    EXPECT_EQ(SensorFeedStore::read(file), numberedFeed(4));  // the feed itself stays
+    // A container that does not exist has nothing to remove.
+    EXPECT_EQ(SensorFeedStore::removeLeftoverTemporaryFiles(scratch_ / "none" / "sensors.json"),
+              0u);
+}
+
 TEST_F(SensorFeedStoreTests, FailedWriteLeavesThePreviousFileAndNoTemporaryFile) {
     SensorFeed unencodable = numberedFeed(3);
     unencodable.temperatures->readings[1].celsius = std::numeric_limits<double>::infinity();

@@ -204,6 +204,13 @@ TEST(SensorFeedTests, ReadsOnlyDocumentsThatKeepEveryRule) {
         {"{}", false},
         {exampleDocument + "x", false},
         {exampleDocument + exampleDocument, false},
+        // The whole byte range is the document: only white space may follow it. A NUL byte
+        // does not end the input early, wherever it stands.
+        {exampleDocument + " \t\r\n", true},
+        {exampleDocument + std::string("\0", 1), false},
+        {exampleDocument + std::string("\0{\"format\":2}\xff", 14), false},
+        {exampleDocument + std::string(" \0 ", 3), false},
+        {std::string("\0", 1) + exampleDocument, false},
         {deep, false},  // unterminated: nesting must not exhaust the stack
         {deep + std::string(100000, ']'), false},
         {withMember(R"("extra":)" + deep + std::string(100000, ']')), true},
@@ -234,6 +241,13 @@ TEST(SensorFeedTests, ReadsOnlyDocumentsThatKeepEveryRule) {
         {object(R"("format":1,"timestamp":"-0001-12-31T00:00:00Z","helperVersion":"1.4")"), false},
         {object(R"("format":1,"timestamp":"0000-01-01T00:00:00Z","helperVersion":"1.4")"), true},
         {object(R"("format":1,"timestamp":"9999-12-31T23:59:59Z","helperVersion":"1.4")"), true},
+        // An offset that moves the instant out of the years the writer can write.
+        {object(R"("format":1,"timestamp":"0000-01-01T00:30:00+01:00","helperVersion":"1.4")"),
+         false},
+        {object(R"("format":1,"timestamp":"9999-12-31T23:30:00-01:00","helperVersion":"1.4")"),
+         false},
+        {object(R"("format":1,"timestamp":"0000-01-01T01:00:00+01:00","helperVersion":"1.4")"),
+         true},
         // Collections.
         {withMember(R"("temperatures":null,"fans":null)"), true},
         {withMember(R"("temperatures":{})"), false},

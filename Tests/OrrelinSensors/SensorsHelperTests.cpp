@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -156,8 +158,8 @@ private:
 };
 
 // One user's world for a helper: a home, a runtime and a configuration directory, and a private
-// copy of the helper executable. The single-instance rule knows a helper by its file, so a copy
-// never meets a helper of another test or of the developer.
+// copy of the helper executable. The single-instance rule meets helpers at a lock in the runtime
+// directory, so a sandbox's helper never meets one of another test or of the developer.
 struct Sandbox {
     fs::path home;
     fs::path runtime;
@@ -176,6 +178,7 @@ struct Sandbox {
     }
 
     [[nodiscard]] fs::path container() const { return runtime / "group.kelbo.orrelin"; }
+    [[nodiscard]] fs::path instanceLock() const { return runtime / "kelbo.orrelin.sensors.lock"; }
     [[nodiscard]] fs::path feed() const { return container() / "sensors.json"; }
     [[nodiscard]] fs::path autostartEntry() const {
         return config / "autostart" / "kelbo.orrelin.sensors.desktop";
@@ -377,16 +380,61 @@ TEST_F(SensorsHelperTests, QuitWithoutARunningHelperSucceedsQuietly) {
 
 TEST_F(SensorsHelperTests, ASecondHelperLeavesAtOnceWithoutWriting) {
     Process& first = startHelper(*sandbox);
-    // The second one would publish into a runtime directory of its own.
-    auto environment = sandbox->environment();
-    const fs::path otherRuntime = directory.path() / "other-run";
-    fs::create_directories(otherRuntime);
-    environment["XDG_RUNTIME_DIR"] = otherRuntime.string();
-    Process& second = launch(*sandbox, {"-v"}, environment);
+    // Run from an application bundle, the second one would register its login item at start.
+    const Sandbox bundled(directory.path() / "bundled", "Orrelin Sensors.app");
+    Process& second = launchProgram(bundled.executable, {"-v"}, sandbox->environment());
     EXPECT_EQ(second.waitForExit(startTime), 0);
     EXPECT_EQ(second.standardOutput() + second.standardError(), "");
-    EXPECT_TRUE(filesBelow(otherRuntime).empty());
+    EXPECT_FALSE(fs::exists(sandbox->config));
     EXPECT_EQ(first.waitForExit(0ms), std::nullopt);  // the first one runs on
+}
+
+TEST_F(SensorsHelperTests, FindsARunningHelperByWhatItIsNotByItsFile) {
+    // An upgrade replaces the executable by renaming a new file over it, so the running helper's
+    // file no longer has a name; a copy started from elsewhere is another file altogether. Each
+    // of them is still the running helper for the next start and for "--quit".
+    struct Row {
+        const char* name;
+        std::function<fs::path(const Sandbox& box)> nextExecutable;  // after the helper started
+    };
+    const Row rows[] = {
+        {"a copy started from another path",
+         [](const Sandbox& box) {
+             const fs::path copy = box.home / "elsewhere" / "OrrelinSensors";
+             fs::create_directories(copy.parent_path());
+             fs::copy_file(box.executable, copy);
+             return copy;
+         }},
+        {"the executable replaced by rename",
+         [](const Sandbox& box) {
+             const fs::path upgrade = box.executable.string() + ".new";
+             fs::copy_file(box.executable, upgrade);
+             fs::rename(upgrade, box.executable);
+             return box.executable;
+         }},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Sandbox box(directory.path() / ("identity" + std::to_string(index++)));
+        Process& helper = startHelper(box);
+        const fs::path next = row.nextExecutable(box);
+        // The running helper's file is no longer the one at `next`.
+        ASSERT_TRUE(processesRunning(next).empty());
+
+        Process& second = launchProgram(next, {}, box.environment());
+        EXPECT_EQ(second.waitForExit(startTime), 0);
+        EXPECT_EQ(second.standardOutput() + second.standardError(), "");
+        EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+
+        Process& quitting = launchProgram(next, {"--quit"}, box.environment());
+        EXPECT_EQ(quitting.waitForExit(5s), 0);
+        EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
+        EXPECT_EQ(helper.waitForExit(5s), 0);
+        // Its claim ended with it: the next start runs.
+        Process& after = launchProgram(next, {}, box.environment());
+        EXPECT_EQ(after.waitForExit(startTime), std::nullopt);
+    }
 }
 
 TEST_F(SensorsHelperTests, ChangesTheLoginItemOnRequest) {
@@ -460,20 +508,20 @@ TEST_F(SensorsHelperTests, KeepsRunningWhileWritesFail) {
              }
              return true;
          },
-         {"group.kelbo.orrelin"}},
+         {"group.kelbo.orrelin", "kelbo.orrelin.sensors.lock"}},
         {"a directory in the feed's place",
          [](const fs::path& container) {
              writeFile(container / "sensors.json" / "keep", "");
              return true;
          },
          {"group.kelbo.orrelin", "group.kelbo.orrelin/sensors.json",
-          "group.kelbo.orrelin/sensors.json/keep"}},
+          "group.kelbo.orrelin/sensors.json/keep", "kelbo.orrelin.sensors.lock"}},
         {"a file in the container's place",
          [](const fs::path& container) {
              writeFile(container, "");
              return true;
          },
-         {"group.kelbo.orrelin"}},
+         {"group.kelbo.orrelin", "kelbo.orrelin.sensors.lock"}},
     };
     // The rows run side by side, each with its own helper, to wait for one tick only.
     struct Run {
@@ -535,7 +583,7 @@ TEST_F(SensorsHelperTests, RegistersItsLoginItemWhenRunFromAnApplicationBundle) 
         if (row.entryBefore) {
             writeFile(bundled.autostartEntry(), *row.entryBefore);
         }
-        startHelper(bundled);  // the login item is seen to before the first publish
+        startHelper(bundled);
         const platform::LoginItemService service("kelbo.orrelin.sensors", bundled.executable,
                                                  bundled.config / "autostart");
         EXPECT_EQ(service.status(), platform::LoginItemStatus::enabled);
@@ -543,6 +591,14 @@ TEST_F(SensorsHelperTests, RegistersItsLoginItemWhenRunFromAnApplicationBundle) 
         if (row.keepsEntry) {
             EXPECT_EQ(entry, *row.entryBefore);
         } else {
+            // Registered before the first publish, which is the feed now there (the first tick
+            // is 2 s away): the entry's last change is no later than the feed's.
+            struct stat entryStatus {};
+            struct stat feedStatus {};
+            ASSERT_EQ(stat(bundled.autostartEntry().c_str(), &entryStatus), 0);
+            ASSERT_EQ(stat(bundled.feed().c_str(), &feedStatus), 0);
+            EXPECT_LE(std::make_pair(entryStatus.st_mtim.tv_sec, entryStatus.st_mtim.tv_nsec),
+                      std::make_pair(feedStatus.st_mtim.tv_sec, feedStatus.st_mtim.tv_nsec));
             EXPECT_NE(entry.find("\nExec=\"" + bundled.executable.string() + "\"\n"),
                       std::string::npos)
                 << entry;
@@ -570,6 +626,213 @@ TEST_F(SensorsHelperTests, TheAutostartEntryStartsExactlyThatFile) {
     Process& quitting = launch(odd, {"--quit"});
     EXPECT_EQ(quitting.waitForExit(5s), 0);
     EXPECT_TRUE(eventually(5s, [&] { return processesRunning(odd.executable).empty(); }));
+}
+
+}  // namespace
+}  // namespace orrelin
+
+namespace orrelin {
+namespace {
+
+// The names in a container that a write may leave: the feed, and the temporary file of a write
+// killed between creating and renaming it (".sensors.json." and six letters or digits).
+bool isFeedOrTemporary(const std::string& name) {
+    if (name == "sensors.json") {
+        return true;
+    }
+    const std::string prefix = ".sensors.json.";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+                                  prefix.size()) == std::string::npos;
+}
+
+TEST_F(SensorsHelperTests, SurvivesBeingKilledAtAnyMomentWithoutAPartialFeed) {
+    // A reader polls the feed the whole time: whenever the file exists it holds a whole feed.
+    std::atomic<bool> stop = false;
+    std::atomic<int> wholeReads = 0;
+    std::atomic<int> badReads = 0;
+    std::string firstBad;
+    std::thread reader([&] {
+        while (!stop) {
+            const int descriptor = ::open(sandbox->feed().c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0) {
+                continue;  // not written yet
+            }
+            std::string bytes;
+            char chunk[4096];
+            for (ssize_t count; (count = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
+                bytes.append(chunk, static_cast<std::size_t>(count));
+            }
+            ::close(descriptor);
+            const auto feed = decodeSensorFeed(bytes);
+            if (feed && feed->format == SensorFeed::currentFormat && feed->fans) {
+                ++wholeReads;
+            } else if (badReads++ == 0) {
+                firstBad = bytes;
+            }
+        }
+    });
+
+    // Kills at random moments of the start: loading, the first publish (the directory, the
+    // temporary file, its write, the rename) or the wait for the first tick. The seed is fixed,
+    // so a failure repeats; the moments still differ between machines, by design.
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 30'000);
+    std::set<std::string> leftovers;
+    for (int kill = 0; kill < 200; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        Process helper(sandbox->executable, {}, sandbox->environment(),
+                       directory.path() / "killed");
+        ASSERT_TRUE(helper.started());
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ::kill(helper.pid(), SIGKILL);
+        const auto status = helper.waitForExit(5s);
+        // Killed, or (seldom) it had already left: never another outcome.
+        ASSERT_TRUE(status == -SIGKILL || status == 0) << status.value_or(999);
+        for (const std::string& name : filesBelow(sandbox->container())) {
+            ASSERT_TRUE(isFeedOrTemporary(name)) << name;
+            if (name != "sensors.json") {
+                leftovers.insert(name);
+            }
+        }
+    }
+    // The next start that gets to publish removes what the killed writes left.
+    Process& helper = startHelper(*sandbox);
+    EXPECT_TRUE(eventually(startTime, [&] {
+        return filesBelow(sandbox->container()) == std::vector<std::string>{"sensors.json"};
+    })) << ::testing::PrintToString(filesBelow(sandbox->container()));
+    stop = true;
+    reader.join();
+    quit(*sandbox, helper);
+
+    EXPECT_EQ(badReads, 0) << "first partial or invalid document: " << firstBad;
+    EXPECT_GT(wholeReads, 0);
+    std::cout << "[ NOTE     ] " << wholeReads << " whole reads; " << leftovers.size()
+              << " temporary files of killed writes seen\n";
+}
+
+}  // namespace
+}  // namespace orrelin
+
+namespace orrelin {
+namespace {
+
+// The feed's timestamp now, or absent while there is no readable feed.
+std::optional<Date> feedTime(const Sandbox& box) {
+    const auto feed = SensorFeedStore::read(box.feed());
+    return feed ? std::optional<Date>(feed->timestamp) : std::nullopt;
+}
+
+TEST_F(SensorsHelperTests, RecreatesTheContainerRemovedWhileItRuns) {
+    Process& helper = startHelper(*sandbox);
+    fs::remove_all(sandbox->container());
+    // The next tick creates the directory again and publishes into it, without a complaint.
+    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox).has_value(); }));
+    EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(), "");
+}
+
+TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecovers) {
+    // Root writes into a read-only directory anyway, so the helper runs as an unprivileged
+    // user when the tests run as root (as CI does).
+    constexpr uid_t nobody = 65534;
+    std::vector<std::string> prefix;
+    if (getuid() == 0) {
+        const char* setpriv = "/usr/bin/setpriv";
+        if (access(setpriv, X_OK) != 0) {
+            GTEST_SKIP() << "running as root without setpriv: cannot run the helper unprivileged";
+        }
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", sandbox->executable.string()};
+        // The unprivileged user must reach and own the sandbox.
+        fs::permissions(directory.path(), fs::perms::all, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(directory.path() / "main")) {
+            ASSERT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+        }
+        ASSERT_EQ(lchown((directory.path() / "main").c_str(), nobody, nobody), 0);
+    }
+    fs::create_directories(sandbox->container());
+    if (getuid() == 0) {
+        ASSERT_EQ(lchown(sandbox->container().c_str(), nobody, nobody), 0);
+    }
+    const fs::path program = prefix.empty() ? sandbox->executable : fs::path("/usr/bin/setpriv");
+    Process& helper = launchProgram(program, prefix, sandbox->environment());
+    ASSERT_TRUE(eventually(startTime, [&] { return feedTime(*sandbox).has_value(); }))
+        << helper.standardError();
+
+    fs::permissions(sandbox->container(), fs::perms::owner_read | fs::perms::owner_exec |
+                                              fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+    // Two ticks fail, each with one line; the helper runs on.
+    ASSERT_TRUE(eventually(2 * tickTime, [&] { return lines(helper.standardError()).size() >= 2; }))
+        << helper.standardError();
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+    const std::string expected = "Could not write " + sandbox->feed().string() +
+                                 ": cannot create a temporary file: Permission denied";
+    for (const std::string& line : lines(helper.standardError())) {
+        EXPECT_EQ(line, expected);
+    }
+
+    // Writable again: the next tick publishes, and the complaints stop.
+    const Date before = *feedTime(*sandbox);
+    fs::permissions(sandbox->container(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox) > before; }));
+    const std::size_t reported = lines(helper.standardError()).size();
+    const Date recovered = *feedTime(*sandbox);
+    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox) > recovered; }));
+    EXPECT_EQ(lines(helper.standardError()).size(), reported);
+    EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
+    quit(*sandbox, helper);
+}
+
+}  // namespace
+}  // namespace orrelin
+
+namespace orrelin {
+namespace {
+
+TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
+    const fs::path image = directory.path() / "machine.smc.json";
+    fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image);
+    auto environment = sandbox->environment();
+    environment["ORRELIN_SMC_IMAGE"] = image.string();
+    Process& helper = launch(*sandbox, {}, environment);
+    std::optional<SensorFeed> first;
+    ASSERT_TRUE(eventually(startTime, [&] {
+        first = SensorFeedStore::read(sandbox->feed());
+        return first.has_value();
+    })) << helper.standardError();
+    ASSERT_TRUE(first->temperatures && first->fans);
+
+    // Garbage in place of the image: the samplers keep the keys they found, every read of them
+    // fails, and the feed goes on without readings.
+    writeFile(image, std::string("\x7f"
+                                 "ELF\x02\x01\x01",
+                                 7) +
+                         std::string(300, '\xA5'));
+    std::optional<SensorFeed> broken;
+    EXPECT_TRUE(eventually(tickTime, [&] {
+        broken = SensorFeedStore::read(sandbox->feed());
+        return broken && broken->timestamp > first->timestamp;
+    }));
+    ASSERT_TRUE(broken.has_value());
+    EXPECT_EQ(broken->temperatures, std::nullopt);
+    EXPECT_EQ(broken->fans, std::nullopt);
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+
+    // The image back: the same keys read again, without a new discovery.
+    fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image, fs::copy_options::overwrite_existing);
+    std::optional<SensorFeed> recovered;
+    EXPECT_TRUE(eventually(tickTime, [&] {
+        recovered = SensorFeedStore::read(sandbox->feed());
+        return recovered && recovered->timestamp > broken->timestamp;
+    }));
+    ASSERT_TRUE(recovered.has_value());
+    EXPECT_EQ(recovered->temperatures, first->temperatures);
+    EXPECT_EQ(recovered->fans, first->fans);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(), "");
 }
 
 }  // namespace

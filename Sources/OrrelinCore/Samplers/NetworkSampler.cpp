@@ -55,6 +55,9 @@ void collect(const std::vector<platform::InterfaceAddress>& entries, List& count
 
 }  // namespace
 
+NetworkSampler::NetworkSampler()
+    : NetworkSampler(platform::machineInterfaceAddresses(), platform::machineClock()) {}
+
 NetworkSampler::NetworkSampler(std::shared_ptr<platform::InterfaceAddresses> interfaces,
                                std::shared_ptr<platform::Clock> clock)
     : interfaces_(std::move(interfaces)), clock_(std::move(clock)) {}

@@ -81,10 +81,8 @@ public:
     };
 
     // Reads this machine's interfaces on its continuous clock; touches nothing until the first
-    // sample(). Defined here so that only programs that use the machine's sources need the
-    // machine's clock and interface list linked in.
-    NetworkSampler()
-        : NetworkSampler(platform::machineInterfaceAddresses(), platform::machineClock()) {}
+    // sample().
+    NetworkSampler();
     NetworkSampler(std::shared_ptr<platform::InterfaceAddresses> interfaces,
                    std::shared_ptr<platform::Clock> clock);
     ~NetworkSampler();

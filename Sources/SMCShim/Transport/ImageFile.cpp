@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -102,6 +104,11 @@ std::optional<std::string> readDocument(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::vector<MemoryKey>> parseImage(std::string_view document) {
+    // The JSON lexer stops at a NUL byte as if the input ended there; JSON text never holds a raw
+    // NUL, so a document with one is refused rather than read up to it.
+    if (document.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     json image = json::parse(document.begin(), document.end(), nullptr, /*allow_exceptions=*/false);
     if (!image.is_object()) {
         return std::nullopt;  // also what a parse error gives
@@ -167,12 +174,81 @@ std::unique_ptr<MemoryKeyStore> loadImage(const std::filesystem::path& path) {
     return store;
 }
 
+namespace {
+
+// What tells one version of the image file from another without reading it.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+std::optional<FileVersion> versionOf(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileVersion{
+        status.st_dev, status.st_ino, status.st_size,
+        std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+// The simulated SMC behind an image file, which plays the driver: when the file changes, the
+// SMC changes with it. A changed file that is refused (garbage, removed) is an SMC that answers
+// nothing: its keys are no longer listed and every read fails, as a real driver's do when its
+// device stops answering, until the file holds a good image again. Each call costs one stat;
+// the file is read again only when it changed.
+class ImageFileKeyStore final : public KeyStore {
+public:
+    ImageFileKeyStore(std::filesystem::path path, std::unique_ptr<MemoryKeyStore> store,
+                      std::optional<FileVersion> version)
+        : path_(std::move(path)), store_(std::move(store)), version_(version) {}
+
+    std::uint32_t keyCount() override {
+        refresh();
+        return store_ ? store_->keyCount() : 0;
+    }
+    std::optional<std::uint32_t> keyAt(std::uint32_t index) override {
+        refresh();
+        return store_ ? store_->keyAt(index) : std::nullopt;
+    }
+    std::optional<KeyInfo> keyInfo(std::uint32_t code) override {
+        refresh();
+        return store_ ? store_->keyInfo(code) : std::nullopt;
+    }
+    ReadResult readKey(std::uint32_t code, std::span<std::uint8_t, 32> out) override {
+        refresh();
+        return store_ ? store_->readKey(code, out) : ReadResult::failed;
+    }
+
+private:
+    void refresh() {
+        const std::optional<FileVersion> version = versionOf(path_);
+        if (version == version_) {
+            return;
+        }
+        version_ = version;
+        store_ = version ? loadImage(path_) : nullptr;
+    }
+
+    std::filesystem::path path_;
+    std::unique_ptr<MemoryKeyStore> store_;  // nullptr while the file is refused
+    std::optional<FileVersion> version_;
+};
+
+}  // namespace
+
 std::unique_ptr<Transport> openImageTransport(const std::filesystem::path& image) {
+    const std::optional<FileVersion> version = versionOf(image);
     std::unique_ptr<MemoryKeyStore> store = loadImage(image);
     if (!store) {
         return nullptr;
     }
-    return std::make_unique<KeyStoreTransport>(std::move(store));
+    return std::make_unique<KeyStoreTransport>(
+        std::make_unique<ImageFileKeyStore>(image, std::move(store), version));
 }
 
 }  // namespace orrelin::smc

@@ -16,7 +16,9 @@ namespace orrelin::smc {
 inline constexpr const char* kImageVariable = "ORRELIN_SMC_IMAGE";
 
 // A simulated SMC serving the keys of an image file; nullptr when the file cannot be read or
-// is refused as an image.
+// is refused as an image. The file plays the driver: a change to it is seen at the next call
+// (one stat per call), and while it holds no good image (garbage, or removed) the SMC lists no
+// key and every read fails, until a good image is back.
 [[nodiscard]] std::unique_ptr<Transport> openImageTransport(const std::filesystem::path& image);
 
 // The applesmc driver of a Mac running Linux, found under <root>/sys/class/hwmon by its chip

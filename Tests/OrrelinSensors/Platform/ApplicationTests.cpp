@@ -81,7 +81,24 @@ TEST_F(ApplicationTests, FiresOnAFixedScheduleAndSkipsMissedTicks) {
          {12s, 18s, 24s, 30s},
          {16500ms, 22500ms, 28500ms, 34500ms}},
     };
-    for (const Row& row : rows) {
+    // The loop's clock is CLOCK_MONOTONIC, which a change of the wall-clock time does not
+    // move. Were it stepped anyway, by an hour either way during a fire, the schedule goes on
+    // from the new time: no hour without a tick, and no burst of the 1800 ticks skipped.
+    const Row steps[] = {
+        {"the clock stepped back an hour",
+         0s,
+         {{1, -1h}},
+         {12s, 14s, 14s - 1h + 2s, 14s - 1h + 4s},
+         {12s, 14s, 14s - 1h + 2s, 14s - 1h + 4s}},
+        {"the clock stepped forward an hour",
+         0s,
+         {{1, 1h}},
+         {12s, 14s, 14s + 1h + 2s, 14s + 1h + 4s},
+         {12s, 14s, 14s + 1h + 2s, 14s + 1h + 4s}},
+    };
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.insert(all.end(), std::begin(steps), std::end(steps));
+    for (const Row& row : all) {
         SCOPED_TRACE(row.name);
         auto fake = std::make_shared<FakeState>();
         fake->now = 10s;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "KeyStoreProbe.hpp"
@@ -72,6 +76,8 @@ TEST(ImageFileTests, ServesWellFormedKeysAndHandlesBadInput) {
         {"refused-split-byte.smc.json", std::nullopt},
         {"refused-negative-size.smc.json", std::nullopt},
         {"refused-duplicate-name.smc.json", std::nullopt},
+        // A well-formed image, then a NUL byte and garbage: the file is not one document.
+        {"refused-nul-then-garbage.smc.json", std::nullopt},
         {"no-such-image.smc.json", std::nullopt},
         {"", std::nullopt},  // the directory itself
     };
@@ -168,6 +174,83 @@ TEST_F(ExampleImageTests, ShowsEveryCaseTheSamplersHandle) {
         EXPECT_LE(*rpm("Mn"), *rpm("Ac"));
         EXPECT_LE(*rpm("Ac"), *rpm("Mx"));
     }
+}
+
+// The image file plays the driver: a connection opened on it follows the file as it changes,
+// and while the file holds no good image every read fails instead of serving the old values.
+class ChangingImageTests : public ::testing::Test {
+protected:
+    fs::path directory_;
+    fs::path image_;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orrelin-image-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+        image_ = directory_ / "machine.smc.json";
+        put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3440"}]})");
+        setTransportOpener([image = image_] { return openImageTransport(image); });
+    }
+    void TearDown() override {
+        setTransportOpener(nullptr);
+        fs::remove_all(directory_);
+    }
+
+    // Replaces the file as an editor or an upgrade does: a new file renamed over the old.
+    void put(const std::string& document) const {
+        const fs::path next = image_.string() + ".next";
+        std::ofstream(next, std::ios::binary) << document;
+        fs::rename(next, image_);
+    }
+};
+
+TEST_F(ChangingImageTests, FollowsTheFileAndFailsWhileItHoldsNoImage) {
+    io_connect_t connection = 0;
+    ASSERT_EQ(smc_open(&connection), 0);
+    const auto temperature = [&]() -> std::optional<double> {
+        std::uint8_t data[32] = {};
+        if (smc_read(connection, fourCharCode("TC0P"), 2, data) != 0) {
+            return std::nullopt;
+        }
+        return SMCCodec::temperature("sp78", data);
+    };
+    const auto count = [&] {
+        std::uint32_t keys = 0;
+        EXPECT_EQ(smc_key_count(connection, &keys), 0);
+        return keys;
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        std::optional<double> celsius;
+        std::uint32_t keys;
+    };
+    const Row rows[] = {
+        {"as opened", [] {}, 52.25, 1},
+        {"garbage",
+         [&] {
+             put("\x7f"
+                 "ELF not an image at all");
+         },
+         std::nullopt, 0},
+        {"a good image again",
+         [&] {
+             put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3580"},)"
+                 R"({"name":"TC1C","type":"sp78","bytes":"3000"}]})");
+         },
+         53.5, 2},
+        {"refused as an image", [&] { put(R"({"keys":[1]})"); }, std::nullopt, 0},
+        {"removed", [&] { fs::remove(image_); }, std::nullopt, 0},
+        {"back", [&] { put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3440"}]})"); }, 52.25,
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(temperature(), row.celsius);
+        EXPECT_EQ(count(), row.keys);
+    }
+    smc_close(connection);
 }
 
 }  // namespace

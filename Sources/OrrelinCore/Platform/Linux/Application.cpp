@@ -154,7 +154,14 @@ void Application::run() {
     for (;;) {
         applyTimerSlack();
         nanoseconds deadline = RunLoopSystem::forever;
+        const nanoseconds start = system_->now();
         for (const auto& timer : timers_) {
+            // A fire date more than one interval ahead means the clock went back since it was
+            // set. CLOCK_MONOTONIC never does, but a clock that did would otherwise hold the
+            // timer back for as long as it stepped: start the grid again from now instead.
+            if (timer->fireDate_ - start > timer->interval_) {
+                timer->fireDate_ = start + timer->interval_;
+            }
             deadline = std::min(deadline, timer->fireDate_);
         }
         if (system_->waitUntil(deadline)) {

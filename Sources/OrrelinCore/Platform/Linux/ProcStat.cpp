@@ -86,13 +86,14 @@ bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks) {
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
 
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos || !isProcessorLabel(line.substr(0, space))) {
+        if (!isProcessorLabel(line.substr(0, space))) {
             continue;
         }
         if (newline == std::string_view::npos) {
             return false;  // the file ended inside this line: its last field may be cut short
         }
-        const std::optional<CPUTicks> record = parseProcessorFields(line.substr(space + 1));
+        const std::optional<CPUTicks> record =
+            parseProcessorFields(space == std::string_view::npos ? "" : line.substr(space + 1));
         if (!record) {
             return false;
         }

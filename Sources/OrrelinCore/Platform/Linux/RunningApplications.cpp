@@ -1,107 +1,132 @@
-// Running instances on Linux: a scan of the process table for the same executable file.
+// Running instances on Linux: a POSIX record lock on a per-user lock file, whose holder the
+// kernel names (F_GETLK) and drops when the process ends.
 #include "OrrelinCore/Platform/RunningApplications.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
+
+#include "OrrelinCore/Platform/Environment.hpp"
 
 namespace orrelin::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<pid_t> processIdentifier(const std::string& name) {
-    pid_t value = 0;
-    const char* end = name.data() + name.size();
-    const auto [stop, error] = std::from_chars(name.data(), end, value);
-    if (name.empty() || error != std::errc{} || stop != end || value <= 0) {
+// The variable's value as a base directory, or absent when it is unset, empty or relative.
+std::optional<fs::path> baseDirectory(std::string_view variable) {
+    auto value = environmentValue(variable);
+    if (!value || value->empty() || value->front() != '/') {
         return std::nullopt;
     }
-    return value;
+    return fs::path(std::move(*value));
 }
 
-// The real user id from the "Uid:" line of a process's status file. Read with plain system
-// calls: the scan runs at every start of the helper, which has no other use for streams.
-std::optional<uid_t> realUser(const fs::path& status) {
-    const int descriptor = ::open(status.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return std::nullopt;
-    }
-    // The Uid line comes within the first kilobyte or so; 4 KiB holds it with room to spare.
-    char buffer[4096];
-    std::size_t size = 0;
-    for (ssize_t count; size < sizeof buffer &&
-                        (count = ::read(descriptor, buffer + size, sizeof buffer - size)) != 0;) {
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        size += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-    const std::string_view text(buffer, size);
-    auto line = text.starts_with("Uid:") ? 0 : text.find("\nUid:");
-    if (line == std::string_view::npos) {
-        return std::nullopt;
-    }
-    if (line != 0) {
-        ++line;  // past the line feed
-    }
-    // The first of the four ids (real, effective, saved, file system).
-    const auto first = text.find_first_not_of(" \t", line + 4);
-    if (first == std::string_view::npos) {
-        return std::nullopt;
-    }
-    uid_t value = 0;
-    const auto [stop, error] =
-        std::from_chars(text.data() + first, text.data() + text.size(), value);
-    if (error != std::errc{} || stop == text.data() + first) {
-        return std::nullopt;
-    }
-    return value;
+// The lock this process holds. A POSIX record lock belongs to the process and is released as
+// soon as the process closes any descriptor of the file, so the descriptor stays open for the
+// process's life and this process never opens the file a second time (see runningInstances).
+// A child forked afterwards inherits this record but not the lock, hence the owner's pid.
+struct HeldLock {
+    pid_t owner = 0;
+    int descriptor = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+HeldLock& heldLock() {
+    static HeldLock lock;
+    return lock;
+}
+
+bool holdsLockOn(const fs::path& lockFile) {
+    const HeldLock& held = heldLock();
+    struct stat file {};
+    return held.owner == getpid() && ::stat(lockFile.c_str(), &file) == 0 &&
+           file.st_dev == held.device && file.st_ino == held.inode;
+}
+
+flock wholeFile(short type) {
+    flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end, however long the file grows
+    return lock;
 }
 
 }  // namespace
 
-std::vector<RunningApplication> runningInstances(const fs::path& procRoot, uid_t user) {
-    // stat follows /proc/<pid>/exe to the file the process maps, even when that file has been
-    // deleted or replaced since.
-    struct stat own {};
-    if (stat((procRoot / "self" / "exe").c_str(), &own) != 0) {
+std::optional<fs::path> instanceLockFile(std::string_view identifier) {
+    if (identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto base = baseDirectory("XDG_RUNTIME_DIR");
+    if (!base) {
+        base = baseDirectory("XDG_CACHE_HOME");
+    }
+    if (!base) {
+        if (auto home = baseDirectory("HOME")) {
+            base = *home / ".cache";
+        }
+    }
+    if (!base) {
+        return std::nullopt;
+    }
+    return *base / (std::string(identifier) + ".lock");
+}
+
+InstanceClaim claimInstance(const fs::path& lockFile) {
+    if (holdsLockOn(lockFile)) {
+        return InstanceClaim::claimed;
+    }
+    std::error_code ignored;
+    fs::create_directories(lockFile.parent_path(), ignored);
+    // O_NOFOLLOW: a symbolic link planted under the name is not followed to some other file.
+    const int descriptor =
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (descriptor < 0) {
+        return InstanceClaim::unavailable;
+    }
+    flock lock = wholeFile(F_WRLCK);
+    if (::fcntl(descriptor, F_SETLK, &lock) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return error == EAGAIN || error == EACCES ? InstanceClaim::heldByOther
+                                                  : InstanceClaim::unavailable;
+    }
+    struct stat file {};
+    ::fstat(descriptor, &file);
+    HeldLock& held = heldLock();
+    if (held.owner == getpid()) {
+        ::close(held.descriptor);  // an earlier claim on another file; only one is kept
+    }
+    held = {getpid(), descriptor, file.st_dev, file.st_ino};
+    return InstanceClaim::claimed;
+}
+
+std::vector<RunningApplication> runningInstances(const fs::path& lockFile) {
+    if (holdsLockOn(lockFile)) {
+        // Opening the file here and closing it again would release this process's own lock.
+        return {{getpid()}};
+    }
+    // Read-only is enough to ask about a write lock; O_NOFOLLOW as when claiming.
+    const int descriptor = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (descriptor < 0) {
         return {};
     }
+    // F_GETLK describes a lock that would conflict with the one asked about: any lock held by
+    // another process, with that process's identifier.
+    flock lock = wholeFile(F_WRLCK);
     std::vector<RunningApplication> instances;
-    std::error_code error;
-    for (fs::directory_iterator entry(procRoot, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const auto pid = processIdentifier(entry->path().filename().string());
-        if (!pid) {
-            continue;
-        }
-        struct stat executable {};
-        if (stat((entry->path() / "exe").c_str(), &executable) != 0 ||
-            executable.st_dev != own.st_dev || executable.st_ino != own.st_ino) {
-            continue;
-        }
-        if (realUser(entry->path() / "status") != user) {
-            continue;
-        }
-        instances.push_back({*pid});
+    if (::fcntl(descriptor, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK && lock.l_pid > 0) {
+        instances.push_back({lock.l_pid});
     }
-    std::sort(instances.begin(), instances.end(), [](const auto& left, const auto& right) {
-        return left.processIdentifier < right.processIdentifier;
-    });
+    ::close(descriptor);
     return instances;
 }
 

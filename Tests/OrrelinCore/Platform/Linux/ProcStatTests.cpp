@@ -81,6 +81,7 @@ TEST(ProcStatTests, RejectsTheWholeFileForOneBadProcessorLine) {
         {"negative field", "cpu0 10 -1 2 30 0 0 0 0 0 0\n"},
         {"field with a sign", "cpu0 10 +1 2 30 0 0 0 0 0 0\n"},
         {"too few fields", "cpu0 10 1 2\n"},
+        {"processor label alone", "cpu0 1 2 3 4 0 0 0 0 0 0\ncpu1\n"},
         {"second processor garbled", "cpu0 1 2 3 4 0 0 0 0 0 0\ncpu1 1 2 3 4 0 0 0 0 0 0z\n"},
         {"file cut inside the last processor line",
          "cpu0 1 2 3 4 0 0 0 0 0 0\ncpu1 1 2 3 4 0 0 0 0 0 "},

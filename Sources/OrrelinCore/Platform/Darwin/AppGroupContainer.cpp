@@ -1,0 +1,62 @@
+// The entitled application groups on macOS: the running code's signature, read through the
+// Security framework's code-signing calls. The container itself is the file manager's
+// (FoundationServices.mm).
+#include "OrrelinCore/Platform/AppGroupContainer.hpp"
+
+#include <Security/Security.h>
+
+#include "OrrelinCore/Platform/Darwin/CFSupport.hpp"
+
+namespace orrelin::platform {
+namespace {
+
+using darwin::CFOwner;
+
+// Signing information with the signing and requirement details: the flags 2 | 4.
+constexpr SecCSFlags signingInformationFlags =
+    kSecCSSigningInformation | kSecCSRequirementInformation;
+static_assert(signingInformationFlags == 6);
+
+}  // namespace
+
+std::vector<std::string> entitledAppGroups() {
+    CFOwner<SecCodeRef> code;
+    if (SecCodeCopySelf(kSecCSDefaultFlags, code.out()) != errSecSuccess || !code) {
+        return {};
+    }
+    CFOwner<SecStaticCodeRef> staticCode;
+    if (SecCodeCopyStaticCode(code.get(), kSecCSDefaultFlags, staticCode.out()) != errSecSuccess ||
+        !staticCode) {
+        return {};
+    }
+    CFOwner<CFDictionaryRef> information;
+    if (SecCodeCopySigningInformation(staticCode.get(), signingInformationFlags,
+                                      information.out()) != errSecSuccess ||
+        darwin::asDictionary(information.get()) == nullptr) {
+        return {};
+    }
+    // Both values below follow the Get rule: they belong to `information`.
+    const CFDictionaryRef entitlements =
+        darwin::asDictionary(CFDictionaryGetValue(information.get(), kSecCodeInfoEntitlementsDict));
+    if (entitlements == nullptr) {
+        return {};
+    }
+    const CFArrayRef groups = darwin::asArray(
+        CFDictionaryGetValue(entitlements, CFSTR("com.apple.security.application-groups")));
+    if (groups == nullptr) {
+        return {};
+    }
+    // Only a list made entirely of texts counts; anything else is no list of groups.
+    std::vector<std::string> names;
+    const CFIndex count = CFArrayGetCount(groups);
+    for (CFIndex i = 0; i < count; ++i) {
+        auto name = darwin::utf8String(CFArrayGetValueAtIndex(groups, i));
+        if (!name) {
+            return {};
+        }
+        names.push_back(std::move(*name));
+    }
+    return names;
+}
+
+}  // namespace orrelin::platform

@@ -1,0 +1,203 @@
+// The Darwin application services of the sensor helper, which only AppKit and ServiceManagement
+// offer: the application object and its run loop with repeating timers (NSApplication, NSTimer),
+// the running instances of the helper (NSRunningApplication, found by the bundle identifier) and
+// its launch-at-login registration (SMAppService). Built with automatic reference counting; used
+// from the main thread only.
+#import <AppKit/AppKit.h>
+#import <Foundation/Foundation.h>
+#import <ServiceManagement/ServiceManagement.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "OrrelinCore/Platform/Application.hpp"
+#include "OrrelinCore/Platform/LoginItem.hpp"
+#include "OrrelinCore/Platform/RunningApplications.hpp"
+
+namespace orrelin::platform {
+namespace {
+
+using std::chrono::nanoseconds;
+
+// The shortest interval a timer runs at; NSTimer itself puts a zero or negative interval up to
+// this 0.1 ms.
+constexpr nanoseconds shortestInterval = std::chrono::microseconds{100};
+
+double seconds(nanoseconds duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The time base of NSTimer's fire dates: it stops while the machine sleeps.
+nanoseconds uptimeNow() {
+    return nanoseconds(clock_gettime_nsec_np(CLOCK_UPTIME_RAW));
+}
+
+// The NSTimer behind each Timer handle, so that a tolerance set on the handle reaches the
+// platform's timer. Main thread only, like everything here; the run loop keeps the NSTimers
+// alive, so the registry holds them weakly.
+struct ScheduledTimer {
+    const Timer* handle;
+    __weak NSTimer* timer;
+};
+std::vector<ScheduledTimer>& scheduledTimers() {
+    static std::vector<ScheduledTimer> timers;
+    return timers;
+}
+
+// The bundle identifier the helper's instances are found by; empty when the bundle has none.
+NSString* ownBundleIdentifier() {
+    NSString* identifier = NSBundle.mainBundle.bundleIdentifier;
+    return identifier != nil ? identifier : [NSString stringWithUTF8String:""];
+}
+
+std::string text(NSString* string) {
+    const char* bytes = string.UTF8String;
+    return bytes != nullptr ? std::string(bytes) : std::string();
+}
+
+LoginItemError describe(NSError* error, const char* fallback) {
+    return LoginItemError{error != nil ? text(error.localizedDescription) : std::string(fallback)};
+}
+
+}  // namespace
+
+// --- Application and timers ----------------------------------------------------------------------
+
+Timer::Timer(nanoseconds interval, nanoseconds firstFire, std::function<void()> block)
+    : interval_(std::max(interval, shortestInterval)),
+      fireDate_(firstFire),
+      block_(std::move(block)) {}
+
+void Timer::setTolerance(nanoseconds tolerance) {
+    tolerance_ = std::max(tolerance, nanoseconds{0});
+    for (const ScheduledTimer& scheduled : scheduledTimers()) {
+        if (scheduled.handle == this) {
+            scheduled.timer.tolerance = seconds(tolerance_);
+        }
+    }
+}
+
+// The run loop is AppKit's; the system object the header describes is the Linux loop's
+// mechanism and is kept only so that the same constructor exists on both systems.
+Application::Application(std::unique_ptr<RunLoopSystem> system) : system_(std::move(system)) {}
+
+Application& Application::shared() {
+    static Application application(nullptr);
+    return application;
+}
+
+std::shared_ptr<Timer> Application::scheduledTimer(nanoseconds interval,
+                                                   std::function<void()> block) {
+    const nanoseconds period = std::max(interval, shortestInterval);
+    auto timer = std::make_shared<Timer>(period, uptimeNow() + period, std::move(block));
+    timers_.push_back(timer);
+    // The block keeps the handle alive with the NSTimer. NSTimer fires on the same schedule as
+    // the handle describes: missed fire dates are skipped, never bunched.
+    NSTimer* platformTimer = [NSTimer
+        scheduledTimerWithTimeInterval:seconds(period)
+                               repeats:YES
+                                 block:^(NSTimer*) {
+                                   timer->block_();
+                                   const nanoseconds now = uptimeNow();
+                                   if (now >= timer->fireDate_) {
+                                       timer->fireDate_ +=
+                                           ((now - timer->fireDate_) / timer->interval_ + 1) *
+                                           timer->interval_;
+                                   }
+                                 }];
+    scheduledTimers().push_back(ScheduledTimer{timer.get(), platformTimer});
+    return timer;
+}
+
+void Application::run() {
+    @autoreleasepool {
+        NSApplication* application = NSApplication.sharedApplication;
+        // No Dock icon, no menu bar, never the active application.
+        [application setActivationPolicy:NSApplicationActivationPolicyProhibited];
+        [application run];
+    }
+}
+
+// --- Running instances ---------------------------------------------------------------------------
+
+std::vector<RunningApplication> runningInstances(const std::filesystem::path&, uid_t) {
+    // macOS knows an application by its bundle identifier and lists the current user's running
+    // applications itself; there is no process table to scan.
+    @autoreleasepool {
+        std::vector<RunningApplication> instances;
+        for (NSRunningApplication* application in
+             [NSRunningApplication runningApplicationsWithBundleIdentifier:ownBundleIdentifier()]) {
+            instances.push_back(RunningApplication{application.processIdentifier});
+        }
+        return instances;
+    }
+}
+
+bool terminate(const RunningApplication& application) {
+    @autoreleasepool {
+        for (NSRunningApplication* running in
+             [NSRunningApplication runningApplicationsWithBundleIdentifier:ownBundleIdentifier()]) {
+            if (running.processIdentifier == application.processIdentifier) {
+                return [running terminate] != NO;
+            }
+        }
+        return false;
+    }
+}
+
+// --- Login item ----------------------------------------------------------------------------------
+
+// On macOS the registration is the main application's own service: the identifier, executable
+// and directory that name a Linux autostart entry play no part, and there is no entry file.
+LoginItemService::LoginItemService(std::string identifier, std::filesystem::path executable,
+                                   std::optional<std::filesystem::path> autostartDirectory)
+    : identifier_(std::move(identifier)),
+      executable_(std::move(executable)),
+      autostartDirectory_(std::move(autostartDirectory)) {}
+
+LoginItemService LoginItemService::mainAppService(std::string identifier) {
+    return LoginItemService(std::move(identifier), {}, std::nullopt);
+}
+
+std::optional<std::filesystem::path> LoginItemService::entryPath() const {
+    return std::nullopt;
+}
+
+LoginItemStatus LoginItemService::status() const {
+    @autoreleasepool {
+        switch (SMAppService.mainAppService.status) {
+            case SMAppServiceStatusEnabled:
+                return LoginItemStatus::enabled;
+            case SMAppServiceStatusNotFound:
+                return LoginItemStatus::notFound;
+            case SMAppServiceStatusNotRegistered:
+            case SMAppServiceStatusRequiresApproval:
+                return LoginItemStatus::notRegistered;
+        }
+        return LoginItemStatus::notRegistered;
+    }
+}
+
+std::optional<LoginItemError> LoginItemService::registerItem() const {
+    @autoreleasepool {
+        NSError* error = nil;
+        if ([SMAppService.mainAppService registerAndReturnError:&error]) {
+            return std::nullopt;
+        }
+        return describe(error, "The login item could not be registered");
+    }
+}
+
+std::optional<LoginItemError> LoginItemService::unregisterItem() const {
+    @autoreleasepool {
+        NSError* error = nil;
+        if ([SMAppService.mainAppService unregisterAndReturnError:&error]) {
+            return std::nullopt;
+        }
+        return describe(error, "The login item could not be unregistered");
+    }
+}
+
+}  // namespace orrelin::platform

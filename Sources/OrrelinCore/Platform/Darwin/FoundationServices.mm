@@ -1,0 +1,187 @@
+// The Darwin platform services that only Foundation offers: the process information object
+// (memory, processors, version, uptime), the clocks, the mounted volumes with their resource
+// values, the localized comparison of names and the application-group container. Everything
+// else of the Darwin layer uses plain C interfaces. Built with automatic reference counting;
+// each entry point drains its own autorelease pool, since the library's callers may run on
+// threads that have none.
+#import <Foundation/Foundation.h>
+
+#include <time.h>
+
+#include "OrrelinCore/Platform/AppGroupContainer.hpp"
+#include "OrrelinCore/Platform/Clock.hpp"
+#include "OrrelinCore/Platform/MountedVolumes.hpp"
+#include "OrrelinCore/Platform/ProcessInfo.hpp"
+
+namespace orrelin::platform {
+namespace {
+
+// The UTF-8 text of a Foundation string; empty for nil.
+std::string text(NSString* string) {
+    const char* bytes = string.UTF8String;
+    return bytes != nullptr ? std::string(bytes) : std::string();
+}
+
+// A Foundation string of UTF-8 text; nil when the bytes are not UTF-8.
+NSString* string(std::string_view text) {
+    const std::string terminated(text);
+    return [NSString stringWithUTF8String:terminated.c_str()];
+}
+
+class FoundationProcessInfo final : public ProcessInfo {
+public:
+    std::uint64_t physicalMemory() override {
+        @autoreleasepool {
+            return NSProcessInfo.processInfo.physicalMemory;
+        }
+    }
+    std::int64_t processorCount() override {
+        @autoreleasepool {
+            return static_cast<std::int64_t>(NSProcessInfo.processInfo.processorCount);
+        }
+    }
+    std::string operatingSystemVersionString() override {
+        @autoreleasepool {
+            return text(NSProcessInfo.processInfo.operatingSystemVersionString);
+        }
+    }
+};
+
+class DarwinClock final : public Clock {
+public:
+    ContinuousClock::time_point continuousNow() override {
+        // CLOCK_MONOTONIC_RAW reads the continuous time base, which keeps counting while the
+        // machine sleeps (CLOCK_UPTIME_RAW would stop).
+        return ContinuousClock::time_point(
+            std::chrono::nanoseconds(clock_gettime_nsec_np(CLOCK_MONOTONIC_RAW)));
+    }
+    double systemUptime() override {
+        @autoreleasepool {
+            return NSProcessInfo.processInfo.systemUptime;
+        }
+    }
+    Date now() override { return currentDate(); }
+};
+
+// The four resource values asked for, in this order, both ahead with the enumeration and per
+// volume.
+NSArray<NSURLResourceKey>* volumeKeys() {
+    return @[
+        NSURLVolumeNameKey, NSURLVolumeTotalCapacityKey,
+        NSURLVolumeAvailableCapacityForImportantUsageKey, NSURLVolumeIsBrowsableKey
+    ];
+}
+
+// The values a volume reports, each kept only when it is of the type the key promises.
+VolumeResourceValues resourceValues(NSDictionary<NSURLResourceKey, id>* values) {
+    VolumeResourceValues resources;
+    id name = values[NSURLVolumeNameKey];
+    if ([name isKindOfClass:[NSString class]]) {
+        resources.name = text(name);
+    }
+    id total = values[NSURLVolumeTotalCapacityKey];
+    if ([total isKindOfClass:[NSNumber class]]) {
+        resources.totalCapacity = static_cast<std::int64_t>([total longLongValue]);
+    }
+    id available = values[NSURLVolumeAvailableCapacityForImportantUsageKey];
+    if ([available isKindOfClass:[NSNumber class]]) {
+        resources.availableCapacityForImportantUsage =
+            static_cast<std::int64_t>([available longLongValue]);
+    }
+    id browsable = values[NSURLVolumeIsBrowsableKey];
+    if ([browsable isKindOfClass:[NSNumber class]]) {
+        resources.isBrowsable = [browsable boolValue] != NO;
+    }
+    return resources;
+}
+
+class FoundationMountedVolumes final : public MountedVolumes {
+public:
+    std::optional<std::vector<MountedVolume>> mountedVolumes() override {
+        @autoreleasepool {
+            NSArray<NSURLResourceKey>* keys = volumeKeys();
+            NSArray<NSURL*>* urls = [NSFileManager.defaultManager
+                mountedVolumeURLsIncludingResourceValuesForKeys:keys
+                                                        options:
+                                                            NSVolumeEnumerationSkipHiddenVolumes];
+            if (urls == nil) {
+                return std::nullopt;
+            }
+            std::vector<MountedVolume> volumes;
+            volumes.reserve(urls.count);
+            for (NSURL* url in urls) {
+                MountedVolume volume;
+                volume.path = text(url.path);
+                volume.lastPathComponent = text(url.lastPathComponent);
+                NSError* error = nil;
+                NSDictionary<NSURLResourceKey, id>* values = [url resourceValuesForKeys:keys
+                                                                                  error:&error];
+                if (values != nil) {
+                    volume.resources = resourceValues(values);
+                }
+                volumes.push_back(std::move(volume));
+            }
+            return volumes;
+        }
+    }
+};
+
+bool isPlainComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::shared_ptr<ProcessInfo> machineProcessInfo() {
+    return std::make_shared<FoundationProcessInfo>();
+}
+
+std::shared_ptr<Clock> machineClock() {
+    return std::make_shared<DarwinClock>();
+}
+
+std::shared_ptr<MountedVolumes> machineMountedVolumes() {
+    return std::make_shared<FoundationMountedVolumes>();
+}
+
+std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b) {
+    @autoreleasepool {
+        NSString* left = string(a);
+        NSString* right = string(b);
+        if (left == nil || right == nil) {
+            // A name that is not UTF-8 has no place in the locale's order; its bytes decide.
+            return a.compare(b) <=> 0;
+        }
+        switch ([left localizedStandardCompare:right]) {
+            case NSOrderedAscending:
+                return std::weak_ordering::less;
+            case NSOrderedSame:
+                return std::weak_ordering::equivalent;
+            case NSOrderedDescending:
+                return std::weak_ordering::greater;
+        }
+        return std::weak_ordering::equivalent;
+    }
+}
+
+std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {
+    // A group identifier is a single name; anything else could point outside the containers.
+    if (!isPlainComponent(group)) {
+        return std::nullopt;
+    }
+    @autoreleasepool {
+        NSString* identifier = string(group);
+        if (identifier == nil) {
+            return std::nullopt;
+        }
+        NSURL* container = [NSFileManager.defaultManager
+            containerURLForSecurityApplicationGroupIdentifier:identifier];
+        if (container == nil || container.path == nil) {
+            return std::nullopt;
+        }
+        return std::filesystem::path(text(container.path));
+    }
+}
+
+}  // namespace orrelin::platform

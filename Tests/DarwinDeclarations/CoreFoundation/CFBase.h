@@ -1,0 +1,44 @@
+/* Declarations for the syntax-only macOS check, from platform-calls.md section 3 (CFBase.h). */
+#ifndef ORRELIN_DARWIN_CFBASE_H
+#define ORRELIN_DARWIN_CFBASE_H
+#include <MacTypes.h>
+#include <stdint.h>
+#ifdef __cplusplus
+#define CF_EXTERN_C_BEGIN extern "C" {
+#define CF_EXTERN_C_END }
+#else
+#define CF_EXTERN_C_BEGIN
+#define CF_EXTERN_C_END
+#endif
+#define CF_EXPORT extern
+/* CF_ENUM(type, name) declares a named enumeration with a fixed type; CF_ENUM(type) an anonymous
+ * one. */
+#define __CF_ENUM_GET_MACRO(_1, _2, NAME, ...) NAME
+#define __CF_NAMED_ENUM(_type, _name) enum _name : _type _name; enum _name : _type
+#define __CF_ANON_ENUM(_type) enum : _type
+#define CF_ENUM(...) __CF_ENUM_GET_MACRO(__VA_ARGS__, __CF_NAMED_ENUM, __CF_ANON_ENUM, )(__VA_ARGS__)
+#ifdef __cplusplus
+#define CF_OPTIONS(_type, _name) _type _name; enum : _type
+#else
+#define CF_OPTIONS(_type, _name) enum _name : _type _name; enum _name : _type
+#endif
+#define CF_RETURNS_RETAINED __attribute__((cf_returns_retained))
+#define CF_RELEASES_ARGUMENT __attribute__((cf_consumed))
+CF_EXTERN_C_BEGIN
+typedef signed long CFIndex;
+typedef unsigned long CFTypeID;
+typedef unsigned long CFOptionFlags;
+typedef unsigned long CFHashCode;
+typedef const void *CFTypeRef;
+typedef const struct __CFString *CFStringRef;
+typedef struct __CFString *CFMutableStringRef;
+typedef const struct __CFAllocator *CFAllocatorRef;
+typedef CF_ENUM(CFIndex, CFComparisonResult){
+    kCFCompareLessThan = -1L, kCFCompareEqualTo = 0, kCFCompareGreaterThan = 1};
+CF_EXPORT const CFAllocatorRef kCFAllocatorDefault;
+CF_EXPORT CFTypeID CFGetTypeID(CFTypeRef cf);
+CF_EXPORT CFTypeRef CFRetain(CFTypeRef cf);
+CF_EXPORT void CFRelease(CFTypeRef cf);
+CF_EXPORT Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2);
+CF_EXTERN_C_END
+#endif

@@ -1,0 +1,8 @@
+/* Declarations for the syntax-only macOS check, from platform-calls.md section 0 (<MacTypes.h>). */
+#ifndef ORRELIN_DARWIN_MACTYPES_H
+#define ORRELIN_DARWIN_MACTYPES_H
+typedef unsigned int UInt32;
+typedef signed int SInt32;
+typedef SInt32 OSStatus;
+typedef unsigned char Boolean;
+#endif

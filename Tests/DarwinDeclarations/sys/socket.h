@@ -1,0 +1,15 @@
+/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.5: the BSD
+ * socket address (sa_family_t is 8-bit on macOS). */
+#ifndef ORRELIN_DARWIN_SYS_SOCKET_H
+#define ORRELIN_DARWIN_SYS_SOCKET_H
+#include <sys/types.h>
+typedef __uint8_t sa_family_t;
+struct sockaddr {
+    __uint8_t sa_len;
+    sa_family_t sa_family;
+    char sa_data[14];
+};
+#define AF_INET 2
+#define AF_LINK 18
+#define AF_INET6 30
+#endif

@@ -1,0 +1,48 @@
+/* Declarations for the syntax-only macOS check: <sys/stat.h> of macOS x86-64 (64-bit inodes). */
+#ifndef ORRELIN_DARWIN_SYS_STAT_H
+#define ORRELIN_DARWIN_SYS_STAT_H
+#include <sys/types.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
+struct stat {
+    dev_t st_dev;
+    mode_t st_mode;
+    unsigned short st_nlink;
+    ino_t st_ino;
+    uid_t st_uid;
+    gid_t st_gid;
+    dev_t st_rdev;
+    struct timespec st_atimespec;
+    struct timespec st_mtimespec;
+    struct timespec st_ctimespec;
+    struct timespec st_birthtimespec;
+    off_t st_size;
+    long long st_blocks;
+    int st_blksize;
+    unsigned int st_flags;
+    unsigned int st_gen;
+    int st_lspare;
+    long long st_qspare[2];
+};
+#define st_atime st_atimespec.tv_sec
+#define st_mtime st_mtimespec.tv_sec
+#define st_ctime st_ctimespec.tv_sec
+#define S_IFMT 0170000
+#define S_IFDIR 0040000
+#define S_IFREG 0100000
+#define S_IFLNK 0120000
+#define S_ISDIR(m) (((m) & S_IFMT) == S_IFDIR)
+#define S_ISREG(m) (((m) & S_IFMT) == S_IFREG)
+#define S_ISLNK(m) (((m) & S_IFMT) == S_IFLNK)
+int stat(const char *, struct stat *);
+int lstat(const char *, struct stat *);
+int fstat(int, struct stat *);
+int fchmod(int, mode_t);
+int chmod(const char *, mode_t);
+int mkdir(const char *, mode_t);
+mode_t umask(mode_t);
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,31 @@
+/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.2 (sysconf
+ * with the Darwin value of _SC_PAGESIZE), with the POSIX calls the portable sources use. */
+#ifndef ORRELIN_DARWIN_UNISTD_H
+#define ORRELIN_DARWIN_UNISTD_H
+#include <stddef.h>
+#include <sys/types.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
+#define STDIN_FILENO 0
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#define _SC_PAGESIZE 29
+#define _SC_PAGE_SIZE _SC_PAGESIZE
+long sysconf(int);
+pid_t getpid(void);
+uid_t getuid(void);
+ssize_t read(int, void *, size_t);
+ssize_t write(int, const void *, size_t);
+int close(int);
+int unlink(const char *);
+int fsync(int);
+int rmdir(const char *);
+int mkstemp(char *);
+int mkostemp(char *, int);
+int rename(const char *, const char *);
+int kill(pid_t, int);
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,58 @@
+# The sources the macOS build compiles, in one place for the two that need them: CMakeLists.txt
+# on Apple systems (include() and orrelin_darwin_sources()), and scripts/darwin-syntax-check.sh,
+# which runs this file as a script (cmake -DORRELIN_ROOT=<tree> -DORRELIN_SOURCE_LIST=<file>
+# -P cmake/DarwinSources.cmake) so that its check covers exactly what the macOS build compiles.
+#
+# macOS compiles the Darwin/ folders and the portable sources, never a Linux/ folder; the
+# applesmc, hwmon and sysfs transports and their selection are Linux-only too, and are named here
+# for as long as they sit beside the portable transports. The helper's Bundle.cpp (build
+# settings compiled in) is Linux's; Darwin/Bundle.mm reads the real bundle.
+
+set(ORRELIN_LINUX_ONLY_SOURCES
+    "/Linux/"
+    "/SMCShim/Transport/(AppleSMCKeyStore|HwmonKeyStore|SysfsFile|SysfsKeyStore|Selection)\\.cpp$"
+    "/OrrelinSensors/Bundle\\.cpp$")
+
+# Sets, in the caller's scope, ORRELIN_DARWIN_SMCSHIM_SOURCES, ORRELIN_DARWIN_CORE_SOURCES,
+# ORRELIN_DARWIN_SENSORS_SOURCES (the helper's service, without main.cpp) and
+# ORRELIN_DARWIN_SENSORS_MAIN, all absolute paths under `root`.
+function(orrelin_darwin_sources root)
+    if(CMAKE_SCRIPT_MODE_FILE)
+        set(depends "")
+    else()
+        set(depends CONFIGURE_DEPENDS)
+    endif()
+    file(GLOB smcshim ${depends}
+        ${root}/Sources/SMCShim/*.c
+        ${root}/Sources/SMCShim/Transport/*.cpp
+        ${root}/Sources/SMCShim/Transport/Darwin/*.cpp)
+    file(GLOB_RECURSE core ${depends}
+        ${root}/Sources/OrrelinCore/*.cpp
+        ${root}/Sources/OrrelinCore/*.mm)
+    file(GLOB sensors ${depends}
+        ${root}/Sources/OrrelinSensors/*.cpp
+        ${root}/Sources/OrrelinSensors/Darwin/*.cpp
+        ${root}/Sources/OrrelinSensors/Darwin/*.mm)
+    list(FILTER sensors EXCLUDE REGEX "/main\\.cpp$")
+    foreach(pattern IN LISTS ORRELIN_LINUX_ONLY_SOURCES)
+        list(FILTER smcshim EXCLUDE REGEX "${pattern}")
+        list(FILTER core EXCLUDE REGEX "${pattern}")
+        list(FILTER sensors EXCLUDE REGEX "${pattern}")
+    endforeach()
+    set(ORRELIN_DARWIN_SMCSHIM_SOURCES ${smcshim} PARENT_SCOPE)
+    set(ORRELIN_DARWIN_CORE_SOURCES ${core} PARENT_SCOPE)
+    set(ORRELIN_DARWIN_SENSORS_SOURCES ${sensors} PARENT_SCOPE)
+    set(ORRELIN_DARWIN_SENSORS_MAIN ${root}/Sources/OrrelinSensors/main.cpp PARENT_SCOPE)
+endfunction()
+
+# As a script: write every source, one per line, to ORRELIN_SOURCE_LIST.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    if(NOT ORRELIN_ROOT OR NOT ORRELIN_SOURCE_LIST)
+        message(FATAL_ERROR "usage: cmake -DORRELIN_ROOT=<tree> -DORRELIN_SOURCE_LIST=<file> -P ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+    orrelin_darwin_sources("${ORRELIN_ROOT}")
+    set(all ${ORRELIN_DARWIN_SMCSHIM_SOURCES} ${ORRELIN_DARWIN_CORE_SOURCES}
+        ${ORRELIN_DARWIN_SENSORS_SOURCES} ${ORRELIN_DARWIN_SENSORS_MAIN})
+    list(JOIN all "\n" text)
+    file(WRITE "${ORRELIN_SOURCE_LIST}" "${text}\n")
+endif()

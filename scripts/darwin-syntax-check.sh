@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Compiles every source that the macOS build compiles (the Darwin ones, the SMC bridge and the
+# portable ones; cmake/DarwinSources.cmake lists them) for macOS 14 on x86-64, syntax only, on
+# Linux: Debian's clang-16 with the libc++ 16 headers stands in for Xcode's toolchain, and the
+# declarations under Tests/DarwinDeclarations stand in for the SDK. A wrong type, constant,
+# argument or call in the macOS layer fails here; nothing is linked or run (see that folder's
+# README for what the check cannot see). Needs clang-16 and libc++-16-dev. Exits 1 when any
+# source fails; CLANG and LIBCXX_INCLUDE override the compiler and the libc++ headers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+clang=${CLANG:-clang-16}
+libcxx=${LIBCXX_INCLUDE:-/usr/lib/llvm-16/include/c++/v1}
+if ! command -v "$clang" >/dev/null || [ ! -d "$libcxx" ]; then
+    echo "darwin-syntax-check needs $clang and the libc++ headers in $libcxx" \
+        "(Debian: clang-16 libc++-16-dev libc++abi-16-dev)" >&2
+    exit 1
+fi
+builtin_headers="$("$clang" -print-resource-dir)/include"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+list=$scratch/sources
+cmake -DORRELIN_ROOT="$PWD" -DORRELIN_SOURCE_LIST="$list" -P cmake/DarwinSources.cmake
+
+# The JSON library is header-only and portable: its own folder joins the include path, without
+# the rest of the host's /usr/include.
+json=${NLOHMANN_JSON_INCLUDE:-/usr/include}/nlohmann
+if [ ! -f "$json/json.hpp" ]; then
+    echo "darwin-syntax-check needs the nlohmann JSON headers in $json (Debian: nlohmann-json3-dev)" >&2
+    exit 1
+fi
+mkdir "$scratch/include"
+ln -s "$json" "$scratch/include/nlohmann"
+
+# No host header may leak in: the C library, the platform's headers and the frameworks all come
+# from the declarations, the C++ library from libc++ (the one Apple ships), the compiler's own
+# headers (stdint.h, stddef.h, ...) from clang.
+common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc -isystem "$builtin_headers"
+        -isystem Tests/DarwinDeclarations -isystem "$scratch/include" -ISources
+        -Wall -Wextra -Werror)
+cxx=(-std=c++20 -nostdinc++ -isystem "$libcxx")
+
+# The declarations' own facts (sizes, offsets, constants) come first.
+printf '%s\n' "$PWD/Tests/DarwinDeclarations/Facts.mm" | cat - "$list" >"$scratch/all"
+mv "$scratch/all" "$list"
+
+checked=0
+failed=0
+while IFS= read -r source; do
+    [ -n "$source" ] || continue
+    case "$source" in
+        *.c) language=(-x c -std=c11) ;;
+        *.cpp) language=(-x c++ "${cxx[@]}") ;;
+        *.mm) language=(-x objective-c++ "${cxx[@]}" -fobjc-arc) ;;
+        *) echo "darwin-syntax-check: no rule for $source" >&2; exit 1 ;;
+    esac
+    checked=$((checked + 1))
+    if ! "$clang" "${language[@]}" "${common[@]}" "$source"; then
+        failed=$((failed + 1))
+        echo "FAILED: ${source#"$PWD"/}" >&2
+    fi
+done <"$list"
+
+echo "macOS syntax check: $checked sources compiled for x86_64-apple-macos14, $failed failed"
+[ "$failed" -eq 0 ]
