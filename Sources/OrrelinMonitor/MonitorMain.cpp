@@ -1,10 +1,13 @@
 // The sampling loop. One SystemSampler lives for the whole run, so that every frame's CPU and
 // network figures cover the time since the frame before; the first frame comes one interval
-// after a priming sample instead of showing those figures blank. Waiting is done in
-// sigtimedwait on the blocked termination signals, so an interrupt ends the wait at once and the
-// loop leaves through the same path as after the last frame, restoring the terminal.
+// after a priming sample instead of showing those figures blank. SIGINT and SIGTERM only write a
+// byte into a pipe that the wait between frames polls, so an interrupt ends the wait at once and
+// the loop leaves through the same path as after the last frame, restoring the terminal; nothing
+// else happens in the signal handler.
 #include "OrrelinMonitor/MonitorMain.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -75,22 +78,52 @@ std::string helperCommand() {
     return "OrrelinSensors &";
 }
 
-// Waits until `deadline`; false when SIGINT or SIGTERM (blocked, so pending) came first.
-bool waitUntil(Clock::time_point deadline, const sigset_t& signals) {
+// The pipe the termination handler writes into; read end first.
+int wakePipe[2] = {-1, -1};
+
+extern "C" void onTermination(int) {
+    const int saved = errno;
+    const char byte = 1;
+    // A full pipe already holds a wake-up; nothing more to do.
+    [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Routes SIGINT and SIGTERM into the wake-up pipe; false when the pipe cannot be made.
+bool catchTermination() {
+    if (pipe(wakePipe) != 0) {
+        return false;
+    }
+    for (const int descriptor : wakePipe) {
+        fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    }
+    struct sigaction action {};
+    action.sa_handler = &onTermination;
+    sigemptyset(&action.sa_mask);
+    // Writes to standard output go on after an interrupt; the poll below returns at once.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return true;
+}
+
+// Waits until `deadline`; false when SIGINT or SIGTERM came first (or came during the frame).
+bool waitUntil(Clock::time_point deadline) {
     for (;;) {
-        const auto remaining = deadline - Clock::now();
-        if (remaining <= Clock::duration::zero()) {
-            return true;
-        }
-        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(remaining);
-        const auto nanoseconds =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(remaining - whole);
-        const timespec timeout{static_cast<std::time_t>(whole.count()),
-                               static_cast<long>(nanoseconds.count())};
-        if (sigtimedwait(&signals, nullptr, &timeout) > 0) {
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd wake{wakePipe[0], POLLIN, 0};
+        const int ready = poll(&wake, 1,
+                               static_cast<int>(std::max<std::int64_t>(
+                                   0, std::min<std::int64_t>(remaining.count(), 60'000))));
+        if (ready > 0) {
             return false;
         }
-        // EAGAIN: the time ran out; EINTR: another signal; both go round to check the clock.
+        if (ready == 0 && remaining.count() <= 0) {
+            return true;
+        }
+        // A timeout before the deadline (the cap above) or EINTR: check the clock again.
     }
 }
 
@@ -138,11 +171,10 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
 
 int loop(const Run& run) {
     const MonitorOptions& options = run.options;
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGTERM);
-    sigprocmask(SIG_BLOCK, &termination, nullptr);
+    if (!catchTermination()) {
+        printError("cannot set up the handling of interrupts");
+        return 1;
+    }
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     const bool redrawInPlace = terminal && options.watch && !options.json;
@@ -174,7 +206,7 @@ int loop(const Run& run) {
 
     int status = 0;
     for (std::int64_t frame = 0; frames < 0 || frame < frames; ++frame) {
-        if (!waitUntil(deadline, termination)) {
+        if (!waitUntil(deadline)) {
             break;
         }
         deadline += interval;
