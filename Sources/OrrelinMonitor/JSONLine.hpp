@@ -1,0 +1,52 @@
+// The monitor's output for scripts: each snapshot as one JSON object on one line, with member
+// names that stay the same from release to release, numbers in base units (bytes, seconds,
+// bytes per second, ratios from 0 to 1, degrees Celsius, revolutions per minute), dates in
+// RFC 3339, and absent figures left out rather than written as null.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrrelinCore/SystemInfo.hpp"
+#include "OrrelinCore/SystemSnapshot.hpp"
+#include "OrrelinMonitor/MonitorThresholds.hpp"
+
+namespace orrelin::monitor {
+
+// The text name of an alert level, as the JSON line and the exposition write it: "none",
+// "warning", "critical".
+[[nodiscard]] std::string_view alertLevelName(AlertLevel level);
+
+// One line (ending in a line feed) for `snapshot` on `machine`, graded with `thresholds`.
+// Members, in this order, each left out when its figure is absent:
+//   timestamp (RFC 3339), uptimeSeconds,
+//   machine {model, chip, osVersion, processorCount},
+//   cpu {busyRatio, userRatio, systemRatio, idleRatio, processorBusyRatios [..]},
+//   memory {totalBytes, usedBytes, appBytes, wiredBytes, compressedBytes, cachedBytes,
+//           swapUsedBytes, swapTotalBytes},
+//   volumes [{name, path, totalBytes, availableBytes, usedBytes, usedRatio}],
+//   network {receivedBytesPerSecond, sentBytesPerSecond},
+//   battery {chargeRatio, charging, pluggedIn, charged, remainingSeconds, health},
+//   temperatures [{group, key, celsius}],
+//   fans [{index, name, rpm, minimumRPM, maximumRPM, speedRatio}],
+//   sensors {source: "helper" | "helperStale" | "direct" | "helperMissing", helperVersion,
+//            lastSeen (RFC 3339)},
+//   alerts {cpu, memory, swap, disk, battery, cpu-temperature, gpu-temperature: "none" |
+//           "warning" | "critical"} for the figures present (disk: the fullest volume's level;
+//           the temperatures: the hottest reading of the group's level).
+// A number that is not finite is left out like an absent one; text that is not UTF-8 is written
+// with U+FFFD in place of the bad bytes.
+[[nodiscard]] std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
+                                         const Thresholds& thresholds);
+
+// The highest level of each figure present in `snapshot`, in figure order; shared by the JSON
+// line and the exposition so that both grade alike.
+struct FigureLevel {
+    Figure figure;
+    AlertLevel level;
+};
+[[nodiscard]] std::vector<FigureLevel> gradeSnapshot(const SystemSnapshot& snapshot,
+                                                     const Thresholds& thresholds);
+
+}  // namespace orrelin::monitor

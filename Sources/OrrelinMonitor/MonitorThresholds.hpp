@@ -1,0 +1,79 @@
+// The alert limits the monitor grades its figures against: the built-in rules, and the
+// thresholds file a user gives with --thresholds to replace some of them. A file that is not
+// exactly right is refused as a whole before any sampling, with one line that names the file and
+// the figure, so that a typo never silently leaves an alert switched off.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "OrrelinCore/Thresholds.hpp"
+
+namespace orrelin::monitor {
+
+// The figures that carry a threshold rule. Percent figures (cpu, memory, swap, disk, battery)
+// take their limits in percent, 0 to 100, as a user reads them on screen; the temperatures take
+// degrees Celsius.
+enum class Figure { cpu, memory, swap, disk, battery, cpuTemperature, gpuTemperature };
+
+inline constexpr std::array<Figure, 7> allFigures{
+    Figure::cpu,     Figure::memory,         Figure::swap,          Figure::disk,
+    Figure::battery, Figure::cpuTemperature, Figure::gpuTemperature};
+
+// The figure's name in a thresholds file, the JSON line and the Prometheus labels: "cpu",
+// "memory", "swap", "disk", "battery", "cpu-temperature", "gpu-temperature".
+[[nodiscard]] std::string_view figureName(Figure figure);
+
+// The figure with that exact name, or absent.
+[[nodiscard]] std::optional<Figure> figureFromName(std::string_view name);
+
+// True for the one figure whose low values are the bad ones: the battery charge.
+[[nodiscard]] constexpr bool lowIsBad(Figure figure) {
+    return figure == Figure::battery;
+}
+
+// One rule per figure.
+class Thresholds {
+public:
+    // The built-in rules: cpu 80/95 %, memory 85/95 %, swap 50/80 %, disk 90/95 %, battery 20/10 %
+    // (low is bad), cpu-temperature 85/95 °C, gpu-temperature 85/95 °C; all enabled.
+    Thresholds();
+
+    [[nodiscard]] const ThresholdRule& rule(Figure figure) const;
+    void setRule(Figure figure, const ThresholdRule& rule);
+
+    // Grades a fraction (0...1) of a percent figure against its rule in percent.
+    [[nodiscard]] AlertLevel gradeFraction(Figure figure, double fraction) const;
+    // Grades a figure in its own unit (degrees Celsius for the temperatures).
+    [[nodiscard]] AlertLevel grade(Figure figure, double value) const;
+
+    bool operator==(const Thresholds&) const = default;
+
+private:
+    std::array<ThresholdRule, allFigures.size()> rules_;
+};
+
+// A thresholds file that was refused: the one line to print on standard error, without a line
+// feed. It names the file and, when the fault lies in one, the figure.
+struct ThresholdsError {
+    std::string message;
+
+    bool operator==(const ThresholdsError&) const = default;
+};
+
+// Reads a thresholds document: a JSON object whose members name figures and hold a rule in its
+// JSON form ({"enabled": true, "warning": 80, "critical": 95}). Figures the document names
+// replace the built-in rule; the others keep it. `file` only names the source in the error.
+[[nodiscard]] std::variant<Thresholds, ThresholdsError> parseThresholds(std::string_view document,
+                                                                        std::string_view file);
+
+// Reads the thresholds file at `path` as parseThresholds does; a file that cannot be read is
+// refused with the system's reason.
+[[nodiscard]] std::variant<Thresholds, ThresholdsError> loadThresholds(
+    const std::filesystem::path& path);
+
+}  // namespace orrelin::monitor

@@ -1,0 +1,319 @@
+// The exposition, written family by family. Numbers go through std::to_chars, which writes the
+// shortest text that reads back to the same double and ignores the locale.
+#include "OrrelinMonitor/PrometheusExposition.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "OrrelinMonitor/JSONLine.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+using Labels = std::vector<std::pair<std::string_view, std::string>>;
+
+// The length of the valid UTF-8 sequence at the start of `text`, or 0 when it starts with a byte
+// that begins none (overlong forms, surrogates and code points above U+10FFFF included).
+std::size_t validSequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t at = 2; at < length; ++at) {
+        if (byte(at) < 0x80 || byte(at) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+class Exposition {
+public:
+    Exposition() { text_.reserve(8192); }
+
+    // Starts a family; its HELP and TYPE lines are written with its first sample, so a family
+    // without samples leaves no trace.
+    void family(std::string_view name, std::string_view help) {
+        name_ = name;
+        help_ = help;
+        started_ = false;
+    }
+
+    void sample(double value, const Labels& labels = {}) {
+        if (!std::isfinite(value)) {
+            return;
+        }
+        if (!started_) {
+            text_.append("# HELP ").append(name_).append(" ").append(help_).append("\n");
+            text_.append("# TYPE ").append(name_).append(" gauge\n");
+            started_ = true;
+        }
+        text_.append(name_);
+        if (!labels.empty()) {
+            text_.push_back('{');
+            bool first = true;
+            for (const auto& [label, value] : labels) {
+                if (!first) {
+                    text_.push_back(',');
+                }
+                first = false;
+                text_.append(label).append("=\"").append(escapeLabelValue(value)).append("\"");
+            }
+            text_.push_back('}');
+        }
+        text_.push_back(' ');
+        std::array<char, 32> buffer{};
+        // Whole numbers (byte counts, timestamps, speeds) read better without an exponent, which
+        // the shortest form would give 200000 ("2e+05"); below 2^53 they are exact as integers.
+        constexpr double exactIntegers = 9007199254740992.0;
+        const bool whole = std::trunc(value) == value && std::fabs(value) < exactIntegers;
+        const auto [end, error] =
+            whole ? std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                  static_cast<std::int64_t>(value))
+                  : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        text_.append(buffer.data(), error == std::errc() ? end : buffer.data());
+        text_.push_back('\n');
+    }
+
+    void sample(std::uint64_t value, const Labels& labels = {}) {
+        sample(static_cast<double>(value), labels);
+    }
+
+    [[nodiscard]] std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    std::string_view name_;
+    std::string_view help_;
+    bool started_ = false;
+};
+
+std::string_view sourceLabel(SensorAvailability::Kind kind) {
+    switch (kind) {
+        case SensorAvailability::Kind::helper:
+            return "helper";
+        case SensorAvailability::Kind::helperStale:
+            return "helper_stale";
+        case SensorAvailability::Kind::direct:
+            return "direct";
+        case SensorAvailability::Kind::helperMissing:
+            break;
+    }
+    return "helper_missing";
+}
+
+double seconds(Date date) {
+    return std::chrono::duration<double>(date.time_since_epoch()).count();
+}
+
+double flag(bool value) {
+    return value ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+std::string escapeLabelValue(std::string_view value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    while (!value.empty()) {
+        const std::size_t length = validSequenceLength(value);
+        if (length == 0) {
+            escaped.append("\uFFFD");
+            value.remove_prefix(1);
+            continue;
+        }
+        switch (value.front()) {
+            case '\\':
+                escaped.append("\\\\");
+                break;
+            case '"':
+                escaped.append("\\\"");
+                break;
+            case '\n':
+                escaped.append("\\n");
+                break;
+            default:
+                escaped.append(value.substr(0, length));
+        }
+        value.remove_prefix(length);
+    }
+    return escaped;
+}
+
+std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& machine,
+                             const Thresholds& thresholds) {
+    Exposition out;
+
+    out.family("orrelin_machine_info", "The machine's model, processor name and system version.");
+    out.sample(1.0, {{"model", machine.modelIdentifier.value_or("")},
+                     {"chip", machine.chip.value_or("")},
+                     {"os_version", machine.osVersion}});
+    out.family("orrelin_machine_processors", "Logical processors of the machine.");
+    out.sample(static_cast<double>(machine.coreCount));
+    if (snapshot.timestamp > distantPast) {
+        out.family("orrelin_snapshot_timestamp_seconds",
+                   "When the snapshot was taken, in seconds since the Unix epoch.");
+        out.sample(seconds(snapshot.timestamp));
+    }
+    out.family("orrelin_uptime_seconds", "Time the system has been awake since it started.");
+    out.sample(snapshot.uptime);
+
+    if (const auto& cpu = snapshot.cpu) {
+        out.family("orrelin_cpu_busy_ratio",
+                   "Mean busy fraction (user and system) of all processors since the last sample.");
+        out.sample(cpu->busy());
+        out.family(
+            "orrelin_cpu_mode_ratio",
+            "Mean fraction of time the processors spent in each mode since the last sample.");
+        out.sample(cpu->user, {{"mode", "user"}});
+        out.sample(cpu->system, {{"mode", "system"}});
+        out.sample(cpu->idle, {{"mode", "idle"}});
+        out.family("orrelin_processor_busy_ratio",
+                   "Busy fraction of one logical processor since the last sample.");
+        for (std::size_t index = 0; index < cpu->perCoreBusy.size(); ++index) {
+            out.sample(cpu->perCoreBusy[index], {{"processor", std::to_string(index)}});
+        }
+    }
+    if (const auto& memory = snapshot.memory) {
+        const std::array<std::tuple<std::string_view, std::string_view, std::uint64_t>, 8> rows{{
+            {"orrelin_memory_total_bytes", "Installed physical memory.", memory->total},
+            {"orrelin_memory_used_bytes", "Memory in use: app, wired and compressed.",
+             memory->used},
+            {"orrelin_memory_app_bytes", "Anonymous memory of processes.", memory->app},
+            {"orrelin_memory_wired_bytes", "Memory wired down by the kernel.", memory->wired},
+            {"orrelin_memory_compressed_bytes", "Memory held by the compressor.",
+             memory->compressed},
+            {"orrelin_memory_cached_bytes", "File-backed and purgeable memory.", memory->cached},
+            {"orrelin_swap_used_bytes", "Swap space in use.", memory->swapUsed},
+            {"orrelin_swap_total_bytes", "Swap space allocated.", memory->swapTotal},
+        }};
+        for (const auto& [name, help, value] : rows) {
+            out.family(name, help);
+            out.sample(value);
+        }
+    }
+    if (!snapshot.volumes.empty()) {
+        const auto labels = [](const VolumeUsage& volume) {
+            return Labels{{"volume", volume.name}, {"path", volume.path}};
+        };
+        out.family("orrelin_volume_total_bytes", "Total capacity of a mounted volume.");
+        for (const VolumeUsage& volume : snapshot.volumes) {
+            out.sample(volume.total, labels(volume));
+        }
+        out.family("orrelin_volume_available_bytes", "Capacity still available on a volume.");
+        for (const VolumeUsage& volume : snapshot.volumes) {
+            out.sample(volume.available, labels(volume));
+        }
+        out.family("orrelin_volume_used_ratio", "Fraction of a volume's capacity in use.");
+        for (const VolumeUsage& volume : snapshot.volumes) {
+            out.sample(volume.usedFraction(), labels(volume));
+        }
+    }
+    if (const auto& network = snapshot.network) {
+        out.family("orrelin_network_receive_bytes_per_second",
+                   "Bytes received per second over the counted interfaces since the last sample.");
+        out.sample(network->bytesInPerSecond);
+        out.family("orrelin_network_transmit_bytes_per_second",
+                   "Bytes sent per second over the counted interfaces since the last sample.");
+        out.sample(network->bytesOutPerSecond);
+    }
+    if (const auto& battery = snapshot.battery) {
+        out.family("orrelin_battery_charge_ratio", "Charge of the internal battery.");
+        out.sample(static_cast<double>(battery->percentage) / 100.0);
+        out.family("orrelin_battery_charging", "1 while the battery is being charged.");
+        out.sample(flag(battery->isCharging));
+        out.family("orrelin_battery_plugged_in", "1 while the machine runs on mains power.");
+        out.sample(flag(battery->isPluggedIn));
+        out.family("orrelin_battery_charged", "1 when the battery reports itself fully charged.");
+        out.sample(flag(battery->isCharged));
+        if (battery->minutesRemaining) {
+            out.family("orrelin_battery_remaining_seconds",
+                       "Time until the battery is empty, or full while charging.");
+            out.sample(static_cast<double>(*battery->minutesRemaining) * 60.0);
+        }
+        if (battery->health) {
+            out.family("orrelin_battery_info", "The battery's health as the system reports it.");
+            out.sample(1.0, {{"health", *battery->health}});
+        }
+    }
+    if (const auto& temperatures = snapshot.temperatures) {
+        out.family("orrelin_temperature_celsius", "Temperature of one SMC sensor.");
+        for (const TemperatureReading& reading : temperatures->readings) {
+            out.sample(reading.celsius,
+                       {{"group", std::string(rawValue(reading.group))}, {"sensor", reading.key}});
+        }
+    }
+    if (const auto& fans = snapshot.fans) {
+        const auto label = [](const FanReading& fan) {
+            return Labels{{"fan", std::to_string(fan.index)}};
+        };
+        out.family("orrelin_fan_speed_rpm", "Current speed of a fan, revolutions per minute.");
+        for (const FanReading& fan : fans->readings) {
+            out.sample(fan.rpm, label(fan));
+        }
+        out.family("orrelin_fan_minimum_rpm", "Rated minimum speed of a fan.");
+        for (const FanReading& fan : fans->readings) {
+            if (fan.minimumRPM) {
+                out.sample(*fan.minimumRPM, label(fan));
+            }
+        }
+        out.family("orrelin_fan_maximum_rpm", "Rated maximum speed of a fan.");
+        for (const FanReading& fan : fans->readings) {
+            if (fan.maximumRPM) {
+                out.sample(*fan.maximumRPM, label(fan));
+            }
+        }
+        out.family("orrelin_fan_speed_ratio",
+                   "Where a fan's speed lies between its rated minimum and maximum.");
+        for (const FanReading& fan : fans->readings) {
+            if (const auto fraction = fan.fraction()) {
+                out.sample(*fraction, label(fan));
+            }
+        }
+    }
+    out.family("orrelin_sensors_info",
+               "Where the temperatures and fans came from: the helper, a stale helper, the SMC "
+               "directly, or a missing helper.");
+    out.sample(1.0, {{"source", std::string(sourceLabel(snapshot.sensors.kind()))},
+                     {"helper_version", snapshot.sensors.version().value_or("")}});
+    if (const auto lastSeen = snapshot.sensors.lastSeen()) {
+        out.family("orrelin_sensors_last_seen_timestamp_seconds",
+                   "When the stale helper last published, in seconds since the Unix epoch.");
+        out.sample(seconds(*lastSeen));
+    }
+    out.family("orrelin_alert_level",
+               "Alert level of a figure against its threshold rule: 0 none, 1 warning, 2 "
+               "critical.");
+    for (const auto& [figure, level] : gradeSnapshot(snapshot, thresholds)) {
+        out.sample(static_cast<double>(rawValue(level)),
+                   {{"figure", std::string(figureName(figure))}});
+    }
+    return out.take();
+}
+
+}  // namespace orrelin::monitor

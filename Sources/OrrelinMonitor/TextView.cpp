@@ -1,0 +1,379 @@
+// The text view's layout. Every line is a label column, a marker column and a value; lists of
+// figures (processors, memory parts, temperatures, fans) are wrapped onto continuation lines
+// under the value column instead of running past the width, and single texts that come from the
+// machine (names, versions) are cut with an ellipsis.
+#include "OrrelinMonitor/TextView.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "OrrelinCore/Formatting.hpp"
+#include "OrrelinMonitor/Terminal.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+constexpr std::size_t labelWidth = 13;               // "Temperatures" and a space
+constexpr std::size_t valueColumn = labelWidth + 2;  // then the marker and a space
+constexpr std::size_t minimumWidth = 60;
+constexpr std::size_t volumeNameWidth = 24;  // longer volume names are cut
+constexpr std::size_t barsPerGroup = 8;      // processors per group of bars
+constexpr std::string_view separator = " · ";
+// Eight heights, from under an eighth busy to fully busy.
+constexpr std::array<std::string_view, 8> bars{"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+constexpr std::string_view absent = "–";
+
+struct Item {
+    std::string text;
+    AlertLevel level = AlertLevel::none;
+};
+
+class Frame {
+public:
+    explicit Frame(const TextViewSettings& settings)
+        : settings_(settings), width_(std::max(settings.width, minimumWidth)) {
+        text_.reserve(2048);
+    }
+
+    [[nodiscard]] std::size_t valueWidth() const { return width_ - valueColumn; }
+    [[nodiscard]] bool colour() const { return settings_.colour; }
+    [[nodiscard]] AlertLevel highest() const { return highest_; }
+
+    // One line. `value` may hold colour sequences; the caller keeps it within valueWidth().
+    void line(std::string_view label, AlertLevel level, std::string_view value) {
+        highest_ = std::max(highest_, level);
+        text_.append(padToWidth(label, labelWidth));
+        text_.append(coloured(marker(level), level, settings_.colour));
+        text_.push_back(' ');
+        text_.append(value);
+        text_.push_back('\n');
+    }
+
+    // A single text from the machine, cut to the value column.
+    void text(std::string_view label, std::string_view value, AlertLevel level = AlertLevel::none) {
+        line(label, level, truncateToWidth(value, valueWidth()));
+    }
+
+    // Items joined by `join`, as many per line as fit after `lead`; the label and the lead go
+    // on the first line only, and each line's marker is the highest level among its items.
+    void items(std::string_view label, std::string_view lead, const std::vector<Item>& items,
+               std::string_view join = separator) {
+        const std::size_t leadWidth = displayWidth(lead);
+        const std::size_t room = valueWidth() - std::min(leadWidth, valueWidth() / 2);
+        const std::string continuation(leadWidth, ' ');
+        std::string current;
+        std::size_t currentWidth = 0;
+        AlertLevel level = AlertLevel::none;
+        bool first = true;
+        const auto flush = [&] {
+            line(first ? label : "", level,
+                 (first ? truncateToWidth(lead, leadWidth) : continuation) + current);
+            first = false;
+            current.clear();
+            currentWidth = 0;
+            level = AlertLevel::none;
+        };
+        for (const Item& item : items) {
+            const std::string piece = truncateToWidth(item.text, room);
+            const std::size_t pieceWidth = displayWidth(piece);
+            if (currentWidth > 0 && currentWidth + join.size() + pieceWidth > room) {
+                flush();
+            }
+            if (currentWidth > 0) {
+                current.append(join);
+                currentWidth += displayWidth(join);
+            }
+            current.append(coloured(piece, item.level, settings_.colour));
+            currentWidth += pieceWidth;
+            level = std::max(level, item.level);
+        }
+        if (currentWidth > 0 || first) {
+            flush();
+        }
+    }
+
+    [[nodiscard]] std::string take() { return std::move(text_); }
+
+private:
+    const TextViewSettings& settings_;
+    std::size_t width_;
+    std::string text_;
+    AlertLevel highest_ = AlertLevel::none;
+};
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string result;
+    for (const auto part : parts) {
+        result.append(part);
+    }
+    return result;
+}
+
+void machineLines(Frame& frame, const SystemSnapshot& snapshot, const SystemInfo& machine) {
+    std::string identity;
+    for (const auto* part : {&machine.modelIdentifier, &machine.chip}) {
+        if (*part && !(*part)->empty()) {
+            identity += identity.empty() ? "" : std::string(separator);
+            identity += **part;
+        }
+    }
+    frame.text("Machine", identity.empty() ? absent : identity);
+
+    const std::string processors =
+        std::to_string(machine.coreCount) + (machine.coreCount == 1 ? " processor" : " processors");
+    const std::string tail = std::string(separator) + processors;
+    const std::size_t room = frame.valueWidth() - std::min(frame.valueWidth(), displayWidth(tail));
+    frame.text(
+        "System",
+        truncateToWidth(machine.osVersion.empty() ? absent : machine.osVersion, room) + tail);
+
+    const auto sampled = rfc3339(snapshot.timestamp);
+    frame.text("Uptime", joined({Formatting::duration(snapshot.uptime), separator, "sampled ",
+                                 sampled ? std::string_view(*sampled) : absent}));
+}
+
+void cpuLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    if (!snapshot.cpu) {
+        frame.line("CPU", AlertLevel::none, absent);
+        return;
+    }
+    const CPUUsage& cpu = *snapshot.cpu;
+    const AlertLevel level = thresholds.gradeFraction(Figure::cpu, cpu.busy());
+    frame.line("CPU", level,
+               joined({coloured(Formatting::percent(cpu.busy(), 3), level, frame.colour()), " busy",
+                       separator, "user ", Formatting::percent(cpu.user, 0), separator, "system ",
+                       Formatting::percent(cpu.system, 0)}));
+    std::vector<Item> groups;
+    for (std::size_t start = 0; start < cpu.perCoreBusy.size(); start += barsPerGroup) {
+        Item group;
+        const std::size_t end = std::min(start + barsPerGroup, cpu.perCoreBusy.size());
+        for (std::size_t index = start; index < end; ++index) {
+            const double busy = std::clamp(cpu.perCoreBusy[index], 0.0, 1.0);
+            // A not-a-number fraction shows as the lowest bar rather than an arbitrary one.
+            const double scaled = std::isnan(busy) ? 0.0 : std::floor(busy * bars.size());
+            group.text.append(bars[std::min(static_cast<std::size_t>(scaled), bars.size() - 1)]);
+        }
+        groups.push_back(std::move(group));
+    }
+    if (!groups.empty()) {
+        frame.items("", "", groups, " ");
+    }
+}
+
+void memoryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    if (!snapshot.memory) {
+        frame.line("Memory", AlertLevel::none, absent);
+        frame.line("Swap", AlertLevel::none, absent);
+        return;
+    }
+    const MemoryUsage& memory = *snapshot.memory;
+    const AlertLevel level = thresholds.gradeFraction(Figure::memory, memory.usedFraction());
+    frame.line(
+        "Memory", level,
+        joined({coloured(Formatting::percent(memory.usedFraction(), 3), level, frame.colour()),
+                "  ", Formatting::bytes(memory.used, true), " of ",
+                Formatting::bytes(memory.total, true)}));
+    frame.items("", "",
+                {{"app " + Formatting::bytes(memory.app, true)},
+                 {"wired " + Formatting::bytes(memory.wired, true)},
+                 {"compressed " + Formatting::bytes(memory.compressed, true)},
+                 {"cached " + Formatting::bytes(memory.cached, true)}});
+    if (memory.swapTotal == 0) {
+        frame.line("Swap", AlertLevel::none, "none");
+        return;
+    }
+    const double swapFraction =
+        static_cast<double>(memory.swapUsed) / static_cast<double>(memory.swapTotal);
+    const AlertLevel swapLevel = thresholds.gradeFraction(Figure::swap, swapFraction);
+    frame.line("Swap", swapLevel,
+               joined({coloured(Formatting::percent(swapFraction, 3), swapLevel, frame.colour()),
+                       "  ", Formatting::bytes(memory.swapUsed, true), " of ",
+                       Formatting::bytes(memory.swapTotal, true)}));
+}
+
+void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    if (snapshot.volumes.empty()) {
+        frame.line("Disk", AlertLevel::none, "none");
+        return;
+    }
+    struct Figures {
+        AlertLevel level;
+        std::string percent;
+        std::string space;
+    };
+    std::vector<Figures> figures;
+    std::size_t nameWidth = 0;
+    std::size_t figuresWidth = 0;
+    for (const VolumeUsage& volume : snapshot.volumes) {
+        const double used = volume.usedFraction();
+        Figures entry{thresholds.gradeFraction(Figure::disk, used), Formatting::percent(used, 3),
+                      joined({"  ", Formatting::bytes(volume.available, false), " free of ",
+                              Formatting::bytes(volume.total, false)})};
+        figuresWidth =
+            std::max(figuresWidth, displayWidth(entry.percent) + displayWidth(entry.space));
+        nameWidth = std::max(nameWidth, displayWidth(volume.name));
+        figures.push_back(std::move(entry));
+    }
+    // Names take what the figures leave, up to a limit, so that the figures line up.
+    const std::size_t room = frame.valueWidth() - std::min(frame.valueWidth(), figuresWidth + 2);
+    nameWidth = std::min({nameWidth, volumeNameWidth, room});
+    for (std::size_t index = 0; index < snapshot.volumes.size(); ++index) {
+        const VolumeUsage& volume = snapshot.volumes[index];
+        const Figures& entry = figures[index];
+        frame.line(
+            index == 0 ? "Disk" : "", entry.level,
+            joined({padToWidth(volume.name.empty() ? volume.path : volume.name, nameWidth), "  ",
+                    coloured(entry.percent, entry.level, frame.colour()), entry.space}));
+    }
+}
+
+void networkLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (!snapshot.network) {
+        frame.line("Network", AlertLevel::none, absent);
+        return;
+    }
+    frame.line("Network", AlertLevel::none,
+               joined({"in ", Formatting::rate(snapshot.network->bytesInPerSecond), separator,
+                       "out ", Formatting::rate(snapshot.network->bytesOutPerSecond)}));
+}
+
+void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    if (!snapshot.battery) {
+        frame.line("Battery", AlertLevel::none, "none");
+        return;
+    }
+    const BatteryStatus& battery = *snapshot.battery;
+    const double charge = static_cast<double>(battery.percentage) / 100.0;
+    const AlertLevel level = thresholds.gradeFraction(Figure::battery, charge);
+    std::vector<Item> items{{Formatting::percent(charge, 3), level}};
+    if (battery.isCharged) {
+        items.push_back({"charged"});
+    } else if (battery.isCharging) {
+        items.push_back({"charging"});
+    } else {
+        items.push_back({battery.isPluggedIn ? "on power, not charging" : "on battery"});
+    }
+    if (battery.minutesRemaining) {
+        items.push_back({Formatting::clockDuration(*battery.minutesRemaining) +
+                         (battery.isCharging ? " to full" : " left")});
+    }
+    if (battery.health) {
+        items.push_back({"health " + *battery.health});
+    }
+    frame.items("Battery", "", items);
+}
+
+AlertLevel temperatureLevel(const Thresholds& thresholds, SensorGroup group, double celsius) {
+    switch (group) {
+        case SensorGroup::cpu:
+            return thresholds.grade(Figure::cpuTemperature, celsius);
+        case SensorGroup::gpu:
+            return thresholds.grade(Figure::gpuTemperature, celsius);
+        default:
+            return AlertLevel::none;
+    }
+}
+
+void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
+                      const TextViewSettings& settings) {
+    constexpr std::string_view label = "Temperatures";
+    if (!snapshot.temperatures || snapshot.temperatures->readings.empty()) {
+        frame.line(label, AlertLevel::none, "none");
+        return;
+    }
+    const Temperatures& temperatures = *snapshot.temperatures;
+    if (!settings.allTemperatures) {
+        std::vector<Item> items;
+        for (const SensorGroup group : temperatures.groups()) {
+            const double hottest = temperatures.maximum(group).value_or(0);
+            items.push_back({joined({rawValue(group), " ", Formatting::celsius(hottest)}),
+                             temperatureLevel(settings.thresholds, group, hottest)});
+        }
+        frame.items(label, "", items);
+        return;
+    }
+    bool first = true;
+    for (const SensorGroup group : temperatures.groups()) {
+        std::vector<Item> items;
+        for (const TemperatureReading& reading : temperatures.readings) {
+            if (reading.group == group) {
+                items.push_back({reading.key + " " + Formatting::celsius(reading.celsius),
+                                 temperatureLevel(settings.thresholds, group, reading.celsius)});
+            }
+        }
+        frame.items(first ? label : "", padToWidth(rawValue(group), 10), items, "  ");
+        first = false;
+    }
+}
+
+void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
+    if (!snapshot.fans || snapshot.fans->readings.empty()) {
+        frame.line("Fans", AlertLevel::none, "none");
+        return;
+    }
+    std::vector<Item> items;
+    for (const FanReading& fan : snapshot.fans->readings) {
+        std::string text = fan.name() + " " + Formatting::rpm(fan.rpm);
+        if (const auto fraction = fan.fraction()) {
+            text += " " + Formatting::percent(*fraction, 0);
+        }
+        items.push_back({std::move(text)});
+    }
+    frame.items("Fans", "", items);
+}
+
+void sensorLines(Frame& frame, const SystemSnapshot& snapshot, const TextViewSettings& settings) {
+    const SensorAvailability& sensors = snapshot.sensors;
+    std::vector<Item> items;
+    switch (sensors.kind()) {
+        case SensorAvailability::Kind::helper:
+            items.push_back({"helper " + sensors.version().value_or("")});
+            break;
+        case SensorAvailability::Kind::helperStale: {
+            const auto lastSeen = sensors.lastSeen();
+            const auto text = lastSeen ? rfc3339(*lastSeen) : std::nullopt;
+            items.push_back({"helper stale since " + text.value_or(std::string(absent))});
+            break;
+        }
+        case SensorAvailability::Kind::direct:
+            items.push_back({"read directly from the SMC"});
+            break;
+        case SensorAvailability::Kind::helperMissing:
+            items.push_back({"helper not running"});
+            break;
+    }
+    if (sensors.needsHelper()) {
+        items.push_back({"start it: " + settings.helperCommand});
+    }
+    frame.items("Sensors", "", items);
+}
+
+}  // namespace
+
+std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine,
+                       const TextViewSettings& settings) {
+    Frame frame(settings);
+    machineLines(frame, snapshot, machine);
+    cpuLines(frame, snapshot, settings.thresholds);
+    memoryLines(frame, snapshot, settings.thresholds);
+    volumeLines(frame, snapshot, settings.thresholds);
+    networkLine(frame, snapshot);
+    batteryLines(frame, snapshot, settings.thresholds);
+    temperatureLines(frame, snapshot, settings);
+    fanLines(frame, snapshot);
+    sensorLines(frame, snapshot, settings);
+    if (frame.highest() != AlertLevel::none) {
+        frame.line(
+            "", AlertLevel::none,
+            joined({coloured(marker(AlertLevel::warning), AlertLevel::warning, settings.colour),
+                    " warning", separator,
+                    coloured(marker(AlertLevel::critical), AlertLevel::critical, settings.colour),
+                    " critical"}));
+    }
+    return frame.take();
+}
+
+}  // namespace orrelin::monitor

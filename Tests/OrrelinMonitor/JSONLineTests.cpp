@@ -1,0 +1,210 @@
+// JSON lines parsed back: each figure under its documented name in base units, absent figures
+// left out, and one valid line whatever the snapshot holds.
+#include "OrrelinMonitor/JSONLine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "OrrelinMonitor/MonitorSnapshots.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+using nlohmann::json;
+using testing::at;
+using testing::laptopMachine;
+using testing::laptopSnapshot;
+
+json parsedLine(const SystemSnapshot& snapshot, const SystemInfo& machine = laptopMachine(),
+                const Thresholds& thresholds = {}) {
+    const std::string line = renderJSONLine(snapshot, machine, thresholds);
+    EXPECT_TRUE(line.ends_with("\n"));
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one object on one line";
+    return json::parse(line);
+}
+
+bool holdsNull(const json& value) {
+    if (value.is_null()) {
+        return true;
+    }
+    if (value.is_structured()) {
+        for (const auto& member : value) {
+            if (holdsNull(member)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(JSONLineTests, HoldsEveryFigureInBaseUnits) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.volumes = testing::sixVolumes();
+    const SystemInfo machine = laptopMachine();
+    const json line = parsedLine(snapshot, machine);
+
+    EXPECT_EQ(parseRFC3339(line.at("timestamp").get<std::string>()), snapshot.timestamp);
+    EXPECT_EQ(line.at("uptimeSeconds").get<double>(), snapshot.uptime);
+    EXPECT_EQ(line.at("machine").at("model"), *machine.modelIdentifier);
+    EXPECT_EQ(line.at("machine").at("chip"), *machine.chip);
+    EXPECT_EQ(line.at("machine").at("osVersion"), machine.osVersion);
+    EXPECT_EQ(line.at("machine").at("processorCount"), machine.coreCount);
+
+    const CPUUsage& cpu = *snapshot.cpu;
+    EXPECT_EQ(line.at("cpu").at("busyRatio").get<double>(), cpu.busy());
+    EXPECT_EQ(line.at("cpu").at("userRatio").get<double>(), cpu.user);
+    EXPECT_EQ(line.at("cpu").at("systemRatio").get<double>(), cpu.system);
+    EXPECT_EQ(line.at("cpu").at("idleRatio").get<double>(), cpu.idle);
+    EXPECT_EQ(line.at("cpu").at("processorBusyRatios").get<std::vector<double>>(), cpu.perCoreBusy);
+
+    const MemoryUsage& memory = *snapshot.memory;
+    const json& memoryLine = line.at("memory");
+    EXPECT_EQ(memoryLine.at("totalBytes").get<std::uint64_t>(), memory.total);
+    EXPECT_EQ(memoryLine.at("usedBytes").get<std::uint64_t>(), memory.used);
+    EXPECT_EQ(memoryLine.at("appBytes").get<std::uint64_t>(), memory.app);
+    EXPECT_EQ(memoryLine.at("wiredBytes").get<std::uint64_t>(), memory.wired);
+    EXPECT_EQ(memoryLine.at("compressedBytes").get<std::uint64_t>(), memory.compressed);
+    EXPECT_EQ(memoryLine.at("cachedBytes").get<std::uint64_t>(), memory.cached);
+    EXPECT_EQ(memoryLine.at("swapUsedBytes").get<std::uint64_t>(), memory.swapUsed);
+    EXPECT_EQ(memoryLine.at("swapTotalBytes").get<std::uint64_t>(), memory.swapTotal);
+
+    ASSERT_EQ(line.at("volumes").size(), snapshot.volumes.size());
+    for (std::size_t index = 0; index < snapshot.volumes.size(); ++index) {
+        const VolumeUsage& volume = snapshot.volumes[index];
+        const json& entry = line.at("volumes").at(index);
+        SCOPED_TRACE(volume.name);
+        EXPECT_EQ(entry.at("name"), volume.name);
+        EXPECT_EQ(entry.at("path"), volume.path);
+        EXPECT_EQ(entry.at("totalBytes").get<std::uint64_t>(), volume.total);
+        EXPECT_EQ(entry.at("availableBytes").get<std::uint64_t>(), volume.available);
+        EXPECT_EQ(entry.at("usedBytes").get<std::uint64_t>(), volume.used());
+        EXPECT_EQ(entry.at("usedRatio").get<double>(), volume.usedFraction());
+    }
+
+    EXPECT_EQ(line.at("network").at("receivedBytesPerSecond").get<double>(),
+              snapshot.network->bytesInPerSecond);
+    EXPECT_EQ(line.at("network").at("sentBytesPerSecond").get<double>(),
+              snapshot.network->bytesOutPerSecond);
+
+    const BatteryStatus& battery = *snapshot.battery;
+    EXPECT_EQ(line.at("battery").at("chargeRatio").get<double>(), battery.percentage / 100.0);
+    EXPECT_EQ(line.at("battery").at("charging"), battery.isCharging);
+    EXPECT_EQ(line.at("battery").at("pluggedIn"), battery.isPluggedIn);
+    EXPECT_EQ(line.at("battery").at("charged"), battery.isCharged);
+    EXPECT_EQ(line.at("battery").at("remainingSeconds"), *battery.minutesRemaining * 60);
+    EXPECT_EQ(line.at("battery").at("health"), *battery.health);
+
+    const auto& readings = snapshot.temperatures->readings;
+    ASSERT_EQ(line.at("temperatures").size(), readings.size());
+    for (std::size_t index = 0; index < readings.size(); ++index) {
+        const json& entry = line.at("temperatures").at(index);
+        EXPECT_EQ(entry.at("group"), rawValue(readings[index].group));
+        EXPECT_EQ(entry.at("key"), readings[index].key);
+        EXPECT_EQ(entry.at("celsius").get<double>(), readings[index].celsius);
+    }
+    const auto& fans = snapshot.fans->readings;
+    ASSERT_EQ(line.at("fans").size(), fans.size());
+    for (std::size_t index = 0; index < fans.size(); ++index) {
+        const json& entry = line.at("fans").at(index);
+        EXPECT_EQ(entry.at("index"), fans[index].index);
+        EXPECT_EQ(entry.at("name"), fans[index].name());
+        EXPECT_EQ(entry.at("rpm").get<double>(), fans[index].rpm);
+        EXPECT_EQ(entry.at("minimumRPM").get<double>(), *fans[index].minimumRPM);
+        EXPECT_EQ(entry.at("maximumRPM").get<double>(), *fans[index].maximumRPM);
+        EXPECT_EQ(entry.at("speedRatio").get<double>(), *fans[index].fraction());
+    }
+    EXPECT_EQ(line.at("sensors"), json({{"source", "helper"}, {"helperVersion", "0.1.0"}}));
+    EXPECT_FALSE(holdsNull(line));
+}
+
+TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
+    const json line =
+        parsedLine(SystemSnapshot::empty(), SystemInfo{std::nullopt, std::nullopt, "Linux 6.1", 2});
+    for (const char* member : {"cpu", "memory", "network", "battery", "temperatures", "fans"}) {
+        EXPECT_FALSE(line.contains(member)) << member;
+    }
+    EXPECT_FALSE(line.at("machine").contains("model"));
+    EXPECT_FALSE(line.at("machine").contains("chip"));
+    EXPECT_EQ(line.at("volumes"), json::array());
+    EXPECT_EQ(line.at("sensors"), json({{"source", "direct"}}));
+    EXPECT_EQ(line.at("alerts"), json::object());
+    EXPECT_FALSE(holdsNull(line));
+
+    SystemSnapshot partial = laptopSnapshot();
+    partial.battery = BatteryStatus(100, false, true, true);
+    partial.fans = Fans({{0, 1500, std::nullopt, std::nullopt}});
+    const json partialLine = parsedLine(partial);
+    EXPECT_EQ(
+        partialLine.at("battery"),
+        json({{"chargeRatio", 1.0}, {"charging", false}, {"pluggedIn", true}, {"charged", true}}));
+    EXPECT_EQ(partialLine.at("fans"),
+              json::array({{{"index", 0}, {"name", "Fan 1"}, {"rpm", 1500.0}}}));
+}
+
+TEST(JSONLineTests, StaysOneValidLineWhateverTheSnapshotHolds) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.network = NetworkThroughput{inf, nan};
+    snapshot.cpu->perCoreBusy[3] = nan;
+    snapshot.volumes[0].name = "Bad \xff\xfe name\nwith \"quotes\"";
+    snapshot.uptime = nan;
+    snapshot.temperatures = Temperatures({{"TC0P", SensorGroup::cpu, nan}});
+    const SystemInfo machine{"\xc3\x28", std::nullopt, "Linux", 4};
+    const json line = parsedLine(snapshot, machine);
+    EXPECT_EQ(line.at("network"), json::object());
+    EXPECT_FALSE(line.contains("uptimeSeconds"));
+    // A list keeps each processor at its position.
+    EXPECT_EQ(line.at("cpu").at("processorBusyRatios").size(), snapshot.cpu->perCoreBusy.size());
+    EXPECT_TRUE(line.at("cpu").at("processorBusyRatios").at(3).is_null());
+    EXPECT_EQ(line.at("volumes").at(0).at("name"), "Bad \uFFFD\uFFFD name\nwith \"quotes\"");
+    EXPECT_EQ(line.at("temperatures"), json::array());
+    EXPECT_EQ(line.at("machine").at("chip"), "\uFFFD(");
+}
+
+TEST(JSONLineTests, SaysWhereTheSensorDataCameFrom) {
+    struct Row {
+        SensorAvailability sensors;
+        json expected;
+    };
+    const std::vector<Row> rows{
+        {SensorAvailability::helper("1.4"), {{"source", "helper"}, {"helperVersion", "1.4"}}},
+        {SensorAvailability::helperStale(at(2026, 3, 1, 9, 29, 40, 500000)),
+         {{"source", "helperStale"}, {"lastSeen", "2026-03-01T09:29:40Z"}}},
+        {SensorAvailability::direct(), {{"source", "direct"}}},
+        {SensorAvailability::helperMissing(), {{"source", "helperMissing"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected.dump());
+        SystemSnapshot snapshot = laptopSnapshot();
+        snapshot.sensors = row.sensors;
+        EXPECT_EQ(parsedLine(snapshot).at("sensors"), row.expected);
+    }
+}
+
+TEST(JSONLineTests, GivesEachPresentFigureItsAlertLevel) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.cpu = testing::cpuUsage(4, 0.9, 0.08);
+    snapshot.battery = BatteryStatus(15, false, false, false);
+    snapshot.volumes.push_back({"Full", "/Volumes/Full", 100, 8});
+    snapshot.temperatures =
+        Temperatures({{"TC0P", SensorGroup::cpu, 40}, {"TC1C", SensorGroup::cpu, 90}});
+    Thresholds thresholds;
+    thresholds.setRule(Figure::swap, {false, 0, 0});
+    EXPECT_EQ(parsedLine(snapshot, laptopMachine(), thresholds).at("alerts"),
+              json({{"cpu", "critical"},
+                    {"memory", "none"},
+                    {"swap", "none"},
+                    {"disk", "warning"},
+                    {"battery", "warning"},
+                    {"cpu-temperature", "warning"}}));
+}
+
+}  // namespace
+}  // namespace orrelin::monitor

@@ -1,0 +1,339 @@
+// The built monitor as a process on a made-up machine: a fixture tree with 16 processors, six
+// volumes (some with long names), a battery, and the example SMC image for temperatures and fans.
+// Checks the text view, the JSON lines, the Prometheus file, and the refusals of bad command
+// lines and thresholds files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "OrrelinCore/Formatting.hpp"
+#include "OrrelinMonitor/MonitorProcess.hpp"
+#include "OrrelinMonitor/Terminal.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::linesOf;
+using testing::runMonitor;
+using testing::TemporaryDirectory;
+using testing::writeFile;
+
+const fs::path machine = fs::path(ORRELIN_FIXTURES_DIR) / "machine-monitor";
+// MemTotal of the fixture's /proc/meminfo, in bytes.
+constexpr std::uint64_t fixtureMemory = std::uint64_t{16092476} * 1024;
+// The volumes the fixture's mount table offers a user, in display order: the root first, then
+// by name. /srv/www is a bind mount of /home and the rest are system mounts.
+const std::vector<std::string> fixtureVolumes{
+    "/",      "Backups of everything the family ever photographed",
+    "home",   "Install macOS Sonoma Installer Volume 14.4.1",
+    "Photos", "Time Machine"};
+
+class MonitorProcessTests : public ::testing::Test {
+protected:
+    TemporaryDirectory scratch;
+
+    [[nodiscard]] testing::Environment environment() const {
+        return {{"ORRELIN_SYSTEM_ROOT", machine.string()},
+                {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
+                {"HOME", scratch.path().string()},
+                {"XDG_RUNTIME_DIR", (scratch.path() / "run").string()},
+                {"TZ", "UTC"}};
+    }
+
+    testing::Finished run(const std::vector<std::string>& arguments) {
+        return runMonitor(arguments, environment(), scratch.path());
+    }
+};
+
+std::string labelOf(const std::string& line) {
+    std::string label = line.substr(0, 13);
+    label.erase(label.find_last_not_of(' ') + 1);
+    return label;
+}
+
+TEST_F(MonitorProcessTests, ShowsTheMachineInTheTextViewWithinEightyColumns) {
+    const auto result = run({"--source", "direct"});
+    ASSERT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.error, "");
+    const auto lines = linesOf(result.output);
+    std::vector<std::string> labels;
+    for (const std::string& line : lines) {
+        EXPECT_LE(displayWidth(line), 80u) << line;
+        if (!labelOf(line).empty()) {
+            labels.push_back(labelOf(line));
+        }
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Machine", "System", "Uptime", "CPU", "Memory",
+                                                "Swap", "Disk", "Network", "Battery",
+                                                "Temperatures", "Fans", "Sensors"}));
+    const std::string& frame = result.output;
+    EXPECT_NE(frame.find("XPS 13 9310 · 11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz"),
+              std::string::npos)
+        << frame;
+    EXPECT_NE(frame.find("· 16 processors\n"), std::string::npos) << frame;
+    std::size_t bars = 0;
+    for (const char* bar : {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"}) {
+        for (auto at = frame.find(bar); at != std::string::npos; at = frame.find(bar, at + 1)) {
+            ++bars;
+        }
+    }
+    EXPECT_EQ(bars, 16u);
+    EXPECT_NE(frame.find(" of " + Formatting::bytes(fixtureMemory, true) + "\n"), std::string::npos)
+        << frame;
+    // One line per volume, each starting with the volume's name, cut where it is too long.
+    std::vector<std::string> volumeLines;
+    bool inDisk = false;
+    for (const std::string& line : lines) {
+        if (!labelOf(line).empty()) {
+            inDisk = labelOf(line) == "Disk";
+        }
+        if (inDisk) {
+            volumeLines.push_back(line.substr(15));
+        }
+    }
+    ASSERT_EQ(volumeLines.size(), fixtureVolumes.size()) << frame;
+    for (std::size_t index = 0; index < fixtureVolumes.size(); ++index) {
+        const std::string& name = fixtureVolumes[index];
+        EXPECT_TRUE(volumeLines[index].starts_with(name.size() > 24 ? name.substr(0, 23) : name))
+            << volumeLines[index];
+    }
+    EXPECT_NE(frame.find("Battery        " + Formatting::percent(0.6, 3) + " · charging"),
+              std::string::npos)
+        << frame;
+    // The example image's hottest CPU sensor is TC0D at 58.5 °C; the 0 °C GPU diode is dropped.
+    EXPECT_NE(frame.find("Temperatures   CPU 59°C · GPU 47°C"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Fans           Fan 1 2160 RPM 20% · Fan 2 2050 RPM 18%"),
+              std::string::npos)
+        << frame;
+    EXPECT_NE(frame.find("Sensors        read directly from the SMC"), std::string::npos) << frame;
+}
+
+TEST_F(MonitorProcessTests, PrintsJSONLinesThatHoldTheFigures) {
+    const auto result = run({"--source", "direct", "--json", "--watch", "0.2", "--count", "3"});
+    ASSERT_EQ(result.status, 0) << result.error;
+    const auto lines = linesOf(result.output);
+    ASSERT_EQ(lines.size(), 3u) << result.output;
+    std::string previous;
+    for (const std::string& text : lines) {
+        const json line = json::parse(text);
+        EXPECT_GE(line.at("timestamp").get<std::string>(), previous);
+        previous = line.at("timestamp").get<std::string>();
+        // Every frame comes after a full interval, so the rates are there from the first.
+        EXPECT_EQ(line.at("cpu").at("processorBusyRatios").size(), 16u);
+        EXPECT_EQ(line.at("machine").at("processorCount"), 16);
+        EXPECT_EQ(line.at("memory").at("totalBytes").get<std::uint64_t>(), fixtureMemory);
+        std::vector<std::string> names;
+        for (const json& volume : line.at("volumes")) {
+            names.push_back(volume.at("name"));
+        }
+        EXPECT_EQ(names, fixtureVolumes);
+        EXPECT_EQ(line.at("battery").at("chargeRatio"), 0.6);
+        EXPECT_EQ(line.at("battery").at("charging"), true);
+        std::set<std::string> keys;
+        for (const json& reading : line.at("temperatures")) {
+            keys.insert(reading.at("key"));
+        }
+        EXPECT_EQ(keys, (std::set<std::string>{"TA0P", "TB0T", "TC0D", "TC0P", "TC1C", "TG0P",
+                                               "TH0P", "TM0P", "TW0P", "Ta0P", "Tm0P", "Ts0P"}));
+        ASSERT_EQ(line.at("fans").size(), 2u);
+        EXPECT_EQ(line.at("fans").at(0).at("rpm"), 2160.0);
+        EXPECT_EQ(line.at("fans").at(1).at("rpm"), 2050.0);
+        EXPECT_EQ(line.at("sensors"), json({{"source", "direct"}}));
+    }
+}
+
+TEST_F(MonitorProcessTests, WritesAPrometheusFileThatPromtoolAcceptsReplacingItWhole) {
+    const fs::path file = scratch.path() / "textfile" / "orrelin.prom";
+    fs::create_directories(file.parent_path());
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> partial{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string seen = testing::readFile(file);
+            if (!seen.empty()) {
+                ++reads;
+                // A whole document ends with the last family's sample and a line feed.
+                if (!seen.ends_with("\n") ||
+                    seen.find("# HELP orrelin_alert_level") == std::string::npos) {
+                    ++partial;
+                }
+            }
+        }
+    });
+    const auto result = run({"--source", "direct", "--prometheus", file.string(), "--watch", "0.1",
+                             "--count", "8", "--volume-interval", "0"});
+    done = true;
+    reader.join();
+    ASSERT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.output, "") << "the file replaces the text view";
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(partial, 0) << "of " << reads << " reads";
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"orrelin.prom"});
+
+    const std::string command = "promtool check metrics < '" + file.string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, read);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << output << "(promtool: Debian package prometheus)";
+    EXPECT_EQ(output, "");
+    const std::string exposition = testing::readFile(file);
+    EXPECT_NE(exposition.find("orrelin_memory_total_bytes " + std::to_string(fixtureMemory)),
+              std::string::npos);
+    EXPECT_NE(exposition.find("orrelin_temperature_celsius{group=\"CPU\",sensor=\"TC0D\"} 58.5"),
+              std::string::npos);
+    EXPECT_NE(exposition.find("orrelin_volume_total_bytes{volume=\"Time Machine\",path=\"/media/"
+                              "alex/Time Machine\"}"),
+              std::string::npos);
+}
+
+TEST_F(MonitorProcessTests, RefusesBadOptionsWithStatusTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> rows{
+        {"--bogus"},
+        {"--watch", "never"},
+        {"--watch", "0"},
+        {"--count", "2"},
+        {"--watch", "--count", "0"},
+        {"--source", "smc"},
+        {"--volume-interval"},
+        {"--prometheus", (fs::path("/nonexistent-orrelin") / "x.prom").string()},
+        {"stray"},
+    };
+    for (const auto& arguments : rows) {
+        SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
+        const auto result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        const auto lines = linesOf(result.error);
+        ASSERT_EQ(lines.size(), 1u) << result.error;
+        EXPECT_TRUE(lines[0].starts_with("orrelin: ")) << lines[0];
+    }
+}
+
+TEST_F(MonitorProcessTests, RefusesBadThresholdsFilesBeforeSampling) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> contents;  // absent: no file at all
+        const char* figure;                   // named in the error, when the fault lies in one
+    };
+    const std::vector<Row> rows{
+        {"unreadable", std::nullopt, nullptr},
+        {"not an object", R"(["cpu"])", nullptr},
+        {"not JSON", "cpu: 80", nullptr},
+        {"unknown figure", R"({"fan": {"enabled": true, "warning": 1, "critical": 2}})", "fan"},
+        {"string where a number belongs",
+         R"({"disk": {"enabled": true, "warning": "90", "critical": 95}})", "disk"},
+        {"missing member", R"({"gpu-temperature": {"warning": 80, "critical": 90}})",
+         "gpu-temperature"},
+    };
+    const fs::path prometheus = scratch.path() / "never.prom";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = scratch.path() / (std::string(row.name) + ".json");
+        if (row.contents) {
+            writeFile(file, *row.contents);
+        }
+        const auto result =
+            run({"--thresholds", file.string(), "--prometheus", prometheus.string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        const auto lines = linesOf(result.error);
+        ASSERT_EQ(lines.size(), 1u) << result.error;
+        EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
+        if (row.figure != nullptr) {
+            EXPECT_NE(lines[0].find("\"" + std::string(row.figure) + "\""), std::string::npos)
+                << lines[0];
+        }
+        EXPECT_FALSE(fs::exists(prometheus)) << "nothing was sampled";
+    }
+
+    const fs::path good = scratch.path() / "good.json";
+    writeFile(good, R"({"battery": {"enabled": true, "warning": 70, "critical": 65}})");
+    const auto result = run({"--source", "direct", "--thresholds", good.string()});
+    ASSERT_EQ(result.status, 0) << result.error;
+    // The fixture's battery holds 60 %, under the file's critical limit of 65 %.
+    EXPECT_NE(result.output.find("Battery      × " + Formatting::percent(0.6, 3)),
+              std::string::npos)
+        << result.output;
+}
+
+TEST_F(MonitorProcessTests, AnswersHelpAndVersion) {
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--prometheus"), std::string::npos);
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.output.starts_with("orrelin ")) << version.output;
+    EXPECT_EQ(linesOf(version.output).size(), 1u);
+}
+
+TEST_F(MonitorProcessTests, PointsAtTheHelperBesideItWhenTheFeedIsMissing) {
+    const auto result = run({"--source", "feed"});
+    ASSERT_EQ(result.status, 0) << result.error;
+    const std::string helper =
+        (fs::path(ORRELIN_MONITOR_EXECUTABLE).parent_path() / "OrrelinSensors").string();
+    // The sensor line, its continuation lines joined.
+    std::string sensors;
+    bool inside = false;
+    for (const std::string& line : linesOf(result.output)) {
+        if (!labelOf(line).empty()) {
+            inside = labelOf(line) == "Sensors";
+        }
+        if (inside) {
+            sensors += (sensors.empty() ? "" : " · ") + line.substr(15);
+        }
+    }
+    EXPECT_EQ(sensors, "helper not running · start it: " + helper + " &");
+    EXPECT_NE(result.output.find("Temperatures   none"), std::string::npos) << result.output;
+}
+
+TEST_F(MonitorProcessTests, PrintsFrameAfterFrameWhenNotOnATerminal) {
+    const auto result = run({"--source", "direct", "--watch", "0.1", "--count", "3"});
+    ASSERT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << "no control sequences in a file";
+    std::size_t frames = 0;
+    std::size_t blank = 0;
+    for (const std::string& line : linesOf(result.output)) {
+        frames += line.starts_with("Machine ") ? 1 : 0;
+        blank += line.empty() ? 1 : 0;
+    }
+    EXPECT_EQ(frames, 3u);
+    EXPECT_EQ(blank, 2u);
+}
+
+TEST_F(MonitorProcessTests, EndsCleanlyOnATerminationRequest) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        testing::ChildProcess process(ORRELIN_MONITOR_EXECUTABLE,
+                                      {"--source", "direct", "--watch", "0.2", "--json"},
+                                      environment(), scratch.path() / "watch");
+        ASSERT_TRUE(testing::eventually(std::chrono::seconds(10),
+                                        [&] { return !process.standardOutput().empty(); }));
+        kill(process.pid(), signal);
+        EXPECT_EQ(process.waitForExit(std::chrono::seconds(5)), 0);
+        EXPECT_EQ(process.standardError(), "");
+        for (const std::string& line : linesOf(process.standardOutput())) {
+            EXPECT_TRUE(json::accept(line)) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orrelin::monitor

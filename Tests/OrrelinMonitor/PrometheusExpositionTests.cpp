@@ -1,0 +1,276 @@
+// The Prometheus exposition checked by Prometheus's own promtool, its label escaping, and its
+// samples read back against the snapshot they came from.
+#include "OrrelinMonitor/PrometheusExposition.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OrrelinMonitor/MonitorSnapshots.hpp"
+#include "OrrelinSensors/TemporaryDirectory.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+using testing::laptopMachine;
+using testing::laptopSnapshot;
+using testing::TemporaryDirectory;
+
+struct Check {
+    int status = -1;
+    std::string output;
+};
+
+// `promtool check metrics` on `exposition`: its exit status and everything it printed.
+Check promtool(const std::string& exposition) {
+    TemporaryDirectory directory;
+    const auto file = directory.path() / "orrelin.prom";
+    testing::writeFile(file, exposition);
+    const std::string command = "promtool check metrics < '" + file.string() + "' 2>&1";
+    Check check;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return check;
+    }
+    char buffer[4096];
+    for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        check.output.append(buffer, read);
+    }
+    const int status = pclose(pipe);
+    check.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return check;
+}
+
+struct Sample {
+    std::string name;
+    std::string labels;  // as written between the braces, escaped
+    double value;
+};
+
+// The samples of an exposition, and a check that each family's HELP and TYPE come before its
+// samples, once, and that every family is a gauge under the orrelin_ prefix.
+std::vector<Sample> samplesOf(const std::string& exposition) {
+    std::vector<Sample> samples;
+    std::set<std::string> described;
+    std::set<std::string> typed;
+    std::istringstream stream(exposition);
+    for (std::string line; std::getline(stream, line);) {
+        std::istringstream words(line);
+        std::string first;
+        std::string name;
+        words >> first;
+        if (first == "#") {
+            std::string kind;
+            words >> kind >> name;
+            EXPECT_TRUE((kind == "HELP" ? described : typed).insert(name).second) << line;
+            if (kind == "TYPE") {
+                std::string type;
+                words >> type;
+                EXPECT_EQ(type, "gauge") << line;
+            }
+            EXPECT_TRUE(name.starts_with("orrelin_")) << line;
+            continue;
+        }
+        const auto brace = line.find('{');
+        const auto space = line.rfind(' ');
+        Sample sample;
+        sample.name = line.substr(0, std::min(brace, space));
+        if (brace != std::string::npos) {
+            sample.labels = line.substr(brace + 1, line.rfind('}') - brace - 1);
+        }
+        sample.value = std::stod(line.substr(space + 1));
+        EXPECT_TRUE(described.contains(sample.name) && typed.contains(sample.name)) << line;
+        samples.push_back(sample);
+    }
+    // No family is announced without a sample.
+    for (const std::string& name : typed) {
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [&](const Sample& sample) {
+            return sample.name == name;
+        })) << name;
+    }
+    return samples;
+}
+
+std::vector<Sample> named(const std::vector<Sample>& samples, const std::string& name) {
+    std::vector<Sample> found;
+    for (const Sample& sample : samples) {
+        if (sample.name == name) {
+            found.push_back(sample);
+        }
+    }
+    return found;
+}
+
+TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        std::function<void(SystemSnapshot&, SystemInfo&)> change;
+    };
+    const std::vector<Row> rows{
+        {"a busy laptop with six volumes",
+         [](SystemSnapshot& snapshot, SystemInfo&) { snapshot.volumes = testing::sixVolumes(); }},
+        {"nothing sampled",
+         [](SystemSnapshot& snapshot, SystemInfo&) { snapshot = SystemSnapshot::empty(); }},
+        {"a stale helper",
+         [](SystemSnapshot& snapshot, SystemInfo&) {
+             snapshot.sensors = SensorAvailability::helperStale(testing::at(2026, 3, 1, 9, 0, 0));
+             snapshot.temperatures.reset();
+             snapshot.fans.reset();
+         }},
+        {"labels that need escaping and bytes that are not UTF-8",
+         [](SystemSnapshot& snapshot, SystemInfo& machine) {
+             snapshot.volumes = {{"Quote \" back\\slash\nnew line", "/Volumes/a\"b", 10, 5},
+                                 {"Bad \xff\xc0 bytes \xe2\x82", "/Volumes/\xed\xa0\x80", 10, 5}};
+             snapshot.battery->health = "Service\n\"Soon\"";
+             snapshot.sensors = SensorAvailability::helper("1.4 \"beta\"\\");
+             snapshot.temperatures = Temperatures({{"T\"\\\n", SensorGroup::cpu, 40}});
+             machine.chip = "\\\\\"";
+             machine.osVersion = "Linux \xf5";
+         }},
+        {"numbers that are not finite",
+         [=](SystemSnapshot& snapshot, SystemInfo&) {
+             snapshot.network = NetworkThroughput{inf, nan};
+             snapshot.cpu->perCoreBusy[0] = nan;
+             snapshot.uptime = -inf;
+             snapshot.fans = Fans({{0, nan, inf, nan}});
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemSnapshot snapshot = laptopSnapshot();
+        SystemInfo machine = laptopMachine();
+        row.change(snapshot, machine);
+        const std::string exposition = renderPrometheus(snapshot, machine, {});
+        const Check check = promtool(exposition);
+        ASSERT_NE(check.status, -1) << "promtool did not run (Debian package prometheus)";
+        EXPECT_EQ(check.status, 0) << check.output << "\n" << exposition;
+        EXPECT_EQ(check.output, "") << exposition;
+        samplesOf(exposition);
+    }
+}
+
+TEST(PrometheusExpositionTests, EscapesLabelValuesAsTheFormatRequires) {
+    struct Row {
+        std::string value;
+        std::string escaped;
+    };
+    const Row rows[] = {
+        {"Macintosh HD", "Macintosh HD"},
+        {"a\"b", "a\\\"b"},
+        {"a\\b", "a\\\\b"},
+        {"a\nb", "a\\nb"},
+        {"\\n", "\\\\n"},
+        {"tab\tand\rreturn", "tab\tand\rreturn"},
+        {"Données €", "Données €"},
+        {"\xff", "\uFFFD"},
+        {"cut \xe2\x82", "cut \uFFFD\uFFFD"},
+        {"overlong \xc0\xaf", "overlong \uFFFD\uFFFD"},
+        {"surrogate \xed\xa0\x80", "surrogate \uFFFD\uFFFD\uFFFD"},
+        {"beyond \xf4\x90\x80\x80", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(escapeLabelValue(row.value), row.escaped);
+    }
+}
+
+TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.volumes = testing::sixVolumes();
+    snapshot.volumes[2].name = "Data \"2\"";
+    const std::vector<Sample> samples = samplesOf(renderPrometheus(snapshot, laptopMachine(), {}));
+    const auto single = [&](const std::string& name) {
+        const auto found = named(samples, name);
+        EXPECT_EQ(found.size(), 1u) << name;
+        return found.empty() ? std::numeric_limits<double>::quiet_NaN() : found[0].value;
+    };
+    EXPECT_EQ(single("orrelin_memory_total_bytes"), static_cast<double>(snapshot.memory->total));
+    EXPECT_EQ(single("orrelin_swap_used_bytes"), static_cast<double>(snapshot.memory->swapUsed));
+    EXPECT_EQ(single("orrelin_cpu_busy_ratio"), snapshot.cpu->busy());
+    EXPECT_EQ(single("orrelin_network_receive_bytes_per_second"),
+              snapshot.network->bytesInPerSecond);
+    EXPECT_EQ(single("orrelin_battery_charge_ratio"), snapshot.battery->percentage / 100.0);
+    EXPECT_EQ(single("orrelin_battery_remaining_seconds"),
+              *snapshot.battery->minutesRemaining * 60.0);
+    EXPECT_EQ(single("orrelin_uptime_seconds"), snapshot.uptime);
+    EXPECT_EQ(single("orrelin_snapshot_timestamp_seconds"),
+              std::chrono::duration<double>(snapshot.timestamp.time_since_epoch()).count());
+
+    const auto processors = named(samples, "orrelin_processor_busy_ratio");
+    ASSERT_EQ(processors.size(), snapshot.cpu->perCoreBusy.size());
+    for (std::size_t index = 0; index < processors.size(); ++index) {
+        EXPECT_EQ(processors[index].labels, "processor=\"" + std::to_string(index) + "\"");
+        EXPECT_EQ(processors[index].value, snapshot.cpu->perCoreBusy[index]);
+    }
+    const auto volumes = named(samples, "orrelin_volume_total_bytes");
+    ASSERT_EQ(volumes.size(), snapshot.volumes.size());
+    for (std::size_t index = 0; index < volumes.size(); ++index) {
+        const VolumeUsage& volume = snapshot.volumes[index];
+        EXPECT_EQ(volumes[index].labels,
+                  "volume=\"" + escapeLabelValue(volume.name) + "\",path=\"" + volume.path + "\"");
+        EXPECT_EQ(volumes[index].value, static_cast<double>(volume.total));
+    }
+    const auto temperatures = named(samples, "orrelin_temperature_celsius");
+    const auto& readings = snapshot.temperatures->readings;
+    ASSERT_EQ(temperatures.size(), readings.size());
+    for (std::size_t index = 0; index < readings.size(); ++index) {
+        EXPECT_EQ(temperatures[index].labels, "group=\"" +
+                                                  std::string(rawValue(readings[index].group)) +
+                                                  "\",sensor=\"" + readings[index].key + "\"");
+        EXPECT_EQ(temperatures[index].value, readings[index].celsius);
+    }
+    const auto fans = named(samples, "orrelin_fan_speed_ratio");
+    ASSERT_EQ(fans.size(), snapshot.fans->readings.size());
+    for (std::size_t index = 0; index < fans.size(); ++index) {
+        EXPECT_EQ(fans[index].labels, "fan=\"" + std::to_string(index) + "\"");
+        EXPECT_EQ(fans[index].value, *snapshot.fans->readings[index].fraction());
+    }
+    const auto sensors = named(samples, "orrelin_sensors_info");
+    ASSERT_EQ(sensors.size(), 1u);
+    EXPECT_EQ(sensors[0].labels, "source=\"helper\",helper_version=\"0.1.0\"");
+}
+
+TEST(PrometheusExpositionTests, LeavesOutTheFamiliesOfAbsentFigures) {
+    const std::vector<Sample> samples =
+        samplesOf(renderPrometheus(SystemSnapshot::empty(), laptopMachine(), {}));
+    std::set<std::string> names;
+    for (const Sample& sample : samples) {
+        names.insert(sample.name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"orrelin_machine_info", "orrelin_machine_processors",
+                                            "orrelin_uptime_seconds", "orrelin_sensors_info"}));
+    EXPECT_EQ(named(samples, "orrelin_sensors_info").at(0).labels,
+              "source=\"direct\",helper_version=\"\"");
+}
+
+TEST(PrometheusExpositionTests, GivesEachPresentFigureItsAlertLevel) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.cpu = testing::cpuUsage(4, 0.9, 0.08);
+    snapshot.battery = BatteryStatus(15, false, false, false);
+    std::map<std::string, double> levels;
+    for (const Sample& sample :
+         named(samplesOf(renderPrometheus(snapshot, laptopMachine(), {})), "orrelin_alert_level")) {
+        levels[sample.labels] = sample.value;
+    }
+    EXPECT_EQ(levels, (std::map<std::string, double>{{"figure=\"cpu\"", 2},
+                                                     {"figure=\"memory\"", 0},
+                                                     {"figure=\"swap\"", 0},
+                                                     {"figure=\"disk\"", 0},
+                                                     {"figure=\"battery\"", 1},
+                                                     {"figure=\"cpu-temperature\"", 0},
+                                                     {"figure=\"gpu-temperature\"", 0}}));
+}
+
+}  // namespace
+}  // namespace orrelin::monitor

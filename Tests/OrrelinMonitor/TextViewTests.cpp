@@ -1,0 +1,392 @@
+// The text view drawn from made-up snapshots: its layout, its width on machines with many
+// processors, volumes and long names, absent figures, alert markers and colour, and the line
+// that says where the sensor data came from.
+#include "OrrelinMonitor/TextView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OrrelinCore/Formatting.hpp"
+#include "OrrelinMonitor/MonitorSnapshots.hpp"
+#include "OrrelinMonitor/Terminal.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+using testing::at;
+using testing::laptopMachine;
+using testing::laptopSnapshot;
+
+constexpr std::size_t labelColumns = 13;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string labelOf(const std::string& line) {
+    std::string label = line.substr(0, labelColumns);
+    label.erase(label.find_last_not_of(' ') + 1);
+    return label;
+}
+
+// The lines from the one labelled `label` up to the next labelled line.
+std::vector<std::string> section(const std::string& frame, const std::string& label) {
+    std::vector<std::string> found;
+    bool inside = false;
+    for (const std::string& line : linesOf(frame)) {
+        if (!labelOf(line).empty()) {
+            inside = labelOf(line) == label;
+        }
+        if (inside) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+// The marker character at the start of a line's marker column.
+std::string markerOf(const std::string& line) {
+    const std::string rest = line.substr(labelColumns);
+    return rest.starts_with("×") ? "×" : rest.substr(0, 1);
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t found = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+TEST(TextViewTests, LaysOutEveryPartOfTheMachineInAlignedColumns) {
+    const std::string expected =
+        "Machine        MacBookPro16,1 · Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz\n"
+        "System         Version 14.4.1 (Build 23E224) · 16 processors\n"
+        "Uptime         2d 7h 33m · sampled 2026-03-01T09:30:05Z\n"
+        "CPU            \u200735% busy · user 25% · system 10%\n"
+        "               ▁▁▂▂▃▃▄▄ ▅▅▆▆▇▇██\n"
+        "Memory         \u200756%  9.0 GB of 16.0 GB\n"
+        "               app 6.0 GB · wired 2.0 GB · compressed 1.0 GB · cached 4.0 GB\n"
+        "Swap           \u200725%  512 MB of 2.0 GB\n"
+        "Disk           Macintosh HD  \u200747%  266 GB free of 500 GB\n"
+        "Network        in 1.5 MB/s · out 200 KB/s\n"
+        "Battery        \u200787% · charging · 1:05 to full · health Good\n"
+        "Temperatures   CPU 59°C · GPU 47°C · Memory 43°C · SSD 39°C · Battery 32°C\n"
+        "               Wi-Fi 44°C · Enclosure 33°C · Airflow 30°C\n"
+        "Fans           Fan 1 2160 RPM 20% · Fan 2 2050 RPM 18%\n"
+        "Sensors        helper 0.1.0\n";
+    EXPECT_EQ(renderText(laptopSnapshot(), laptopMachine(), {}), expected);
+}
+
+TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
+    struct Row {
+        const char* name;
+        std::function<void(SystemSnapshot&, SystemInfo&, TextViewSettings&)> change;
+        std::size_t processors;  // bars expected
+        std::size_t volumes;     // volume lines expected
+    };
+    const std::string longName(200, 'x');
+    const std::vector<Row> rows{
+        {"16 processors and 6 volumes with long names",
+         [](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings&) {
+             snapshot.volumes = testing::sixVolumes();
+         },
+         16, 6},
+        {"128 processors",
+         [](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings&) {
+             snapshot.cpu = testing::cpuUsage(128, 0.5, 0.2);
+         },
+         128, 1},
+        {"every temperature reading, under a long key",
+         [](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings& settings) {
+             settings.allTemperatures = true;
+             auto readings = snapshot.temperatures->readings;
+             for (int index = 0; index < 30; ++index) {
+                 readings.push_back({"TC" + std::to_string(index) + "X", SensorGroup::cpu, 60});
+             }
+             readings.push_back({std::string(90, 'T'), SensorGroup::gpu, 50});
+             snapshot.temperatures = Temperatures(readings);
+         },
+         16, 1},
+        {"long machine texts, a long volume name and a long helper command",
+         [&](SystemSnapshot& snapshot, SystemInfo& machine, TextViewSettings& settings) {
+             machine.chip = longName;
+             machine.modelIdentifier = longName;
+             machine.osVersion = longName;
+             snapshot.volumes[0].name = longName;
+             snapshot.battery->health = longName;
+             snapshot.sensors = SensorAvailability::helperMissing();
+             settings.helperCommand = "/" + longName + "/OrrelinSensors &";
+         },
+         16, 1},
+        {"the largest figures",
+         [](SystemSnapshot& snapshot, SystemInfo& machine, TextViewSettings&) {
+             constexpr auto most = ~std::uint64_t{0};
+             snapshot.memory = MemoryUsage{most, most, most, most, most, most, most, most};
+             snapshot.volumes = {{"Huge", "/", most, 0}};
+             snapshot.network = NetworkThroughput{1e300, 1e300};
+             snapshot.uptime = 1e15;
+             snapshot.fans = Fans({{0, 1e12, 0, 1e12}, {1, 1e12, 0, 1e12}, {2, 1e12, 0, 1e12}});
+             machine.coreCount = std::numeric_limits<std::int64_t>::max();
+         },
+         16, 1},
+        {"a narrow terminal of 60 columns with everything",
+         [](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings& settings) {
+             settings.width = 60;
+             settings.allTemperatures = true;
+             snapshot.volumes = testing::sixVolumes();
+             snapshot.cpu = testing::cpuUsage(64, 0.5, 0.2);
+         },
+         64, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemSnapshot snapshot = laptopSnapshot();
+        SystemInfo machine = laptopMachine();
+        TextViewSettings settings;
+        row.change(snapshot, machine, settings);
+        for (const bool colour : {false, true}) {
+            settings.colour = colour;
+            const std::string frame = renderText(snapshot, machine, settings);
+            for (const std::string& line : linesOf(frame)) {
+                EXPECT_LE(displayWidth(line), settings.width) << line;
+            }
+            std::size_t bars = 0;
+            for (const char* bar : {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"}) {
+                bars += count(frame, bar);
+            }
+            EXPECT_EQ(bars, row.processors);
+            EXPECT_EQ(count(frame, " free of "), row.volumes);
+        }
+    }
+}
+
+TEST(TextViewTests, CutsLongNamesButKeepsEveryVolumeApart) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.volumes = testing::sixVolumes();
+    const std::string frame = renderText(snapshot, laptopMachine(), {});
+    const auto disk = section(frame, "Disk");
+    ASSERT_EQ(disk.size(), 6u);
+    for (std::size_t index = 0; index < disk.size(); ++index) {
+        const std::string& name = snapshot.volumes[index].name;
+        SCOPED_TRACE(name);
+        // A cut name keeps its beginning and shows that something is missing.
+        const bool cut = displayWidth(name) > 24;
+        EXPECT_NE(disk[index].find(cut ? name.substr(0, 20) : name), std::string::npos);
+        EXPECT_EQ(disk[index].find("…") != std::string::npos, cut);
+    }
+}
+
+TEST(TextViewTests, ShowsEveryAbsentFigureAsAbsent) {
+    const SystemInfo unknownMachine{std::nullopt, std::nullopt, "", 1};
+    const std::string frame = renderText(SystemSnapshot::empty(), unknownMachine, {});
+    struct Row {
+        const char* label;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"Machine", "–"},
+        {"System", "– · 1 processor"},
+        {"CPU", "–"},
+        {"Memory", "–"},
+        {"Swap", "–"},
+        {"Disk", "none"},
+        {"Network", "–"},
+        {"Battery", "none"},
+        {"Temperatures", "none"},
+        {"Fans", "none"},
+        {"Sensors", "read directly from the SMC"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto lines = section(frame, row.label);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(labelColumns + 2), row.value);
+    }
+}
+
+TEST(TextViewTests, ShowsReadingsThatAreThereAndLeavesOutThoseThatAreNot) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TC0P", SensorGroup::cpu, 50}});
+    snapshot.fans = Fans({{0, 1500, std::nullopt, std::nullopt}});
+    snapshot.battery = BatteryStatus(100, false, true, true);
+    snapshot.memory->swapTotal = 0;
+    snapshot.memory->swapUsed = 0;
+    const std::string frame = renderText(snapshot, laptopMachine(), {});
+    EXPECT_EQ(section(frame, "Temperatures").at(0).substr(labelColumns + 2), "CPU 50°C");
+    // A fan without rated limits has no place between them to show.
+    EXPECT_EQ(section(frame, "Fans").at(0).substr(labelColumns + 2), "Fan 1 1500 RPM");
+    EXPECT_EQ(section(frame, "Battery").at(0).substr(labelColumns + 2), "100% · charged");
+    EXPECT_EQ(section(frame, "Swap").at(0).substr(labelColumns + 2), "none");
+}
+
+TEST(TextViewTests, MarksEachFigureThatReachesItsLimit) {
+    struct Row {
+        const char* name;
+        std::function<void(SystemSnapshot&)> change;
+        const char* label;
+        std::size_t line;  // within the label's section
+        const char* marker;
+    };
+    constexpr std::uint64_t gigabyte = 1'000'000'000;
+    const std::vector<Row> rows{
+        {"cpu just under its warning",
+         [](SystemSnapshot& s) { s.cpu = testing::cpuUsage(4, 0.70, 0.0999); }, "CPU", 0, " "},
+        {"cpu at its warning", [](SystemSnapshot& s) { s.cpu = testing::cpuUsage(4, 0.70, 0.10); },
+         "CPU", 0, "!"},
+        {"cpu at its critical", [](SystemSnapshot& s) { s.cpu = testing::cpuUsage(4, 0.90, 0.05); },
+         "CPU", 0, "×"},
+        {"memory at its warning",
+         [](SystemSnapshot& s) { s.memory->used = (s.memory->total * 85 + 99) / 100; }, "Memory", 0,
+         "!"},
+        {"swap at its critical",
+         [](SystemSnapshot& s) { s.memory->swapUsed = s.memory->swapTotal; }, "Swap", 0, "×"},
+        {"the second volume at its critical",
+         [=](SystemSnapshot& s) {
+             s.volumes.push_back({"Full", "/Volumes/Full", 100 * gigabyte, 5 * gigabyte});
+         },
+         "Disk", 1, "×"},
+        {"a volume under its warning beside a full one",
+         [=](SystemSnapshot& s) {
+             s.volumes.push_back({"Full", "/Volumes/Full", 100 * gigabyte, 5 * gigabyte});
+         },
+         "Disk", 0, " "},
+        {"battery just above its warning",
+         [](SystemSnapshot& s) { s.battery = BatteryStatus(21, false, false, false); }, "Battery",
+         0, " "},
+        {"battery at its warning",
+         [](SystemSnapshot& s) { s.battery = BatteryStatus(20, false, false, false); }, "Battery",
+         0, "!"},
+        {"battery at its critical",
+         [](SystemSnapshot& s) { s.battery = BatteryStatus(10, false, false, false); }, "Battery",
+         0, "×"},
+        {"one hot cpu sensor among cool ones",
+         [](SystemSnapshot& s) {
+             s.temperatures = Temperatures({{"TC0P", SensorGroup::cpu, 40},
+                                            {"TC1C", SensorGroup::cpu, 85},
+                                            {"TG0P", SensorGroup::gpu, 40}});
+         },
+         "Temperatures", 0, "!"},
+        {"a critical gpu",
+         [](SystemSnapshot& s) {
+             s.temperatures = Temperatures({{"TG0P", SensorGroup::gpu, 95}});
+         },
+         "Temperatures", 0, "×"},
+        {"a hot sensor of a group without a rule",
+         [](SystemSnapshot& s) {
+             s.temperatures = Temperatures({{"TH0P", SensorGroup::storage, 110}});
+         },
+         "Temperatures", 0, " "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemSnapshot snapshot = laptopSnapshot();
+        row.change(snapshot);
+        const std::string frame = renderText(snapshot, laptopMachine(), {});
+        const auto lines = section(frame, row.label);
+        ASSERT_GT(lines.size(), row.line);
+        EXPECT_EQ(markerOf(lines[row.line]), row.marker) << lines[row.line];
+        // The legend comes with the first marker, and only then.
+        const bool marked = count(frame, " ! ") + count(frame, " × ") > 0;
+        EXPECT_EQ(frame.find("! warning · × critical") != std::string::npos, marked) << frame;
+    }
+}
+
+TEST(TextViewTests, GradesWithTheRulesItIsGiven) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.cpu = testing::cpuUsage(4, 0.96, 0.03);
+    TextViewSettings settings;
+    settings.thresholds.setRule(Figure::cpu, {false, 80, 95});
+    settings.thresholds.setRule(Figure::memory, {true, 10, 99});
+    const std::string frame = renderText(snapshot, laptopMachine(), settings);
+    EXPECT_EQ(markerOf(section(frame, "CPU").at(0)), " ");
+    EXPECT_EQ(markerOf(section(frame, "Memory").at(0)), "!");
+}
+
+TEST(TextViewTests, ColoursTheMarkedFiguresOnlyWhenAsked) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.cpu = testing::cpuUsage(4, 0.96, 0.03);
+    snapshot.battery = BatteryStatus(15, false, false, false);
+    TextViewSettings settings;
+    EXPECT_EQ(renderText(snapshot, laptopMachine(), settings).find('\x1b'), std::string::npos);
+
+    settings.colour = true;
+    const std::string frame = renderText(snapshot, laptopMachine(), settings);
+    const std::string cpu = section(frame, "CPU").at(0);
+    EXPECT_NE(cpu.find("\x1b[1;31m×\x1b[0m"), std::string::npos) << cpu;
+    EXPECT_NE(cpu.find("\x1b[1;31m" + std::string(Formatting::percent(0.99, 3)) + "\x1b[0m"),
+              std::string::npos)
+        << cpu;
+    const std::string battery = section(frame, "Battery").at(0);
+    EXPECT_NE(battery.find("\x1b[33m!\x1b[0m"), std::string::npos) << battery;
+    // Unmarked figures stay plain.
+    EXPECT_EQ(section(frame, "Network").at(0).find('\x1b'), std::string::npos);
+}
+
+TEST(TextViewTests, ColourIsWantedOnATerminalUnlessNoColorSaysOtherwise) {
+    struct Row {
+        bool terminal;
+        std::optional<std::string> noColor;
+        bool colour;
+    };
+    const Row rows[] = {
+        {true, std::nullopt, true},   {true, "1", false}, {true, "", true},
+        {false, std::nullopt, false}, {false, "", false}, {true, "0", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "terminal " << row.terminal << ", NO_COLOR "
+                                          << row.noColor.value_or("(unset)"));
+        EXPECT_EQ(wantsColour(row.terminal, row.noColor), row.colour);
+    }
+}
+
+TEST(TextViewTests, SaysWhereTheSensorDataCameFromAndHowToStartTheHelper) {
+    struct Row {
+        SensorAvailability sensors;
+        std::string text;  // the line's values, continuation lines joined with " · "
+    };
+    const std::string hint = "start it: /opt/orrelin/OrrelinSensors &";
+    const std::vector<Row> rows{
+        {SensorAvailability::helper("1.4"), "helper 1.4"},
+        {SensorAvailability::helperStale(at(2026, 3, 1, 9, 29, 40, 900000)),
+         "helper stale since 2026-03-01T09:29:40Z · " + hint},
+        {SensorAvailability::direct(), "read directly from the SMC"},
+        {SensorAvailability::helperMissing(), "helper not running · " + hint},
+    };
+    TextViewSettings settings;
+    settings.helperCommand = "/opt/orrelin/OrrelinSensors &";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        SystemSnapshot snapshot = laptopSnapshot();
+        snapshot.sensors = row.sensors;
+        std::string text;
+        for (const std::string& line :
+             section(renderText(snapshot, laptopMachine(), settings), "Sensors")) {
+            text += (text.empty() ? "" : " · ") + line.substr(labelColumns + 2);
+        }
+        EXPECT_EQ(text, row.text);
+    }
+}
+
+TEST(TextViewTests, TerminalTextHelpersCountColumnsNotBytes) {
+    EXPECT_EQ(displayWidth("45°C · ▁█ – …"), 13u);
+    EXPECT_EQ(displayWidth("\x1b[1;31m×\x1b[0m x"), 3u);
+    EXPECT_EQ(truncateToWidth("Backup°°°°", 5), "Back…");
+    EXPECT_EQ(truncateToWidth("°°°", 3), "°°°");
+    EXPECT_EQ(padToWidth("°C", 4), "°C  ");
+    // A frame drawn over a longer one leaves nothing of it: each line and the rest of the
+    // screen are cleared.
+    EXPECT_EQ(inPlace("ab\ncd\n"), "\x1b[Hab\x1b[K\ncd\x1b[K\n\x1b[J");
+}
+
+}  // namespace
+}  // namespace orrelin::monitor
