@@ -9,6 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/lib/packages.sh
+install_missing_packages clang-16 libc++-16-dev libc++abi-16-dev cmake ninja-build
+
 clang=${CLANG:-clang-16}
 libcxx=${LIBCXX_INCLUDE:-/usr/lib/llvm-16/include/c++/v1}
 if ! command -v "$clang" >/dev/null || [ ! -d "$libcxx" ]; then

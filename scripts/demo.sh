@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Shows the sensor helper at work: builds the project (scripts/setup.sh), starts the helper on
-# this machine's sensors (or on the example SMC image when the machine has none), prints the
-# feed it publishes each time it changes, for a few ticks, and stops the helper with --quit.
-# Non-interactive. DEMO_TICKS sets how many published feeds to show (default 4, one every 2 s).
+# The whole system at work: builds the sensor helper and the monitor (nothing else), starts the
+# helper in the background on this machine's sensors (or on the example SMC image when the
+# machine has none), runs `orrelin --source feed --watch 2 --count 3` on the helper's feed, and
+# stops the helper with --quit. Non-interactive; a fresh machine sees the monitor within a couple
+# of minutes. DEMO_FRAMES sets how many frames to show (default 3, one every 2 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ticks=${DEMO_TICKS:-4}
+frames=${DEMO_FRAMES:-3}
+build_dir=${DEMO_BUILD_DIR:-build-demo}
 
-echo "==> Building (scripts/setup.sh)"
-scripts/setup.sh
-build_dir=${BUILD_DIR:-build}
+# The packages the two programs need, when missing (the test tools are not needed here).
+source scripts/lib/packages.sh
+install_missing_packages g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev
+
+echo "==> Building OrrelinSensors and orrelin into $build_dir"
+cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DORRELIN_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" --target OrrelinSensors orrelin
 helper=$(realpath "$build_dir/OrrelinSensors")
+monitor=$(realpath "$build_dir/orrelin")
 
 # The helper reads the SMC through applesmc on a Mac, or the hwmon sensors of any machine.
 machine_has_sensors() {
@@ -43,85 +50,34 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 feed="$XDG_RUNTIME_DIR/group.kelbo.orrelin/sensors.json"
 
-scratch=$(mktemp -d)
 helper_pid=
 cleanup() {
     if [ -n "$helper_pid" ] && kill -0 "$helper_pid" 2>/dev/null; then
         "$helper" --quit || true
         wait "$helper_pid" 2>/dev/null || true
     fi
-    rm -rf "$scratch"
     if [ -n "$temporary_runtime" ]; then
         rm -rf "$temporary_runtime"
     fi
 }
 trap cleanup EXIT
 
-echo "==> Starting $helper (it publishes at once, then every 2 seconds)"
+echo "==> Starting $helper in the background (it publishes at once, then every 2 seconds)"
 "$helper" &
 helper_pid=$!
-
-# Prints a feed document in a readable form: the readings in full, or a note that they are the
-# same as in the previous document (the second argument, when given).
-show_feed() {
-    python3 - "$@" <<'PYTHON'
-import json, sys
-
-def load(path):
-    with open(path, encoding="utf-8") as file:
-        return json.load(file)
-
-feed = load(sys.argv[1])
-previous = load(sys.argv[2]) if len(sys.argv) > 2 else None
-print(f"--- {feed['timestamp']}  helper {feed['helperVersion']}  format {feed['format']}")
-readings = lambda document: (document.get("temperatures"), document.get("fans"))
-if previous is not None and readings(previous) == readings(feed):
-    print("    readings unchanged")
-    sys.exit(0)
-temperatures = (feed.get("temperatures") or {}).get("readings", [])
-print("    Temperatures" if temperatures else "    Temperatures: none")
-for reading in temperatures:
-    print(f"      {reading['group']:<10} {reading['key']:<5} {reading['celsius']:6.2f} °C")
-fans = (feed.get("fans") or {}).get("readings", [])
-print("    Fans" if fans else "    Fans: none")
-for fan in fans:
-    limits = ""
-    if "minimumRPM" in fan and "maximumRPM" in fan:
-        limits = f"  (rated {fan['minimumRPM']:.0f} to {fan['maximumRPM']:.0f} rpm)"
-    print(f"      Fan {fan['index'] + 1:<6} {fan['rpm']:6.0f} rpm{limits}")
-PYTHON
-}
-
-echo "==> The feed $feed, each time it changes"
-last=
-shown=0
-deadline=$((SECONDS + 2 * ticks + 5))
-while [ "$shown" -lt "$ticks" ]; do
+for _ in $(seq 50); do
+    [ -s "$feed" ] && break
     if ! kill -0 "$helper_pid" 2>/dev/null; then
         wait "$helper_pid" && status=0 || status=$?
         helper_pid=
         echo "The helper stopped on its own (exit status $status)." >&2
         exit 1
     fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
-        echo "The feed did not change in time." >&2
-        exit 1
-    fi
-    current=$(stat -c '%i %Y' "$feed" 2>/dev/null || true)
-    if [ -n "$current" ] && [ "$current" != "$last" ]; then
-        last=$current
-        # Keep a copy: the helper replaces the file on its next tick.
-        cp "$feed" "$scratch/current.json"
-        if [ "$shown" -gt 0 ]; then
-            show_feed "$scratch/current.json" "$scratch/previous.json"
-        else
-            show_feed "$scratch/current.json"
-        fi
-        mv "$scratch/current.json" "$scratch/previous.json"
-        shown=$((shown + 1))
-    fi
-    sleep 0.2
+    sleep 0.1
 done
+
+echo "==> $monitor --source feed --watch 2 --count $frames"
+"$monitor" --source feed --watch 2 --count "$frames"
 
 echo "==> Stopping the helper: $helper --quit"
 "$helper" --quit
