@@ -49,6 +49,10 @@ using orrelin::testing::writeFile;
 constexpr auto startTime = 1500ms;
 // Long enough for a tick (2 s plus 0.5 s tolerance) and a slow start.
 constexpr auto tickTime = 4s;
+// How long a helper may take to finish once it has been told to: generous, since a busy CI
+// machine running the suite in parallel can delay it by seconds, and a prompt exit returns at
+// once anyway.
+constexpr auto exitTime = 20s;
 
 bool eventually(std::chrono::milliseconds timeout, const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -246,10 +250,10 @@ protected:
     // Runs "--quit" with the same executable and expects `helper` to end with status 0.
     void quit(const Sandbox& box, Process& helper) {
         Process& quitting = launch(box, {"--quit"});
-        EXPECT_EQ(quitting.waitForExit(5s), 0);
+        EXPECT_EQ(quitting.waitForExit(exitTime), 0);
         EXPECT_EQ(quitting.standardOutput(), "");
         EXPECT_EQ(quitting.standardError(), "");
-        EXPECT_EQ(helper.waitForExit(5s), 0);
+        EXPECT_EQ(helper.waitForExit(exitTime), 0);
     }
 
 private:
@@ -367,14 +371,14 @@ TEST_F(SensorsHelperTests, EndsCleanlyOnTerminationSignals) {
         const Sandbox box(directory.path() / ("signal" + std::to_string(signal)));
         Process& helper = startHelper(box);
         ASSERT_EQ(kill(helper.pid(), signal), 0);
-        EXPECT_EQ(helper.waitForExit(5s), 0);
+        EXPECT_EQ(helper.waitForExit(exitTime), 0);
         EXPECT_EQ(helper.standardOutput() + helper.standardError(), "");
     }
 }
 
 TEST_F(SensorsHelperTests, QuitWithoutARunningHelperSucceedsQuietly) {
     Process& quitting = launch(*sandbox, {"--quit"});
-    EXPECT_EQ(quitting.waitForExit(5s), 0);
+    EXPECT_EQ(quitting.waitForExit(exitTime), 0);
     EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
 }
 
@@ -428,9 +432,9 @@ TEST_F(SensorsHelperTests, FindsARunningHelperByWhatItIsNotByItsFile) {
         EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
 
         Process& quitting = launchProgram(next, {"--quit"}, box.environment());
-        EXPECT_EQ(quitting.waitForExit(5s), 0);
+        EXPECT_EQ(quitting.waitForExit(exitTime), 0);
         EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
-        EXPECT_EQ(helper.waitForExit(5s), 0);
+        EXPECT_EQ(helper.waitForExit(exitTime), 0);
         // Its claim ended with it: the next start runs.
         Process& after = launchProgram(next, {}, box.environment());
         EXPECT_EQ(after.waitForExit(startTime), std::nullopt);
@@ -457,7 +461,7 @@ TEST_F(SensorsHelperTests, ChangesTheLoginItemOnRequest) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments.front());
         Process& change = launch(*sandbox, row.arguments);
-        EXPECT_EQ(change.waitForExit(5s), 0);
+        EXPECT_EQ(change.waitForExit(exitTime), 0);
         EXPECT_EQ(change.standardOutput(), row.output);
         EXPECT_EQ(change.standardError(), "");
         EXPECT_EQ(fs::exists(sandbox->autostartEntry()), row.registered);
@@ -469,7 +473,7 @@ TEST_F(SensorsHelperTests, AFailedLoginItemChangeIsDescribedOnStandardError) {
     writeFile(sandbox->config, "a file where the configuration directory should be");
     const fs::path autostart = sandbox->config / "autostart";
     Process& change = launch(*sandbox, {"--login-item=on"});
-    EXPECT_EQ(change.waitForExit(5s), 1);
+    EXPECT_EQ(change.waitForExit(exitTime), 1);
     EXPECT_EQ(change.standardOutput(), "");
     EXPECT_EQ(change.standardError(), "Could not create the autostart directory " +
                                           autostart.string() + ": Not a directory\n");
@@ -482,7 +486,7 @@ TEST_F(SensorsHelperTests, WithoutAContainerItSaysSoAndExits) {
     environment.erase("HOME");
     environment.erase("XDG_RUNTIME_DIR");
     Process& helper = launch(bundled, {}, environment);
-    EXPECT_EQ(helper.waitForExit(5s), 1);
+    EXPECT_EQ(helper.waitForExit(exitTime), 1);
     EXPECT_EQ(helper.standardOutput(), "");
     EXPECT_EQ(helper.standardError(), "No App Group container for group.kelbo.orrelin\n");
     EXPECT_FALSE(fs::exists(bundled.config));
@@ -615,16 +619,16 @@ TEST_F(SensorsHelperTests, TheAutostartEntryStartsExactlyThatFile) {
     }
     const Sandbox odd(directory.path() / "odd", R"(Orrelin "Sensors" $HOME `id` a\b's)");
     Process& enable = launch(odd, {"--login-item=on"});
-    ASSERT_EQ(enable.waitForExit(5s), 0) << enable.standardError();
+    ASSERT_EQ(enable.waitForExit(exitTime), 0) << enable.standardError();
 
     Process& launcher =
         launchProgram(gio, {"launch", odd.autostartEntry().string()}, odd.environment());
-    EXPECT_EQ(launcher.waitForExit(5s), 0) << launcher.standardError();
+    EXPECT_EQ(launcher.waitForExit(exitTime), 0) << launcher.standardError();
     EXPECT_TRUE(eventually(startTime, [&] { return fs::exists(odd.feed()); }));
     EXPECT_EQ(processesRunning(odd.executable).size(), 1u);
 
     Process& quitting = launch(odd, {"--quit"});
-    EXPECT_EQ(quitting.waitForExit(5s), 0);
+    EXPECT_EQ(quitting.waitForExit(exitTime), 0);
     EXPECT_TRUE(eventually(5s, [&] { return processesRunning(odd.executable).empty(); }));
 }
 
@@ -686,7 +690,7 @@ TEST_F(SensorsHelperTests, SurvivesBeingKilledAtAnyMomentWithoutAPartialFeed) {
         ASSERT_TRUE(helper.started());
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(helper.pid(), SIGKILL);
-        const auto status = helper.waitForExit(5s);
+        const auto status = helper.waitForExit(exitTime);
         // Killed, or (seldom) it had already left: never another outcome.
         ASSERT_TRUE(status == -SIGKILL || status == 0) << status.value_or(999);
         for (const std::string& name : filesBelow(sandbox->container())) {
