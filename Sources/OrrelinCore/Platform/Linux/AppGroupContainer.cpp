@@ -1,6 +1,6 @@
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -8,15 +8,6 @@ namespace {
 bool isPlainComponent(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-// The variable's value as a base directory, or absent when it is unset, empty or relative.
-std::optional<std::filesystem::path> baseDirectory(std::string_view variable) {
-    auto value = environmentValue(variable);
-    if (!value || value->empty() || value->front() != '/') {
-        return std::nullopt;
-    }
-    return std::filesystem::path(std::move(*value));
 }
 
 }  // namespace
@@ -29,15 +20,7 @@ std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {
     if (!isPlainComponent(group)) {
         return std::nullopt;
     }
-    auto base = baseDirectory("XDG_RUNTIME_DIR");
-    if (!base) {
-        base = baseDirectory("XDG_CACHE_HOME");
-    }
-    if (!base) {
-        if (auto home = baseDirectory("HOME")) {
-            base = *home / ".cache";
-        }
-    }
+    const auto base = detail::userRuntimeDirectory();
     if (!base) {
         return std::nullopt;
     }

@@ -11,21 +11,12 @@
 #include <string>
 #include <system_error>
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The variable's value as a base directory, or absent when it is unset, empty or relative.
-std::optional<fs::path> baseDirectory(std::string_view variable) {
-    auto value = environmentValue(variable);
-    if (!value || value->empty() || value->front() != '/') {
-        return std::nullopt;
-    }
-    return fs::path(std::move(*value));
-}
 
 // The lock this process holds. A POSIX record lock belongs to the process and is released as
 // soon as the process closes any descriptor of the file, so the descriptor stays open for the
@@ -65,15 +56,7 @@ std::optional<fs::path> instanceLockFile(std::string_view identifier) {
     if (identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return std::nullopt;
     }
-    auto base = baseDirectory("XDG_RUNTIME_DIR");
-    if (!base) {
-        base = baseDirectory("XDG_CACHE_HOME");
-    }
-    if (!base) {
-        if (auto home = baseDirectory("HOME")) {
-            base = *home / ".cache";
-        }
-    }
+    const auto base = detail::userRuntimeDirectory();
     if (!base) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
-// The process environment on macOS: the C library's live environment. NSProcessInfo's
-// environment dictionary would serve the same values, but as a copy made on each call; getenv
-// reads the variable itself and needs no Objective-C.
+// The process environment on every system: the C library's live environment. (On macOS,
+// NSProcessInfo's environment dictionary would serve the same values, but as a copy made on
+// each call; getenv reads the variable itself.)
 #include "OrrelinCore/Platform/Environment.hpp"
 
 #include <cstdlib>
