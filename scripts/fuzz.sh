@@ -27,7 +27,8 @@ fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(FeedDocumentFuzzer ThresholdRuleFuzzer SMCImageFuzzer DateFuzzer HwmonAttributeFuzzer
-             AppleSMCAttributeFuzzer)
+             AppleSMCAttributeFuzzer ProcStatFuzzer MachineFilesFuzzer PowerSupplyFuzzer
+             MountTableFuzzer NetlinkLinksFuzzer)
 fi
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}

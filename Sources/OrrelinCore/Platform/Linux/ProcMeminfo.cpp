@@ -1,5 +1,6 @@
 #include "OrrelinCore/Platform/Linux/ProcMeminfo.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "OrrelinCore/Platform/Linux/ProcStat.hpp"
@@ -109,12 +110,19 @@ VMPageCounts pageCounts(const MeminfoKilobytes& m, std::uint64_t pageSize) {
     const std::uint64_t inUse = lessOrZero(m.memTotal, m.memFree);
     const std::uint64_t fileCache = lessOrZero(m.buffers + m.cached, m.shmem);
     const std::uint64_t known = fileCache + m.shmem + m.anonPages + m.sReclaimable + m.zswap;
+    // No count can be more memory than the machine has. A file whose line says otherwise (a
+    // number garbled into another one) would make the sampler report more app or cached memory
+    // than is installed, so each count stops at MemTotal's pages.
+    const std::uint64_t totalPages = toPages(m.memTotal, pageSize);
+    const auto atMostTotal = [&](std::uint64_t kb) {
+        return std::min(toPages(kb, pageSize), totalPages);
+    };
     VMPageCounts pages;
-    pages.wire = toPages(lessOrZero(inUse, known), pageSize);
-    pages.compressor = toPages(m.zswap, pageSize);
-    pages.internal = toPages(m.anonPages + m.shmem + m.sReclaimable, pageSize);
-    pages.external = toPages(fileCache, pageSize);
-    pages.purgeable = toPages(m.sReclaimable, pageSize);
+    pages.wire = atMostTotal(lessOrZero(inUse, known));
+    pages.compressor = atMostTotal(m.zswap);
+    pages.internal = atMostTotal(m.anonPages + m.shmem + m.sReclaimable);
+    pages.external = atMostTotal(fileCache);
+    pages.purgeable = atMostTotal(m.sReclaimable);
     return pages;
 }
 

@@ -47,6 +47,8 @@ struct MeminfoKilobytes {
 // (Cached + SReclaimable − Shmem), the figure htop shows as used; free(1)'s used (MemTotal −
 // MemAvailable) is higher by what MemAvailable holds back (the zones' watermark reserves and part
 // of the cache it does not expect to reclaim). cached is free's buff/cache less Shmem.
+// No count exceeds MemTotal's pages: a file whose lines claim more memory than the machine has
+// gives counts that stop there.
 [[nodiscard]] VMPageCounts pageCounts(const MeminfoKilobytes& memory, std::uint64_t pageSize);
 
 // MemTotal in bytes; absent when the line is missing or garbled.

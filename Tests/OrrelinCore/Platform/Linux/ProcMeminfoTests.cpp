@@ -136,6 +136,15 @@ TEST(ProcMeminfoTests, MapsLinuxMemoryIntoPageCounts) {
          {1000, 100, 10, 20, 50, 300, 0, 0},
          1024,
          {550, 0, 350, 0, 0}},
+        // No count claims more memory than is installed, whatever a garbled line says.
+        {"lines beyond MemTotal stop at its pages",
+         {1000, 100, 100, 600, 50, 3000, 100, 5000},
+         1024,
+         {0, 1000, 1000, 650, 100}},
+        {"AnonPages garbled past MemTotal (found by fuzzing)",
+         {32817152, 21567872, 289792, 6881280, 118784, 37536640, 458752, 0},
+         4096,
+         {0, 0, 32817152 / 4, (289792 + 6881280 - 118784) / 4, 458752 / 4}},
         {"nothing read yet", {}, 4096, {}},
     };
     for (const Row& row : rows) {
