@@ -16,7 +16,7 @@
 
 #include "Check.hpp"
 #include "OrrelinCore/Platform/Linux/PowerSupply.hpp"
-#include "SMCShim/Transport/SysfsFile.hpp"
+#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 namespace {
 
