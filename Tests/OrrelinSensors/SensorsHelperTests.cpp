@@ -31,6 +31,7 @@
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/ChildProcess.hpp"
 
 #ifndef ORRELIN_SENSORS_EXECUTABLE
 #error "the tests run the built helper, whose path ORRELIN_SENSORS_EXECUTABLE names"
@@ -41,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using orrelin::testing::eventually;
 using orrelin::testing::readFile;
 using orrelin::testing::TemporaryDirectory;
 using orrelin::testing::writeFile;
@@ -54,16 +56,6 @@ constexpr auto tickTime = 4s;
 // once anyway.
 constexpr auto exitTime = 20s;
 
-bool eventually(std::chrono::milliseconds timeout, const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // The processes that run `file` (the same file, whatever its name reads now).
 std::vector<pid_t> processesRunning(const fs::path& file) {
@@ -85,81 +77,7 @@ std::vector<pid_t> processesRunning(const fs::path& file) {
     return pids;
 }
 
-// A child process with its standard output and error in files. Killed and reaped when the test
-// ends, whatever happened.
-class Process {
-public:
-    Process(const fs::path& program, const std::vector<std::string>& arguments,
-            const std::map<std::string, std::string>& environment, const fs::path& outputStem)
-        : output_(outputStem.string() + ".out"), error_(outputStem.string() + ".err") {
-        std::vector<std::string> argumentTexts{program.string()};
-        argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> environmentTexts;
-        for (const auto& [name, value] : environment) {
-            environmentTexts.push_back(name + "=" + value);
-        }
-        std::vector<char*> argv;
-        for (auto& text : argumentTexts) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& text : environmentTexts) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, error_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    ~Process() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    [[nodiscard]] bool started() const { return pid_ > 0; }
-    [[nodiscard]] pid_t pid() const { return pid_; }
-
-    // The exit status, or minus the signal that ended the process; absent while it still runs
-    // after `timeout`.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
-        if (pid_ <= 0 || status_) {
-            return status_;
-        }
-        eventually(timeout, [&] {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            return status_.has_value();
-        });
-        return status_;
-    }
-
-    [[nodiscard]] std::string standardOutput() const { return readFile(output_); }
-    [[nodiscard]] std::string standardError() const { return readFile(error_); }
-
-private:
-    fs::path output_;
-    fs::path error_;
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+using Process = orrelin::testing::ChildProcess;
 
 // One user's world for a helper: a home, a runtime and a configuration directory, and a private
 // copy of the helper executable. The single-instance rule meets helpers at a lock in the runtime
@@ -700,8 +618,17 @@ TEST_F(SensorsHelperTests, SurvivesBeingKilledAtAnyMomentWithoutAPartialFeed) {
             }
         }
     }
-    // The next start that gets to publish removes what the killed writes left.
-    Process& helper = startHelper(*sandbox);
+    // The next start that gets to publish removes what the killed writes left. The feed of a
+    // killed helper is already there, so the start counts once its own first feed replaced it:
+    // by then it holds the instance lock, and "--quit" below finds it.
+    std::error_code noFeed;  // no killed helper got as far as its first feed
+    const auto lastKilledFeed = fs::last_write_time(sandbox->feed(), noFeed);
+    Process& helper = launch(*sandbox);
+    EXPECT_TRUE(eventually(tickTime, [&] {
+        std::error_code error;
+        const auto written = fs::last_write_time(sandbox->feed(), error);
+        return !error && (noFeed || written != lastKilledFeed);
+    })) << helper.standardError();
     EXPECT_TRUE(eventually(startTime, [&] {
         return filesBelow(sandbox->container()) == std::vector<std::string>{"sensors.json"};
     })) << ::testing::PrintToString(filesBelow(sandbox->container()));
