@@ -43,7 +43,7 @@ TEST(MonitorHelperProcessTests, ReportsTheHelpersFeedAndThenTheHelperStale) {
     fs::create_directories(scratch.path() / "run");
     const fs::path feedFile = scratch.path() / "run" / "group.kelbo.orrelin" / "sensors.json";
 
-    testing::ChildProcess running(helper, {}, environment, scratch.path() / "helper");
+    testing::MonitorChild running(helper, {}, environment, scratch.path() / "helper");
     ASSERT_TRUE(testing::eventually(10s, [&] {
         return SensorFeedStore::read(feedFile).has_value();
     })) << running.standardError();
@@ -71,7 +71,7 @@ TEST(MonitorHelperProcessTests, ReportsTheHelpersFeedAndThenTheHelperStale) {
         EXPECT_EQ(line.at("fans").at(index).at("rpm"), published.fans->readings[index].rpm);
     }
 
-    testing::ChildProcess quit(helper, {"--quit"}, environment, scratch.path() / "quit");
+    testing::MonitorChild quit(helper, {"--quit"}, environment, scratch.path() / "quit");
     EXPECT_EQ(quit.waitForExit(10s), 0);
     EXPECT_TRUE(running.waitForExit(10s).has_value()) << "the helper stopped";
 

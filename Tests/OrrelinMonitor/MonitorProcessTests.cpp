@@ -321,7 +321,7 @@ TEST_F(MonitorProcessTests, PrintsFrameAfterFrameWhenNotOnATerminal) {
 TEST_F(MonitorProcessTests, EndsCleanlyOnATerminationRequest) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        testing::ChildProcess process(ORRELIN_MONITOR_EXECUTABLE,
+        testing::MonitorChild process(ORRELIN_MONITOR_EXECUTABLE,
                                       {"--source", "direct", "--watch", "0.2", "--json"},
                                       environment(), scratch.path() / "watch");
         ASSERT_TRUE(testing::eventually(std::chrono::seconds(10),
