@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/Platform/LoginItem.hpp"
 #include "OrrelinCore/SensorFeed.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
-#include "OrrelinSensors/Bundle.hpp"
 
 namespace orrelin {
 
@@ -27,12 +27,13 @@ void writeStandardError(std::string_view text) {
     }
 }
 
-SensorsHelper::SensorsHelper() : SensorsHelper(platform::Application::shared()) {}
+SensorsHelper::SensorsHelper() : SensorsHelper(platform::Application::shared(), mainBundle()) {}
 
-SensorsHelper::SensorsHelper(platform::Application& application)
+SensorsHelper::SensorsHelper(platform::Application& application, Bundle bundle)
     : application_(&application),
+      bundle_(std::move(bundle)),
       url_(SensorFeedStore::url()),
-      version_(mainBundle().shortVersion.value_or("dev")) {}
+      version_(bundle_.shortVersion.value_or("dev")) {}
 
 void SensorsHelper::start() {
     if (!url_) {
@@ -69,12 +70,12 @@ void SensorsHelper::publish(const std::filesystem::path& url) {
 }
 
 void SensorsHelper::registerLoginItemIfNeeded() {
-    const Bundle bundle = mainBundle();
     // Only an installed helper registers itself; one run from a build directory never does.
-    if (bundle.path.extension() != ".app") {
+    if (bundle_.path.extension() != ".app") {
         return;
     }
-    const auto service = platform::LoginItemService::mainAppService(bundle.identifier.value_or(""));
+    const auto service =
+        platform::LoginItemService::mainAppService(bundle_.identifier.value_or(""));
     if (service.status() == platform::LoginItemStatus::enabled) {
         return;
     }

@@ -14,6 +14,7 @@
 #include "OrrelinCore/Platform/Application.hpp"
 #include "OrrelinCore/Samplers/FanSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
+#include "OrrelinSensors/Bundle.hpp"
 
 namespace orrelin {
 
@@ -33,8 +34,10 @@ public:
     // Touches no hardware and writes nothing; a missing container is noticed by start().
     SensorsHelper();
     // The same on the given application, whose run loop then drives the publishes (tests give
-    // one on a clock they move). The application must outlive the service.
-    explicit SensorsHelper(platform::Application& application);
+    // one on a clock they move), for the given bundle (mainBundle() for the running helper),
+    // which decides the version and whether the helper registers itself at login. The
+    // application must outlive the service.
+    SensorsHelper(platform::Application& application, Bundle bundle);
     SensorsHelper(const SensorsHelper&) = delete;
     SensorsHelper& operator=(const SensorsHelper&) = delete;
 
@@ -65,6 +68,7 @@ private:
     void registerLoginItemIfNeeded();
 
     platform::Application* application_;
+    Bundle bundle_;
     std::optional<std::filesystem::path> url_;
     std::string version_;
 };

@@ -1,5 +1,7 @@
 #include "OrrelinSensors/SensorsHelperMain.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,9 +48,12 @@ std::optional<std::filesystem::path> instanceLock() {
 [[noreturn]] void quitRunningInstances() {
     // The running helper is found by the lock it holds, not by its file: a copy started from
     // elsewhere and a helper whose executable an upgrade replaced are asked too.
+    // Where the identity is being a running application (macOS), this process is one of them.
     if (const auto lock = instanceLock()) {
         for (const auto& instance : platform::runningInstances(*lock)) {
-            platform::terminate(instance);
+            if (instance.processIdentifier != getpid()) {
+                platform::terminate(instance);
+            }
         }
     }
     std::exit(0);

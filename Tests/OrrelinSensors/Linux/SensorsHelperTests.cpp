@@ -1,6 +1,8 @@
-// The built helper as a real process: each test runs private copies of the executable in a
-// temporary home, runtime and configuration directory, with the simulated SMC of the example
-// image, and watches the feed file, the autostart entry, the output and the exit status.
+// The built helper as a real process on Linux: each test runs private copies of the executable in
+// a temporary home, runtime and configuration directory, with the simulated SMC of the example
+// image, and watches the feed file (through inotify), the instance lock, the autostart entry,
+// the output and the exit status, through signals, upgrades, kills and file-system faults. What
+// every system shares is checked in ../SensorsHelperProcessTests.cpp.
 #include "OrrelinSensors/SensorsHelper.hpp"
 
 #include <fcntl.h>
@@ -254,35 +256,6 @@ TEST_F(SensorsHelperTests, PublishesAtStartThenOnEveryTickOnlyByRenaming) {
     EXPECT_FALSE(fs::exists(sandbox->config));
 }
 
-TEST_F(SensorsHelperTests, PublishesTheImagesTemperaturesAndFans) {
-    startHelper(*sandbox);
-    const auto feed = SensorFeedStore::read(sandbox->feed());
-    ASSERT_TRUE(feed.has_value());
-    // The example image's readable "T" keys in group order, then by key: a key without a group
-    // (Tc0C), of another type (TB1T) or with an implausible value (TG0D at 0, Ts1P at -127) is
-    // left out.
-    Temperatures temperatures;
-    temperatures.readings = {
-        {"TC0D", SensorGroup::cpu, 58.5},      {"TC0P", SensorGroup::cpu, 52.25},
-        {"TC1C", SensorGroup::cpu, 55.0},      {"TG0P", SensorGroup::gpu, 47.0},
-        {"TM0P", SensorGroup::memory, 41.5},   {"Tm0P", SensorGroup::memory, 43.0},
-        {"TH0P", SensorGroup::storage, 38.75}, {"TB0T", SensorGroup::battery, 31.5},
-        {"TW0P", SensorGroup::wireless, 44.0}, {"Ts0P", SensorGroup::enclosure, 33.25},
-        {"TA0P", SensorGroup::airflow, 29.5},  {"Ta0P", SensorGroup::airflow, 27.75},
-    };
-    Fans fans;
-    fans.readings = {{0, 2160.0, 1200.0, 6000.0}, {1, 2050.0, 1200.0, 5800.0}};
-    EXPECT_EQ(feed->temperatures, temperatures);
-    EXPECT_EQ(feed->fans, fans);
-    EXPECT_TRUE(SensorFeedStore::isFresh(*feed, currentDate()));
-}
-
-TEST_F(SensorsHelperTests, QuitEndsTheRunningHelper) {
-    Process& helper = startHelper(*sandbox);
-    quit(*sandbox, helper);
-    EXPECT_EQ(helper.standardOutput(), "");
-}
-
 TEST_F(SensorsHelperTests, EndsCleanlyOnTerminationSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -292,12 +265,6 @@ TEST_F(SensorsHelperTests, EndsCleanlyOnTerminationSignals) {
         EXPECT_EQ(helper.waitForExit(exitTime), 0);
         EXPECT_EQ(helper.standardOutput() + helper.standardError(), "");
     }
-}
-
-TEST_F(SensorsHelperTests, QuitWithoutARunningHelperSucceedsQuietly) {
-    Process& quitting = launch(*sandbox, {"--quit"});
-    EXPECT_EQ(quitting.waitForExit(exitTime), 0);
-    EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
 }
 
 TEST_F(SensorsHelperTests, ASecondHelperLeavesAtOnceWithoutWriting) {

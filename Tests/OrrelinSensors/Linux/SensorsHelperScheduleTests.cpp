@@ -1,6 +1,7 @@
-// The helper's timing, on a run loop whose clock the test moves instead of waiting: the first
-// feed during start(), then one publish per tick every 2 seconds, with the tolerance of half a
-// second handed to the loop as its timer slack.
+// The helper's timing, on a run loop whose clock the test moves instead of waiting: the login
+// item registered and the first feed published during start(), in that order, then one publish
+// per tick every 2 seconds, with the tolerance of half a second handed to the loop as its timer
+// slack. Linux's run loop is the one whose clock a test can move.
 #include "OrrelinSensors/SensorsHelper.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/FakeSMC.hpp"
 
 namespace orrelin {
 namespace {
@@ -55,7 +57,7 @@ TEST(SensorsHelperScheduleTests, PublishesAtStartThenEveryTwoSecondsWithHalfASec
     auto owned = std::make_unique<SteppedRunLoopSystem>();
     SteppedRunLoopSystem& system = *owned;
     platform::Application application(std::move(owned));
-    const auto helper = std::make_shared<SensorsHelper>(application);
+    const auto helper = std::make_shared<SensorsHelper>(application, mainBundle());
     helper->start();
 
     // The first feed is there before the loop runs at all.
@@ -77,6 +79,45 @@ TEST(SensorsHelperScheduleTests, PublishesAtStartThenEveryTwoSecondsWithHalfASec
     EXPECT_EQ(system.slacks, std::vector<nanoseconds>{500ms});
     EXPECT_EQ(system.deadlines, (std::vector<nanoseconds>{102s, 104s, 106s, 108s}));
     EXPECT_EQ(published, (std::vector<bool>{true, true, true, true}));
+}
+
+TEST(SensorsHelperScheduleTests, AnInstalledHelperRegistersAtLoginBeforeItFirstTouchesTheSMC) {
+    testing::TemporaryDirectory directory;
+    ASSERT_FALSE(directory.path().empty());
+    setenv("XDG_RUNTIME_DIR", directory.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (directory.path() / "config").c_str(), 1);
+    unsetenv("ORRELIN_SMC_IMAGE");
+    const fs::path entry = directory.path() / "config" / "autostart" / "kelbo.orrelin.sensors.desktop";
+    const fs::path feed = directory.path() / "group.kelbo.orrelin" / "sensors.json";
+
+    // The first publish is the first time the helper talks to the SMC: note what the file
+    // system holds at that moment.
+    testing::FakeSMC smc;
+    smc.addKey("TC0P", "sp78", {0x34, 0x40});
+    std::optional<bool> registeredAtFirstCall;
+    std::optional<bool> feedAtFirstCall;
+    smc.setReplyHook([&](const smc_param_block&, smc_param_block&) {
+        if (!registeredAtFirstCall) {
+            registeredAtFirstCall = fs::exists(entry);
+            feedAtFirstCall = fs::exists(feed);
+        }
+    });
+
+    Bundle installed;
+    installed.identifier = "kelbo.orrelin.sensors";
+    installed.shortVersion = "9.8.7";
+    installed.path = directory.path() / "Applications" / "Orrelin Sensors.app";
+    platform::Application application(std::make_unique<SteppedRunLoopSystem>());
+    const auto helper = std::make_shared<SensorsHelper>(application, installed);
+    helper->start();
+
+    EXPECT_EQ(registeredAtFirstCall, std::optional<bool>(true));
+    EXPECT_EQ(feedAtFirstCall, std::optional<bool>(false));
+    const auto published = SensorFeedStore::read(feed);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ(published->helperVersion, "9.8.7");
+    ASSERT_TRUE(published->temperatures.has_value());
+    EXPECT_EQ(published->temperatures->readings.size(), 1u);
 }
 
 }  // namespace
