@@ -54,6 +54,14 @@ void put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A directory that exists but takes no new file, not even from root: a kernel file system on
+// Linux, the read-only system volume's root on macOS.
+#ifdef __APPLE__
+const fs::path unwritableDirectory = "/";
+#else
+const fs::path unwritableDirectory = "/proc";
+#endif
+
 // A fresh directory per test, removed afterwards.
 class SensorFeedStoreTests : public ::testing::Test {
 protected:
@@ -168,7 +176,7 @@ TEST_F(SensorFeedStoreTests, FailedWriteLeavesThePreviousFileAndNoTemporaryFile)
          },
          numberedFeed(2), std::string("cannot replace the file: ")},
         {"no files can be created in the directory",
-         [](const fs::path&) { return fs::path("/proc/sensors.json"); }, numberedFeed(2),
+         [](const fs::path&) { return unwritableDirectory / "sensors.json"; }, numberedFeed(2),
          "cannot create a temporary file: "},
     };
     for (const Row& row : rows) {
@@ -331,7 +339,8 @@ TEST(SensorFeedStoreGroupTests, FirstEntitledGroupElseTheDefault) {
     EXPECT_EQ(chooseGroupIdentifier({"TEAM1.group.kelbo.orrelin", "group.kelbo.orrelin"}),
               "TEAM1.group.kelbo.orrelin");
     EXPECT_EQ(chooseGroupIdentifier({"", "group.kelbo.orrelin"}), "");
-    // A Linux process has no code signature, so it uses the default group.
+    // The test program carries no application-group entitlement (a Linux process has no code
+    // signature at all), so it uses the default group.
     EXPECT_EQ(SensorFeedStore::groupIdentifier(), SensorFeedStore::defaultGroupIdentifier);
 }
 
