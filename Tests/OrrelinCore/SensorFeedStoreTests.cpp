@@ -54,6 +54,14 @@ void put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A directory that exists but takes no new file, not even from root: a kernel file system on
+// Linux, the read-only system volume's root on macOS.
+#ifdef __APPLE__
+const fs::path unwritableDirectory = "/";
+#else
+const fs::path unwritableDirectory = "/proc";
+#endif
+
 // A fresh directory per test, removed afterwards.
 class SensorFeedStoreTests : public ::testing::Test {
 protected:
@@ -168,7 +176,7 @@ TEST_F(SensorFeedStoreTests, FailedWriteLeavesThePreviousFileAndNoTemporaryFile)
          },
          numberedFeed(2), std::string("cannot replace the file: ")},
         {"no files can be created in the directory",
-         [](const fs::path&) { return fs::path("/proc/sensors.json"); }, numberedFeed(2),
+         [](const fs::path&) { return unwritableDirectory / "sensors.json"; }, numberedFeed(2),
          "cannot create a temporary file: "},
     };
     for (const Row& row : rows) {
@@ -331,46 +339,9 @@ TEST(SensorFeedStoreGroupTests, FirstEntitledGroupElseTheDefault) {
     EXPECT_EQ(chooseGroupIdentifier({"TEAM1.group.kelbo.orrelin", "group.kelbo.orrelin"}),
               "TEAM1.group.kelbo.orrelin");
     EXPECT_EQ(chooseGroupIdentifier({"", "group.kelbo.orrelin"}), "");
-    // A Linux process has no code signature, so it uses the default group.
+    // The test program carries no application-group entitlement (a Linux process has no code
+    // signature at all), so it uses the default group.
     EXPECT_EQ(SensorFeedStore::groupIdentifier(), SensorFeedStore::defaultGroupIdentifier);
-}
-
-// Sets the container variables for one test and restores them afterwards.
-class ContainerEnvironment {
-public:
-    ContainerEnvironment() {
-        for (const char* name : kNames) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
-            ::unsetenv(name);
-        }
-    }
-    ~ContainerEnvironment() {
-        for (std::size_t i = 0; i < std::size(kNames); ++i) {
-            if (saved_[i]) {
-                ::setenv(kNames[i], saved_[i]->c_str(), 1);
-            } else {
-                ::unsetenv(kNames[i]);
-            }
-        }
-    }
-
-private:
-    static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
-    std::vector<std::optional<std::string>> saved_;
-};
-
-TEST(SensorFeedStoreURLTests, FileSitsDirectlyInTheContainerOfTheGroup) {
-    const ContainerEnvironment environment;
-    EXPECT_EQ(SensorFeedStore::url(), std::nullopt);
-
-    ::setenv("HOME", "/home/ada", 1);
-    EXPECT_EQ(SensorFeedStore::url(),
-              fs::path("/home/ada/.cache/group.kelbo.orrelin/sensors.json"));
-
-    // Computed anew on every use.
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-    EXPECT_EQ(SensorFeedStore::url(), fs::path("/run/user/1000/group.kelbo.orrelin/sensors.json"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Linux only: a fixture /proc and /sys tree through ORRELIN_SYSTEM_ROOT, the XDG_RUNTIME_DIR feed.
 // The built monitor as a process on a made-up machine: a fixture tree with 16 processors, six
 // volumes (some with long names), a battery, and the example SMC image for temperatures and fans.
 // Checks the text view, the JSON lines, the Prometheus file, and the refusals of bad command

@@ -1,3 +1,4 @@
+// Linux only: the feed's container under XDG_RUNTIME_DIR, the login item under XDG_CONFIG_HOME.
 // The whole system at work: the sensor helper publishing from the example SMC image, and the
 // monitor reading its feed. Then the helper stopped and its feed moved 16 seconds into the past
 // (time moved, not waited), which the monitor must report as a stale helper.

@@ -1,3 +1,4 @@
+// Linux only: the monitor reads a fixture /proc and /sys tree through ORRELIN_SYSTEM_ROOT.
 // --watch in a real terminal: the monitor runs in a tmux pane, and two captures of the pane show
 // the frame redrawn in place (same rows, nothing scrolled or appended) with its figures changed;
 // an interrupt then ends it with status 0 and the cursor shown again.
