@@ -265,7 +265,10 @@ TEST(NetworkSamplerMachineTests, LiveReadCountersLeavesOutWhatIsNotCounted) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(NetworkInterfaceFilter::isCounted(name));
     }
-    EXPECT_EQ(counters.count("lo"), 0u);
+    // The loopback's name on Linux and on macOS.
+    for (const char* loopback : {"lo", "lo0"}) {
+        EXPECT_EQ(counters.count(loopback), 0u) << loopback;
+    }
 }
 
 }  // namespace
