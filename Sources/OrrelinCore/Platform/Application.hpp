@@ -1,20 +1,15 @@
 // The process's application object: a run loop on the main thread that drives repeating timers
-// until the process is asked to terminate, and the file the process runs. A background helper
+// until the process is asked to terminate. A background helper
 // built on it has no user interface; termination requests (SIGTERM, SIGINT on Linux) end the run
 // loop so that the process leaves through a normal return from main.
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace orrelin::platform {
-
-// The file this process runs, with every symbolic link resolved. Empty when the platform does
-// not tell (on Linux: /proc is not mounted).
-[[nodiscard]] std::filesystem::path executablePath();
 
 // What a run loop needs of the system: a monotonic clock, a wait that a termination request
 // interrupts, and the timer slack of the thread that runs the loop. Tests replace it to move
@@ -35,13 +30,6 @@ public:
     // How much later than its deadline the system may end a wait, to coalesce wake-ups.
     virtual void setTimerSlack(std::chrono::nanoseconds slack) = 0;
 };
-
-// The machine's run loop system. On Linux it blocks SIGTERM and SIGINT for the calling thread
-// and receives them through a signalfd, so it must be created on the main thread before any
-// other thread starts; from then on such a signal never kills the process: it ends the run loop,
-// or is dropped at exit when the process never runs one. Waits sleep until absolute deadlines
-// of CLOCK_MONOTONIC; the slack is the thread's timer slack.
-[[nodiscard]] std::unique_ptr<RunLoopSystem> makeSystemRunLoop();
 
 // A repeating timer scheduled on an Application. It fires on a fixed schedule: its first fire
 // date, then every interval after it. When the loop was busy or asleep past one or more fire
@@ -82,7 +70,7 @@ public:
 
     // The process's application object on the machine's run loop system, created on first use
     // (which therefore must happen on the main thread before any other thread starts; see
-    // makeSystemRunLoop).
+    // Linux/ApplicationSystem.hpp).
     [[nodiscard]] static Application& shared();
 
     // Schedules a repeating timer that first fires `interval` (positive) after now and calls

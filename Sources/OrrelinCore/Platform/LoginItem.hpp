@@ -23,17 +23,6 @@ struct LoginItemError {
     bool operator==(const LoginItemError&) const = default;
 };
 
-// The user's autostart directory: "$XDG_CONFIG_HOME/autostart" when that variable holds an
-// absolute path, else "$HOME/.config/autostart" when HOME does; absent otherwise (relative or
-// empty values are ignored, as the XDG base directory rules ask).
-[[nodiscard]] std::optional<std::filesystem::path> autostartDirectory(
-    const std::optional<std::string>& configHome, const std::optional<std::string>& home);
-
-// The value of a desktop entry's Exec key that runs exactly `executable` with no arguments: the
-// path as one quoted argument ('"', '`', '$' and '\' escaped, '%' doubled), then written as a
-// desktop entry string ('\' doubled; newline, tab and carriage return as \n, \t, \r).
-[[nodiscard]] std::string desktopEntryExec(const std::filesystem::path& executable);
-
 // The login-item registration of one application. Each call reads or changes the file system
 // directly and keeps no state, so any number of services may look at the same entry.
 class LoginItemService {

@@ -6,7 +6,7 @@
 #include "OrrelinCore/Platform/Linux/MachineSources.hpp"
 #include "OrrelinCore/Platform/Linux/ProcMeminfo.hpp"
 #include "OrrelinCore/Platform/Linux/ProcStat.hpp"
-#include "OrrelinCore/Platform/SystemRoot.hpp"
+#include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
 
 namespace orrelin::platform {
 

@@ -1,6 +1,7 @@
 // Login items on Linux: XDG autostart entries, written atomically and read back for their
 // Hidden key.
 #include "OrrelinCore/Platform/LoginItem.hpp"
+#include "OrrelinCore/Platform/Linux/Autostart.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +11,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "OrrelinCore/Platform/Application.hpp"
+#include "OrrelinCore/Platform/Linux/ApplicationSystem.hpp"
 #include "OrrelinCore/Platform/Environment.hpp"
 
 namespace orrelin::platform {

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "OrrelinCore/Platform/Linux/MountTable.hpp"
-#include "OrrelinCore/Platform/SystemRoot.hpp"
+#include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace mounts {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <utility>
 
-#include "OrrelinCore/Platform/SystemRoot.hpp"
+#include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace {

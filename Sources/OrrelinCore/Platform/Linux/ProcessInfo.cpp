@@ -7,7 +7,7 @@
 #include "OrrelinCore/Platform/Linux/MachineFiles.hpp"
 #include "OrrelinCore/Platform/Linux/MachineSources.hpp"
 #include "OrrelinCore/Platform/Linux/ProcMeminfo.hpp"
-#include "OrrelinCore/Platform/SystemRoot.hpp"
+#include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "OrrelinCore/Platform/SystemRoot.hpp"
+#include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
 
 #include "OrrelinCore/Platform/Environment.hpp"
 

@@ -1,0 +1,23 @@
+// What the Linux application object is built on: the machine's run loop system and the file the
+// process runs. macOS has its own application object (AppKit's) and bundle, and needs neither.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "OrrelinCore/Platform/Application.hpp"
+
+namespace orrelin::platform {
+
+// The file this process runs, with every symbolic link resolved. Empty when the platform does
+// not tell (on Linux: /proc is not mounted).
+[[nodiscard]] std::filesystem::path executablePath();
+
+// The machine's run loop system. On Linux it blocks SIGTERM and SIGINT for the calling thread
+// and receives them through a signalfd, so it must be created on the main thread before any
+// other thread starts; from then on such a signal never kills the process: it ends the run loop,
+// or is dropped at exit when the process never runs one. Waits sleep until absolute deadlines
+// of CLOCK_MONOTONIC; the slack is the thread's timer slack.
+[[nodiscard]] std::unique_ptr<RunLoopSystem> makeSystemRunLoop();
+
+}  // namespace orrelin::platform
