@@ -14,6 +14,7 @@
 
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinSensors/HelperProcessTimes.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 
@@ -35,13 +36,9 @@ using namespace std::chrono_literals;
 using orrelin::testing::ChildProcess;
 using orrelin::testing::eventually;
 
-// Long enough for a slow (sanitized, or translated) start, short of the first tick at 2 s.
-constexpr auto startTime = 1500ms;
-// Long enough for a tick (2 s plus 0.5 s tolerance) and a slow start.
-constexpr auto tickTime = 4s;
-// How long a helper may take to finish once it has been told to: generous for a busy machine; a
-// prompt exit returns at once anyway.
-constexpr auto exitTime = 20s;
+using orrelin::testing::helperExitTime;
+using orrelin::testing::helperStartTime;
+using orrelin::testing::helperTickTime;
 
 class SensorsHelperProcessTests : public ::testing::Test {
 protected:
@@ -65,8 +62,8 @@ protected:
 
     ChildProcess& launch(const std::vector<std::string>& arguments = {}) {
         const fs::path stem = directory.path() / ("process-" + std::to_string(processes_.size()));
-        processes_.push_back(std::make_unique<ChildProcess>(
-            installation->executable(), arguments, installation->environment(), stem));
+        processes_.push_back(std::make_unique<ChildProcess>(installation->executable(), arguments,
+                                                            installation->environment(), stem));
         EXPECT_TRUE(processes_.back()->started());
         return *processes_.back();
     }
@@ -74,7 +71,7 @@ protected:
     // A running helper whose first feed exists.
     ChildProcess& startHelper() {
         ChildProcess& helper = launch();
-        EXPECT_TRUE(eventually(startTime, [&] { return fs::exists(installation->feed()); }))
+        EXPECT_TRUE(eventually(helperStartTime, [&] { return fs::exists(installation->feed()); }))
             << helper.standardError();
         return helper;
     }
@@ -82,16 +79,17 @@ protected:
     // Runs "--quit" and expects it and `helper` to end with status 0, the quitting one silently.
     void quit(ChildProcess& helper) {
         ChildProcess& quitting = launch({"--quit"});
-        EXPECT_EQ(quitting.waitForExit(exitTime), 0);
+        EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
         EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
-        EXPECT_EQ(helper.waitForExit(exitTime), 0);
+        EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
     }
 
 private:
     std::vector<std::unique_ptr<ChildProcess>> processes_;
 };
 
-TEST_F(SensorsHelperProcessTests, PublishesTheImagesReadingsAtStartThenOnEveryTickUntilAskedToQuit) {
+TEST_F(SensorsHelperProcessTests,
+       PublishesTheImagesReadingsAtStartThenOnEveryTickUntilAskedToQuit) {
     ChildProcess& helper = startHelper();
     const auto first = SensorFeedStore::read(installation->feed());
     ASSERT_TRUE(first.has_value());
@@ -115,7 +113,7 @@ TEST_F(SensorsHelperProcessTests, PublishesTheImagesReadingsAtStartThenOnEveryTi
     EXPECT_EQ(first->fans, fans);
 
     std::optional<SensorFeed> later;
-    EXPECT_TRUE(eventually(tickTime, [&] {
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
         later = SensorFeedStore::read(installation->feed());
         return later && later->timestamp > first->timestamp;
     }));
@@ -125,7 +123,7 @@ TEST_F(SensorsHelperProcessTests, PublishesTheImagesReadingsAtStartThenOnEveryTi
 
 TEST_F(SensorsHelperProcessTests, QuitWithoutARunningHelperSucceedsQuietly) {
     ChildProcess& quitting = launch({"--quit"});
-    EXPECT_EQ(quitting.waitForExit(exitTime), 0);
+    EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
     EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
     EXPECT_FALSE(fs::exists(installation->feed()));
 }
@@ -133,13 +131,13 @@ TEST_F(SensorsHelperProcessTests, QuitWithoutARunningHelperSucceedsQuietly) {
 TEST_F(SensorsHelperProcessTests, ASecondHelperLeavesAtOnceAndTheFirstRunsOn) {
     ChildProcess& first = startHelper();
     ChildProcess& second = launch();
-    EXPECT_EQ(second.waitForExit(startTime), 0);
+    EXPECT_EQ(second.waitForExit(helperStartTime), 0);
     EXPECT_EQ(second.standardOutput() + second.standardError(), "");
     EXPECT_EQ(first.waitForExit(0ms), std::nullopt);
     // The first one still publishes, and still answers "--quit".
     const auto before = SensorFeedStore::read(installation->feed());
     ASSERT_TRUE(before.has_value());
-    EXPECT_TRUE(eventually(tickTime, [&] {
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
         const auto now = SensorFeedStore::read(installation->feed());
         return now && now->timestamp > before->timestamp;
     }));

@@ -87,7 +87,8 @@ TEST(SensorsHelperScheduleTests, AnInstalledHelperRegistersAtLoginBeforeItFirstT
     setenv("XDG_RUNTIME_DIR", directory.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (directory.path() / "config").c_str(), 1);
     unsetenv("ORRELIN_SMC_IMAGE");
-    const fs::path entry = directory.path() / "config" / "autostart" / "kelbo.orrelin.sensors.desktop";
+    const fs::path entry =
+        directory.path() / "config" / "autostart" / "kelbo.orrelin.sensors.desktop";
     const fs::path feed = directory.path() / "group.kelbo.orrelin" / "sensors.json";
 
     // The first publish is the first time the helper talks to the SMC: note what the file

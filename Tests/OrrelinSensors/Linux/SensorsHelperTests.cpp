@@ -32,6 +32,7 @@
 #include "OrrelinCore/Platform/LoginItem.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/Bundle.hpp"
+#include "OrrelinSensors/HelperProcessTimes.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 
@@ -49,15 +50,9 @@ using orrelin::testing::readFile;
 using orrelin::testing::TemporaryDirectory;
 using orrelin::testing::writeFile;
 
-// Long enough for a slow (sanitized) start, short of the first tick at 2 s.
-constexpr auto startTime = 1500ms;
-// Long enough for a tick (2 s plus 0.5 s tolerance) and a slow start.
-constexpr auto tickTime = 4s;
-// How long a helper may take to finish once it has been told to: generous, since a busy CI
-// machine running the suite in parallel can delay it by seconds, and a prompt exit returns at
-// once anyway.
-constexpr auto exitTime = 20s;
-
+using orrelin::testing::helperExitTime;
+using orrelin::testing::helperStartTime;
+using orrelin::testing::helperTickTime;
 
 // The processes that run `file` (the same file, whatever its name reads now).
 std::vector<pid_t> processesRunning(const fs::path& file) {
@@ -162,7 +157,7 @@ protected:
     // A running helper whose first feed exists.
     Process& startHelper(const Sandbox& box) {
         Process& helper = launch(box);
-        EXPECT_TRUE(eventually(startTime, [&] { return fs::exists(box.feed()); }))
+        EXPECT_TRUE(eventually(helperStartTime, [&] { return fs::exists(box.feed()); }))
             << helper.standardError();
         return helper;
     }
@@ -170,10 +165,10 @@ protected:
     // Runs "--quit" with the same executable and expects `helper` to end with status 0.
     void quit(const Sandbox& box, Process& helper) {
         Process& quitting = launch(box, {"--quit"});
-        EXPECT_EQ(quitting.waitForExit(exitTime), 0);
+        EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
         EXPECT_EQ(quitting.standardOutput(), "");
         EXPECT_EQ(quitting.standardError(), "");
-        EXPECT_EQ(helper.waitForExit(exitTime), 0);
+        EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
     }
 
 private:
@@ -217,7 +212,7 @@ TEST_F(SensorsHelperTests, PublishesAtStartThenOnEveryTickOnlyByRenaming) {
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->helperVersion, mainBundle().shortVersion.value_or("dev"));
     std::optional<SensorFeed> later;
-    EXPECT_TRUE(eventually(tickTime, [&] {
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
         later = SensorFeedStore::read(sandbox->feed());
         return later && later->timestamp > first->timestamp;
     }));
@@ -262,7 +257,7 @@ TEST_F(SensorsHelperTests, EndsCleanlyOnTerminationSignals) {
         const Sandbox box(directory.path() / ("signal" + std::to_string(signal)));
         Process& helper = startHelper(box);
         ASSERT_EQ(kill(helper.pid(), signal), 0);
-        EXPECT_EQ(helper.waitForExit(exitTime), 0);
+        EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
         EXPECT_EQ(helper.standardOutput() + helper.standardError(), "");
     }
 }
@@ -272,7 +267,7 @@ TEST_F(SensorsHelperTests, ASecondHelperLeavesAtOnceWithoutWriting) {
     // Run from an application bundle, the second one would register its login item at start.
     const Sandbox bundled(directory.path() / "bundled", "Orrelin Sensors.app");
     Process& second = launchProgram(bundled.executable, {"-v"}, sandbox->environment());
-    EXPECT_EQ(second.waitForExit(startTime), 0);
+    EXPECT_EQ(second.waitForExit(helperStartTime), 0);
     EXPECT_EQ(second.standardOutput() + second.standardError(), "");
     EXPECT_FALSE(fs::exists(sandbox->config));
     EXPECT_EQ(first.waitForExit(0ms), std::nullopt);  // the first one runs on
@@ -312,17 +307,17 @@ TEST_F(SensorsHelperTests, FindsARunningHelperByWhatItIsNotByItsFile) {
         ASSERT_TRUE(processesRunning(next).empty());
 
         Process& second = launchProgram(next, {}, box.environment());
-        EXPECT_EQ(second.waitForExit(startTime), 0);
+        EXPECT_EQ(second.waitForExit(helperStartTime), 0);
         EXPECT_EQ(second.standardOutput() + second.standardError(), "");
         EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
 
         Process& quitting = launchProgram(next, {"--quit"}, box.environment());
-        EXPECT_EQ(quitting.waitForExit(exitTime), 0);
+        EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
         EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
-        EXPECT_EQ(helper.waitForExit(exitTime), 0);
+        EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
         // Its claim ended with it: the next start runs.
         Process& after = launchProgram(next, {}, box.environment());
-        EXPECT_EQ(after.waitForExit(startTime), std::nullopt);
+        EXPECT_EQ(after.waitForExit(helperStartTime), std::nullopt);
     }
 }
 
@@ -346,7 +341,7 @@ TEST_F(SensorsHelperTests, ChangesTheLoginItemOnRequest) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments.front());
         Process& change = launch(*sandbox, row.arguments);
-        EXPECT_EQ(change.waitForExit(exitTime), 0);
+        EXPECT_EQ(change.waitForExit(helperExitTime), 0);
         EXPECT_EQ(change.standardOutput(), row.output);
         EXPECT_EQ(change.standardError(), "");
         EXPECT_EQ(fs::exists(sandbox->autostartEntry()), row.registered);
@@ -358,7 +353,7 @@ TEST_F(SensorsHelperTests, AFailedLoginItemChangeIsDescribedOnStandardError) {
     writeFile(sandbox->config, "a file where the configuration directory should be");
     const fs::path autostart = sandbox->config / "autostart";
     Process& change = launch(*sandbox, {"--login-item=on"});
-    EXPECT_EQ(change.waitForExit(exitTime), 1);
+    EXPECT_EQ(change.waitForExit(helperExitTime), 1);
     EXPECT_EQ(change.standardOutput(), "");
     EXPECT_EQ(change.standardError(), "Could not create the autostart directory " +
                                           autostart.string() + ": Not a directory\n");
@@ -371,7 +366,7 @@ TEST_F(SensorsHelperTests, WithoutAContainerItSaysSoAndExits) {
     environment.erase("HOME");
     environment.erase("XDG_RUNTIME_DIR");
     Process& helper = launch(bundled, {}, environment);
-    EXPECT_EQ(helper.waitForExit(exitTime), 1);
+    EXPECT_EQ(helper.waitForExit(helperExitTime), 1);
     EXPECT_EQ(helper.standardOutput(), "");
     EXPECT_EQ(helper.standardError(), "No App Group container for group.kelbo.orrelin\n");
     EXPECT_FALSE(fs::exists(bundled.config));
@@ -433,8 +428,8 @@ TEST_F(SensorsHelperTests, KeepsRunningWhileWritesFail) {
     for (Run& run : runs) {
         SCOPED_TRACE(run.row->name);
         // One line at start and one per tick: wait for the first tick's.
-        EXPECT_TRUE(
-            eventually(tickTime, [&] { return lines(run.helper->standardError()).size() >= 2; }));
+        EXPECT_TRUE(eventually(helperTickTime,
+                               [&] { return lines(run.helper->standardError()).size() >= 2; }));
         EXPECT_EQ(run.helper->waitForExit(0ms), std::nullopt);  // still running
     }
     for (Run& run : runs) {
@@ -504,16 +499,16 @@ TEST_F(SensorsHelperTests, TheAutostartEntryStartsExactlyThatFile) {
     }
     const Sandbox odd(directory.path() / "odd", R"(Orrelin "Sensors" $HOME `id` a\b's)");
     Process& enable = launch(odd, {"--login-item=on"});
-    ASSERT_EQ(enable.waitForExit(exitTime), 0) << enable.standardError();
+    ASSERT_EQ(enable.waitForExit(helperExitTime), 0) << enable.standardError();
 
     Process& launcher =
         launchProgram(gio, {"launch", odd.autostartEntry().string()}, odd.environment());
-    EXPECT_EQ(launcher.waitForExit(exitTime), 0) << launcher.standardError();
-    EXPECT_TRUE(eventually(startTime, [&] { return fs::exists(odd.feed()); }));
+    EXPECT_EQ(launcher.waitForExit(helperExitTime), 0) << launcher.standardError();
+    EXPECT_TRUE(eventually(helperStartTime, [&] { return fs::exists(odd.feed()); }));
     EXPECT_EQ(processesRunning(odd.executable).size(), 1u);
 
     Process& quitting = launch(odd, {"--quit"});
-    EXPECT_EQ(quitting.waitForExit(exitTime), 0);
+    EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
     EXPECT_TRUE(eventually(5s, [&] { return processesRunning(odd.executable).empty(); }));
 }
 
@@ -575,7 +570,7 @@ TEST_F(SensorsHelperTests, SurvivesBeingKilledAtAnyMomentWithoutAPartialFeed) {
         ASSERT_TRUE(helper.started());
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(helper.pid(), SIGKILL);
-        const auto status = helper.waitForExit(exitTime);
+        const auto status = helper.waitForExit(helperExitTime);
         // Killed, or (seldom) it had already left: never another outcome.
         ASSERT_TRUE(status == -SIGKILL || status == 0) << status.value_or(999);
         for (const std::string& name : filesBelow(sandbox->container())) {
@@ -591,12 +586,12 @@ TEST_F(SensorsHelperTests, SurvivesBeingKilledAtAnyMomentWithoutAPartialFeed) {
     std::error_code noFeed;  // no killed helper got as far as its first feed
     const auto lastKilledFeed = fs::last_write_time(sandbox->feed(), noFeed);
     Process& helper = launch(*sandbox);
-    EXPECT_TRUE(eventually(tickTime, [&] {
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
         std::error_code error;
         const auto written = fs::last_write_time(sandbox->feed(), error);
         return !error && (noFeed || written != lastKilledFeed);
     })) << helper.standardError();
-    EXPECT_TRUE(eventually(startTime, [&] {
+    EXPECT_TRUE(eventually(helperStartTime, [&] {
         return filesBelow(sandbox->container()) == std::vector<std::string>{"sensors.json"};
     })) << ::testing::PrintToString(filesBelow(sandbox->container()));
     stop = true;
@@ -625,7 +620,7 @@ TEST_F(SensorsHelperTests, RecreatesTheContainerRemovedWhileItRuns) {
     Process& helper = startHelper(*sandbox);
     fs::remove_all(sandbox->container());
     // The next tick creates the directory again and publishes into it, without a complaint.
-    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox).has_value(); }));
+    EXPECT_TRUE(eventually(helperTickTime, [&] { return feedTime(*sandbox).has_value(); }));
     EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
     EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
     quit(*sandbox, helper);
@@ -656,15 +651,16 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
     }
     const fs::path program = prefix.empty() ? sandbox->executable : fs::path("/usr/bin/setpriv");
     Process& helper = launchProgram(program, prefix, sandbox->environment());
-    ASSERT_TRUE(eventually(startTime, [&] { return feedTime(*sandbox).has_value(); }))
+    ASSERT_TRUE(eventually(helperStartTime, [&] { return feedTime(*sandbox).has_value(); }))
         << helper.standardError();
 
     fs::permissions(sandbox->container(), fs::perms::owner_read | fs::perms::owner_exec |
                                               fs::perms::group_read | fs::perms::group_exec |
                                               fs::perms::others_read | fs::perms::others_exec);
     // Two ticks fail, each with one line; the helper runs on.
-    ASSERT_TRUE(eventually(2 * tickTime, [&] { return lines(helper.standardError()).size() >= 2; }))
-        << helper.standardError();
+    ASSERT_TRUE(eventually(2 * helperTickTime, [&] {
+        return lines(helper.standardError()).size() >= 2;
+    })) << helper.standardError();
     EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
     const std::string expected = "Could not write " + sandbox->feed().string() +
                                  ": cannot create a temporary file: Permission denied";
@@ -675,10 +671,10 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
     // Writable again: the next tick publishes, and the complaints stop.
     const Date before = *feedTime(*sandbox);
     fs::permissions(sandbox->container(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox) > before; }));
+    EXPECT_TRUE(eventually(helperTickTime, [&] { return feedTime(*sandbox) > before; }));
     const std::size_t reported = lines(helper.standardError()).size();
     const Date recovered = *feedTime(*sandbox);
-    EXPECT_TRUE(eventually(tickTime, [&] { return feedTime(*sandbox) > recovered; }));
+    EXPECT_TRUE(eventually(helperTickTime, [&] { return feedTime(*sandbox) > recovered; }));
     EXPECT_EQ(lines(helper.standardError()).size(), reported);
     EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
     quit(*sandbox, helper);
@@ -697,7 +693,7 @@ TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
     environment["ORRELIN_SMC_IMAGE"] = image.string();
     Process& helper = launch(*sandbox, {}, environment);
     std::optional<SensorFeed> first;
-    ASSERT_TRUE(eventually(startTime, [&] {
+    ASSERT_TRUE(eventually(helperStartTime, [&] {
         first = SensorFeedStore::read(sandbox->feed());
         return first.has_value();
     })) << helper.standardError();
@@ -710,7 +706,7 @@ TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
                                  7) +
                          std::string(300, '\xA5'));
     std::optional<SensorFeed> broken;
-    EXPECT_TRUE(eventually(tickTime, [&] {
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
         broken = SensorFeedStore::read(sandbox->feed());
         return broken && broken->timestamp > first->timestamp;
     }));
@@ -722,7 +718,7 @@ TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
     // The image back: the same keys read again, without a new discovery.
     fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image, fs::copy_options::overwrite_existing);
     std::optional<SensorFeed> recovered;
-    EXPECT_TRUE(eventually(tickTime, [&] {
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
         recovered = SensorFeedStore::read(sandbox->feed());
         return recovered && recovered->timestamp > broken->timestamp;
     }));

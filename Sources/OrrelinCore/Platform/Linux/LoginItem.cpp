@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "OrrelinCore/Platform/Linux/ApplicationSystem.hpp"
 #include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinCore/Platform/Linux/ApplicationSystem.hpp"
 
 namespace orrelin::platform {
 namespace {
