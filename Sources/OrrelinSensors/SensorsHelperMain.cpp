@@ -1,7 +1,5 @@
 #include "OrrelinSensors/SensorsHelperMain.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,12 +46,9 @@ std::optional<std::filesystem::path> instanceLock() {
 [[noreturn]] void quitRunningInstances() {
     // The running helper is found by the lock it holds, not by its file: a copy started from
     // elsewhere and a helper whose executable an upgrade replaced are asked too.
-    // Where the identity is being a running application (macOS), this process is one of them.
     if (const auto lock = instanceLock()) {
         for (const auto& instance : platform::runningInstances(*lock)) {
-            if (instance.processIdentifier != getpid()) {
-                platform::terminate(instance);
-            }
+            platform::terminate(instance);
         }
     }
     std::exit(0);
@@ -100,7 +95,8 @@ void main(std::span<const std::string> arguments) {
     if (anotherInstanceRuns()) {
         std::exit(0);
     }
-    // Linux has no Dock or menu bar to keep the helper out of: there is no activation policy.
+    // Before the first feed exists, so that whoever sees the feed also finds the helper.
+    application.prohibitActivation();
     helper = std::make_shared<SensorsHelper>();
     helper->start();
     application.run();

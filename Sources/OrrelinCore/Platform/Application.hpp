@@ -79,6 +79,11 @@ public:
     std::shared_ptr<Timer> scheduledTimer(std::chrono::nanoseconds interval,
                                           std::function<void()> block);
 
+    // Makes the process an application without a user interface: on macOS it never shows a Dock
+    // icon or a menu bar and cannot become the active application, and from now on it is listed
+    // among the running applications of its bundle. Linux has neither, so there it does nothing.
+    void prohibitActivation();
+
     // Runs the loop on the calling thread, firing timers as they come due, until termination is
     // requested; then returns. Timers fire one at a time, never overlapping.
     void run();

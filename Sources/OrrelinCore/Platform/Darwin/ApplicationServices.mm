@@ -85,18 +85,14 @@ Application::Application(std::unique_ptr<RunLoopSystem> system) : system_(std::m
 
 Application& Application::shared() {
     static Application application(nullptr);
-    // The process becomes a running application under its bundle identifier here, on first use,
-    // not when its run loop starts: from then on a second start and "--quit" find it, even
-    // before its first feed exists.
-    [[maybe_unused]] static const bool registered = [] {
-        @autoreleasepool {
-            // No Dock icon, no menu bar, never the active application.
-            [NSApplication.sharedApplication
-                setActivationPolicy:NSApplicationActivationPolicyProhibited];
-        }
-        return true;
-    }();
     return application;
+}
+
+void Application::prohibitActivation() {
+    @autoreleasepool {
+        [NSApplication.sharedApplication
+            setActivationPolicy:NSApplicationActivationPolicyProhibited];
+    }
 }
 
 std::shared_ptr<Timer> Application::scheduledTimer(nanoseconds interval,

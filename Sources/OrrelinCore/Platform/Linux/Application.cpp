@@ -135,6 +135,8 @@ std::shared_ptr<Timer> Application::scheduledTimer(nanoseconds interval,
     return timer;
 }
 
+void Application::prohibitActivation() {}
+
 void Application::applyTimerSlack() {
     if (timers_.empty()) {
         return;
