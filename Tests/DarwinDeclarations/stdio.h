@@ -3,6 +3,7 @@
 #define ORRELIN_DARWIN_STDIO_H
 #include <stddef.h>
 #include <stdarg.h>
+#include <sys/types.h>
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -45,6 +46,9 @@ int fclose(FILE *);
 int fflush(FILE *);
 int fseek(FILE *, long, int);
 long ftell(FILE *);
+FILE *fdopen(int, const char *);
+int fseeko(FILE *, off_t, int);
+off_t ftello(FILE *);
 int feof(FILE *);
 int ferror(FILE *);
 void perror(const char *);

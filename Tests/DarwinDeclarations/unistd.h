@@ -25,6 +25,8 @@ int mkstemp(char *);
 int mkostemp(char *, int);
 int rename(const char *, const char *);
 int kill(pid_t, int);
+int pipe(int[2]);
+int isatty(int);
 #ifdef __cplusplus
 }
 #endif
