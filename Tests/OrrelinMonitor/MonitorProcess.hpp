@@ -31,17 +31,6 @@ namespace orrelin::testing {
 
 using Environment = std::map<std::string, std::string>;
 
-
-// The variables a sanitized build needs to keep its settings in a child.
-inline Environment withSanitizerSettings(Environment environment) {
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) {
-            environment[name] = value;
-        }
-    }
-    return environment;
-}
-
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);

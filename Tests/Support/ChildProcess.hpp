@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,17 @@ inline bool eventually(std::chrono::milliseconds timeout, const std::function<bo
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// `environment` with the variables a sanitized build needs to keep its settings in a child.
+inline std::map<std::string, std::string> withSanitizerSettings(
+    std::map<std::string, std::string> environment) {
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            environment[name] = value;
+        }
+    }
+    return environment;
 }
 
 class ChildProcess {

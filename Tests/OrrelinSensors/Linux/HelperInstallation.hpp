@@ -4,12 +4,26 @@
 // developer, and the tests can run side by side.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "Support/ChildProcess.hpp"
+
 namespace orrelin::testing {
+
+// The environment of a helper that lives in the given home, runtime and configuration
+// directories and reads the example SMC image; a sanitized build keeps its settings.
+inline std::map<std::string, std::string> helperEnvironment(const std::filesystem::path& home,
+                                                            const std::filesystem::path& runtime,
+                                                            const std::filesystem::path& config) {
+    return withSanitizerSettings({
+        {"HOME", home.string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"XDG_CONFIG_HOME", config.string()},
+        {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
+    });
+}
 
 class HelperInstallation {
 public:
@@ -18,18 +32,7 @@ public:
           feed_(scratch / "run" / "group.kelbo.orrelin" / "sensors.json") {
         std::filesystem::create_directories(scratch / "home");
         std::filesystem::create_directories(scratch / "run");
-        environment_ = {
-            {"HOME", (scratch / "home").string()},
-            {"XDG_RUNTIME_DIR", (scratch / "run").string()},
-            {"XDG_CONFIG_HOME", (scratch / "config").string()},
-            {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
-        };
-        // A sanitized build keeps its settings.
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name)) {
-                environment_[name] = value;
-            }
-        }
+        environment_ = helperEnvironment(scratch / "home", scratch / "run", scratch / "config");
     }
 
     [[nodiscard]] const std::filesystem::path& executable() const { return executable_; }

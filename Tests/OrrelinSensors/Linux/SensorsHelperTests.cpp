@@ -33,6 +33,7 @@
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"
+#include "OrrelinSensors/Linux/HelperInstallation.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 
@@ -104,19 +105,7 @@ struct Sandbox {
     }
 
     [[nodiscard]] std::map<std::string, std::string> environment() const {
-        std::map<std::string, std::string> variables{
-            {"HOME", home.string()},
-            {"XDG_RUNTIME_DIR", runtime.string()},
-            {"XDG_CONFIG_HOME", config.string()},
-            {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
-        };
-        // A sanitized build keeps its settings.
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name)) {
-                variables[name] = value;
-            }
-        }
-        return variables;
+        return testing::helperEnvironment(home, runtime, config);
     }
 };
 
