@@ -1,7 +1,8 @@
 // The text view's layout. Every line is a label column, a marker column and a value; lists of
 // figures (processors, memory parts, temperatures, fans) are wrapped onto continuation lines
 // under the value column instead of running past the width, and single texts that come from the
-// machine (names, versions) are cut with an ellipsis.
+// machine (names, versions) are cut with an ellipsis. A command that the reader is to paste is
+// never cut: it goes whole onto a line of its own when it does not fit the column.
 #include "OrrelinMonitor/TextView.hpp"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr std::string_view absent = "–";
 struct Item {
     std::string text;
     AlertLevel level = AlertLevel::none;
+    bool whole = false;  // a command to paste: never cut, even past the width
 };
 
 class Frame {
@@ -77,7 +79,7 @@ public:
             level = AlertLevel::none;
         };
         for (const Item& item : items) {
-            const std::string piece = truncateToWidth(item.text, room);
+            const std::string piece = item.whole ? item.text : truncateToWidth(item.text, room);
             const std::size_t pieceWidth = displayWidth(piece);
             if (currentWidth > 0 && currentWidth + join.size() + pieceWidth > room) {
                 flush();
@@ -346,7 +348,7 @@ void sensorLines(Frame& frame, const SystemSnapshot& snapshot, const TextViewSet
             break;
     }
     if (sensors.needsHelper()) {
-        items.push_back({"start it: " + settings.helperCommand});
+        items.push_back({"start it: " + settings.helperCommand, AlertLevel::none, true});
     }
     frame.items("Sensors", "", items);
 }

@@ -158,6 +158,10 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
             settings.colour = colour;
             const std::string frame = renderText(snapshot, machine, settings);
             for (const std::string& line : linesOf(frame)) {
+                // The one line allowed past the width holds the command to paste, whole.
+                if (line.ends_with("start it: " + settings.helperCommand)) {
+                    continue;
+                }
                 EXPECT_LE(displayWidth(line), settings.width) << line;
             }
             std::size_t bars = 0;
@@ -374,6 +378,26 @@ TEST(TextViewTests, SaysWhereTheSensorDataCameFromAndHowToStartTheHelper) {
             text += (text.empty() ? "" : " · ") + line.substr(labelColumns + 2);
         }
         EXPECT_EQ(text, row.text);
+    }
+}
+
+TEST(TextViewTests, ShowsTheCommandToStartTheHelperWholeHoweverLongItsPath) {
+    TextViewSettings settings;
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.sensors = SensorAvailability::helperMissing();
+    for (const std::size_t length : {10, 45, 46, 60, 200}) {
+        for (const std::size_t width : {60, 80}) {
+            SCOPED_TRACE(std::to_string(length) + " characters at " + std::to_string(width));
+            settings.width = width;
+            settings.helperCommand = "/" + std::string(length, 'd') + "/OrrelinSensors &";
+            const auto lines = section(renderText(snapshot, laptopMachine(), settings), "Sensors");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_TRUE(lines.back().ends_with(" start it: " + settings.helperCommand))
+                << lines.back();
+            for (std::size_t index = 0; index + 1 < lines.size(); ++index) {
+                EXPECT_LE(displayWidth(lines[index]), width) << lines[index];
+            }
+        }
     }
 }
 
