@@ -11,9 +11,11 @@ namespace orrelin::monitor {
 
 // Runs the monitor for `arguments` (the program's name first) and returns the exit status:
 // 0 when it ran (also when SIGINT or SIGTERM ended a --watch, after restoring the terminal),
-// 1 when a Prometheus file could not be written in a single-snapshot run (or when no pipe can
-// be made for the interrupt handling: the process is out of descriptors), 2 for a usage error or
-// a refused thresholds file (one line on standard error, nothing sampled). Call once, from the
+// 1 when the Prometheus file could not be written for the last frame (each failed frame says why
+// in one line naming the file; a run whose writes fail every frame thus ends with 1 after its
+// last frame), or when no pipe can be made for the interrupt handling (the process is out of
+// descriptors), 2 for a usage error, a refused thresholds file or a --prometheus target that is
+// not a regular file (one line on standard error, nothing sampled). Call once, from the
 // main thread: it installs the process's handlers for SIGINT and SIGTERM.
 [[nodiscard]] int main(std::span<const std::string> arguments);
 
