@@ -1,9 +1,13 @@
-// The command line, declared once for CLI11, which also writes --help from these declarations.
+// The command line, declared once for CLI11 (which also writes --help, wrapped here to 80
+// columns); every value is taken as text and judged here, so that each refusal is our own line.
 #include "OrrelinMonitor/MonitorOptions.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -48,10 +52,18 @@ std::string echoed(std::string_view text) {
     return result + (text.size() > longestEcho ? "…'" : "'");
 }
 
+// A finite decimal number and nothing else. (strtod rather than from_chars, which the C++
+// library of the macOS toolchain lacks for floating point; the C locale is in force, so the
+// decimal point is a point.)
 std::optional<double> number(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
