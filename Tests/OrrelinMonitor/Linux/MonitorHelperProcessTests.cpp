@@ -119,8 +119,10 @@ TEST(MonitorHelperProcessTests, ShowsTheSensorsOfTheUsersRunningHelperWithoutBei
     const SensorFeed published = *SensorFeedStore::read(feedFile);
     ASSERT_TRUE(published.temperatures.has_value());
 
-    // The monitor itself would read the machine's own sensors, not the image.
+    // The monitor itself would read the machine's own sensors, not the image. The view writes
+    // the degree sign only in a UTF-8 locale.
     environment.erase("ORRELIN_SMC_IMAGE");
+    environment["LANG"] = "C.UTF-8";
     const auto text = runMonitor({}, environment, scratch.path());
     ASSERT_EQ(text.status, 0) << text.error;
     const auto lines = linesOf(text.output);

@@ -398,7 +398,7 @@ TEST_F(MonitorProcessTests, SaysWhyEachPrometheusWriteFailedAndEndsWithStatusOne
     };
     const std::vector<Row> rows{
         {{}, 1},
-        {{"--watch", "0.05", "--count", "3"}, 3},
+        {{"--watch", "0.1", "--count", "3"}, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.frames);
