@@ -229,7 +229,14 @@ TEST(MountTableTests, CapacitiesNeverOverflowIntoAWrongFigure) {
         std::int64_t available;
     };
     const Row rows[] = {
-        {"ordinary", filesystem(1000, 250, 4096, 300), 4096000, 1024000},  // root's blocks not ours
+        // As df counts: the 50 blocks reserved for the superuser (free, yet not available)
+        // are in neither figure, so used ÷ total is df's Use%.
+        {"ordinary", filesystem(1000, 250, 4096, 300), 950 * 4096, 1024000},
+        // This machine's root as df showed it: 264212084 1K-blocks, 18169952 used, 82167236
+        // available, 19% (df rounds up): 18.1% used of used + available.
+        {"a large reserve", filesystem(66053021, 20541809, 4096, 61510533),
+         (66053021 - 61510533 + 20541809) * std::int64_t{4096}, 20541809 * std::int64_t{4096}},
+        {"more free than blocks", filesystem(100, 50, 4096, 101), std::nullopt, 0},
         {"largest that fits", filesystem(kMax / 4096, 0, 4096), kMax / 4096 * 4096, 0},
         {"one block more", filesystem(kMax / 4096 + 1, 0, 4096), std::nullopt, 0},
         {"available overflows", filesystem(10, kMax, 2), std::nullopt, 0},
@@ -434,7 +441,8 @@ TEST(MountTableTests, GivesNoListWithoutAMountTable) {
 }
 
 // Live: this machine's own table with the real statvfs. The root is always listed, browsable,
-// with the capacities that std::filesystem::space reads for "/".
+// with the capacities that std::filesystem::space reads for "/", counted as df counts them:
+// the total is what is used (capacity − free) plus what is available.
 TEST(MountTableTests, LiveTheRootHasTheCapacityThatSpaceReports) {
     LinuxMountedVolumes table;
     const std::optional<std::vector<MountedVolume>> volumes = table.mountedVolumes();
@@ -444,8 +452,11 @@ TEST(MountTableTests, LiveTheRootHasTheCapacityThatSpaceReports) {
     ASSERT_TRUE(root->resources);
     EXPECT_EQ(root->resources->isBrowsable, true);
     const fs::space_info space = fs::space("/");
-    EXPECT_EQ(root->resources->totalCapacity, static_cast<std::int64_t>(space.capacity));
     // Other programs write meanwhile: the free space may move by a little between the reads.
+    EXPECT_NEAR(static_cast<double>(root->resources->totalCapacity.value_or(-1)),
+                static_cast<double>(space.capacity - space.free + space.available), 64e6);
+    EXPECT_LE(root->resources->totalCapacity.value_or(-1),
+              static_cast<std::int64_t>(space.capacity));
     const auto available = root->resources->availableCapacityForImportantUsage.value_or(-1);
     EXPECT_NEAR(static_cast<double>(available), static_cast<double>(space.available), 64e6);
     EXPECT_LE(available, *root->resources->totalCapacity);

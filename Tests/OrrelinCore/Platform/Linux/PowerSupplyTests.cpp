@@ -169,6 +169,71 @@ TEST(PowerSupplyTests, AttributeValuesBecomeKeys) {
           {"Max Capacity", number(2)},
           {"Time to Empty", number(1)},
           {"Time to Full Charge", number(60)}}},
+        // Half a minute and more rounds up, less rounds down: a cut-off figure would show
+        // 89 minutes for the kernel's 5,370 seconds.
+        {"driver's estimates just under and at half a minute",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Charging";
+             r.timeToEmptyNow = 29;
+             r.timeToFullNow = 30;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", ac},
+          {"Is Charging", true},
+          {"Time to Empty", number(0)},
+          {"Time to Full Charge", number(1)}}},
+        {"driver's estimates a whole number of minutes and a half",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Discharging";
+             r.timeToEmptyNow = 5370;
+             r.timeToFullNow = 90;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", onBattery},
+          {"Time to Empty", number(90)},
+          {"Time to Full Charge", number(2)}}},
+        {"1 Wh at 0.7 W is 85.7 minutes: rounded to 86",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Discharging";
+             r.energyNow = 1'000'000;
+             r.energyFull = 2'000'000;
+             r.powerNow = 700'000;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", onBattery},
+          {"Current Capacity", number(1'000'000)},
+          {"Max Capacity", number(2'000'000)},
+          {"Time to Empty", number(86)}}},
+        {"exactly half a minute of charge to go rounds up, whatever the rate's sign",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Charging";
+             r.chargeNow = 3'999'999;
+             r.chargeFull = 4'000'000;
+             r.currentNow = -120;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", ac},
+          {"Is Charging", true},
+          {"Current Capacity", number(3'999'999)},
+          {"Max Capacity", number(4'000'000)},
+          {"Time to Full Charge", number(1)}}},
+        {"just under half a minute of charge rounds down",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Discharging";
+             r.chargeNow = 1;
+             r.currentNow = 121;
+         }),
+         false,
+         {{"Type", battery}, {"Power Source State", onBattery}, {"Time to Empty", number(0)}}},
         {"no rate, zero rate, negative estimate: no times",
          SupplyKind::internalBattery,
          readings([](SupplyReadings& r) {
