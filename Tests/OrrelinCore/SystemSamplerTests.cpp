@@ -118,16 +118,20 @@ TEST_F(SystemSamplerTests, TheVolumeListIsRefreshedOncePerInterval) {
     }
 }
 
+// Each enumeration takes 20 s here (a slow network mount): the interval still counts from the
+// instant before it, or every slow enumeration would push the later ones back by its length.
 TEST_F(SystemSamplerTests, TheNextRefreshCountsFromTheInstantBeforeTheEnumeration) {
+    volumes->duringListing = [this] { clock->advance(20s); };
     SystemSampler sampler = make(60s, SensorSource::direct());
-    (void)sampler.sample();
-    clock->advance(60s);
-    (void)sampler.sample();  // refreshes at t = 60
-    clock->advance(59s);
-    (void)sampler.sample();  // 59 s after the last refresh: reused
+    (void)sampler.sample();  // refreshes at t = 0, done at t = 20
+    clock->advance(40s);
+    (void)sampler.sample();  // t = 60: refreshes again, done at t = 80
+    EXPECT_EQ(volumes->calls, 2);
+    clock->advance(39s);
+    (void)sampler.sample();  // t = 119, 59 s after the last refresh began: reused
     EXPECT_EQ(volumes->calls, 2);
     clock->advance(1s);
-    (void)sampler.sample();
+    (void)sampler.sample();  // t = 120
     EXPECT_EQ(volumes->calls, 3);
 }
 

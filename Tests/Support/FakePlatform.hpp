@@ -147,6 +147,7 @@ public:
     int calls = 0;                              // listings
     std::vector<std::string> capacityQueries;   // the paths whose capacities were asked for
     std::function<void()> duringListing;        // runs inside every listing (moves a clock)
+    std::vector<std::string> unreachable;       // listed, but a later fetch of theirs fails
 
     using platform::MountedVolumes::mountedVolumes;
 
@@ -177,6 +178,10 @@ public:
         for (const platform::MountedVolume& known : *volumes) {
             if (known.path == volume.path && known.resources) {
                 noteCapacityQuery(volume.path, keys);
+                if (std::find(unreachable.begin(), unreachable.end(), volume.path) !=
+                    unreachable.end()) {
+                    return std::nullopt;
+                }
                 return only(*known.resources, keys);
             }
         }
