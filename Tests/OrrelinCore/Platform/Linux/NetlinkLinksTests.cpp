@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <deque>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,15 @@
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace orrelin::platform {
+
+// A link as a failing comparison names it.
+void PrintTo(const LinkMessage& link, std::ostream* out) {
+    *out << link.name << " flags " << link.flags;
+    if (link.data) {
+        *out << " in " << link.data->ibytes << " out " << link.data->obytes;
+    }
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
