@@ -26,7 +26,7 @@ namespace orrelin::testing {
 
 class FakeHostStatistics : public platform::HostStatistics {
 public:
-    std::optional<std::vector<CPUTicks>> ticks;  // absent: the processor query fails
+    std::optional<std::vector<CPUTicks>> ticks;   // absent: the processor query fails
     std::optional<platform::VMPageCounts> pages;  // absent: the statistics query fails
     std::uint64_t pageBytes = 4096;
     int processorLoadCalls = 0;
@@ -144,10 +144,10 @@ class FakeMountedVolumes : public platform::MountedVolumes {
 public:
     std::optional<std::vector<platform::MountedVolume>> volumes =
         std::vector<platform::MountedVolume>{};
-    int calls = 0;                              // listings
-    std::vector<std::string> capacityQueries;   // the paths whose capacities were asked for
-    std::function<void()> duringListing;        // runs inside every listing (moves a clock)
-    std::vector<std::string> unreachable;       // listed, but a later fetch of theirs fails
+    int calls = 0;                             // listings
+    std::vector<std::string> capacityQueries;  // the paths whose capacities were asked for
+    std::function<void()> duringListing;       // runs inside every listing (moves a clock)
+    std::vector<std::string> unreachable;      // listed, but a later fetch of theirs fails
 
     using platform::MountedVolumes::mountedVolumes;
 

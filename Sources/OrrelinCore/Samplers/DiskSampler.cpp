@@ -69,8 +69,8 @@ std::vector<VolumeUsage> DiskSampler::sample() noexcept {
         // The capacities are fetched apart, and only for the volumes that pass the browsable
         // rule: asking a filesystem for its size mounts an automounted share and can block on an
         // unreachable server, which a volume nobody sees must not do.
-        std::optional<std::vector<platform::MountedVolume>> volumes = volumes_->mountedVolumes(
-            platform::volumeNameKey | platform::volumeIsBrowsableKey);
+        std::optional<std::vector<platform::MountedVolume>> volumes =
+            volumes_->mountedVolumes(platform::volumeNameKey | platform::volumeIsBrowsableKey);
         if (!volumes) {
             return {};
         }

@@ -160,8 +160,7 @@ std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(Vo
     if (!readMountTable()) {
         return std::nullopt;
     }
-    std::vector<MountInfoEntry> entries =
-        parseMountInfo(std::string_view(buffer_.data(), length_));
+    std::vector<MountInfoEntry> entries = parseMountInfo(std::string_view(buffer_.data(), length_));
     const std::vector<bool> visible = visibleEntries(entries);
     const std::vector<bool> repeated = repeatedFileSystems(entries, visible);
     if ((keys & volumeNameKey) != 0) {
@@ -184,8 +183,8 @@ std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(Vo
     return volumes;
 }
 
-std::optional<VolumeResourceValues> LinuxMountedVolumes::resourceValues(
-    const MountedVolume& volume, VolumeKeys keys) {
+std::optional<VolumeResourceValues> LinuxMountedVolumes::resourceValues(const MountedVolume& volume,
+                                                                        VolumeKeys keys) {
     for (const Mount& mount : mounts_) {
         if (mount.entry.mountPoint == volume.path) {
             if ((keys & volumeNameKey) != 0 && !labelsRead_) {

@@ -285,11 +285,11 @@ void LinuxInterfaceAddresses::dropVirtualLinks() {
     bool anyPhysical = false;
     for (Link& link : links_) {
         std::array<char, 256> target{};
-        const ssize_t length = ::readlinkat(classNet_, link.name.data(), target.data(),
-                                            target.size());
-        link.isVirtual = length > 0 && static_cast<std::size_t>(length) < target.size() &&
-                         isVirtualLinkTarget(std::string_view(
-                             target.data(), static_cast<std::size_t>(length)));
+        const ssize_t length =
+            ::readlinkat(classNet_, link.name.data(), target.data(), target.size());
+        link.isVirtual =
+            length > 0 && static_cast<std::size_t>(length) < target.size() &&
+            isVirtualLinkTarget(std::string_view(target.data(), static_cast<std::size_t>(length)));
         anyPhysical = anyPhysical || !link.isVirtual;
     }
     if (anyPhysical) {

@@ -281,8 +281,7 @@ TEST(MountTableTests, MatchesLabelsByTheWholeDeviceNumber) {
     };
     const Row rows[] = {
         {"the second partition of a disk", 259, 3, "whatever", "Data"},
-        {"a partition that shares the disk's major and has no label", 259, 2, "nvme0n1p2",
-         nullptr},
+        {"a partition that shares the disk's major and has no label", 259, 2, "nvme0n1p2", nullptr},
         {"minor numbers alike, majors not", 8, 3, "sda3", nullptr},
         {"by device number though the node name differs", 8, 17, "dm-7", "Stick"},
         {"anonymous device, by node name", 0, 48, "sdc1", "Backup"},
@@ -442,8 +441,8 @@ TEST(MountTableTests, TheDesktopShowsItsSixVolumesInDisplayOrder) {
     // the binfmt_misc automount point, which it would mount.
     std::vector<std::string> asked = gAsked;
     std::ranges::sort(asked);
-    const std::vector<std::string> shown = {"/",          "/home",       "/mnt/backup",
-                                            "/mnt/games", "/mnt/media", "/run/media/alex/CAMERA_SD"};
+    const std::vector<std::string> shown = {
+        "/", "/home", "/mnt/backup", "/mnt/games", "/mnt/media", "/run/media/alex/CAMERA_SD"};
     EXPECT_EQ(asked, shown);
 }
 
@@ -459,8 +458,8 @@ TEST(MountTableTests, FetchesOneVolumesValuesAndAsksStatvfsOnlyForCapacities) {
     EXPECT_TRUE(gAsked.empty());
     const auto games = std::ranges::find(*volumes, std::string("/mnt/games"), &MountedVolume::path);
     ASSERT_NE(games, volumes->end());
-    EXPECT_EQ(games->resources,
-              (VolumeResourceValues{"Games Library (NVMe 2 TB)", std::nullopt, std::nullopt, true}));
+    EXPECT_EQ(games->resources, (VolumeResourceValues{"Games Library (NVMe 2 TB)", std::nullopt,
+                                                      std::nullopt, true}));
     EXPECT_EQ(table.resourceValues(*games, volumeTotalCapacityKey),
               (VolumeResourceValues{std::nullopt, 4096000, std::nullopt, std::nullopt}));
     EXPECT_EQ(gAsked, std::vector<std::string>{"/mnt/games"});
@@ -645,8 +644,8 @@ TEST(MountTableTests, LiveABindMountOfTheRootAddsNoVolume) {
                 LinuxMountedVolumes table;
                 const auto listed = table.mountedVolumes(volumeIsBrowsableKey);
                 const bool bound =
-                    listed && std::ranges::find(*listed, directory, &MountedVolume::path) !=
-                                  listed->end();
+                    listed &&
+                    std::ranges::find(*listed, directory, &MountedVolume::path) != listed->end();
                 message = std::string(bound ? "BOUND\n" : "NOT BOUND\n") + before + "--\n" +
                           shownVolumes();
             }

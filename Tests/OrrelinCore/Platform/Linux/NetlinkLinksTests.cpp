@@ -17,9 +17,9 @@
 
 #include <cstring>
 #include <deque>
-#include <ostream>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
