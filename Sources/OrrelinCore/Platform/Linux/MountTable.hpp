@@ -14,9 +14,10 @@
 //   superuser count in neither: they are not the user's to fill, and counting them in the total
 //   alone would show a full disk as 95% used;
 // - browsable: what a desktop file manager shows: the root, home and data partitions and
-//   removable media; not pseudo and virtual filesystems, bind mounts and subvolumes of a
-//   filesystem already shown (their capacity is that filesystem's again), nor the system's own
-//   mount points (/boot, /efi, under /proc, /sys, /dev, /run, /snap, /var/lib).
+//   removable media, one volume per filesystem; not pseudo and virtual filesystems, bind mounts
+//   (of a directory, or of a filesystem's root, which looks like the filesystem itself) and
+//   subvolumes of a filesystem already in view (their capacity is that filesystem's again), nor
+//   the system's own mount points (/boot, /efi, under /proc, /sys, /dev, /run, /snap, /var/lib);
 // - statvfs is called only for the resource values that need it (the capacities), and the disk
 //   sampler asks for those only of the volumes it shows: statvfs on an automount point mounts
 //   the share behind it, and on an unreachable server it blocks.
