@@ -124,7 +124,7 @@ TEST_F(DarwinSMCTests, AFailingMacGivesTheBridgesStatuses) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        reset();
+        freshMachine();
         machine().smc.registered = row.registered;
         machine().smc.openStatus = row.openStatus;
         machine().smc.keys = imageKeys(ORRELIN_IMAGES_DIR "/small.smc.json");

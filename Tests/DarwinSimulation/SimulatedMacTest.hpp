@@ -21,7 +21,11 @@ protected:
         ::unsetenv("ORRELIN_SMC_IMAGE");
     }
 
-    void TearDown() override {
+    void TearDown() override { freshMachine(); }
+
+    // Checks that everything handed out so far was given back, then starts the next row of a
+    // table on a fresh machine.
+    static void freshMachine() {
         for (const std::string& left : outstanding()) {
             ADD_FAILURE() << "leaked: " << left;
         }

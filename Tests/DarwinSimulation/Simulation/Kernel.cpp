@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <sys/sysctl.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -342,3 +344,16 @@ void freeifaddrs(struct ifaddrs* list) {
 }
 
 }  // extern "C"
+
+// The page size from the script; anything else from the C library, whose sysconf the prelude's
+// name hides everywhere else.
+#undef sysconf
+extern "C" long sysconf(int name) noexcept;
+
+extern "C" long orrelin_simulated_sysconf(int name) noexcept {
+    called("sysconf");
+    if (name == _SC_PAGESIZE) {
+        return script().host.pageSize;
+    }
+    return sysconf(name);
+}

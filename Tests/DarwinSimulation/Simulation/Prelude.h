@@ -25,4 +25,11 @@ typedef __darwin_mach_port_name_t __darwin_mach_port_t;
 #define getifaddrs orrelin_simulated_getifaddrs
 #define freeifaddrs orrelin_simulated_freeifaddrs
 
+/*
+ * sysconf answers the page size from the script, so that no figure depends on this machine's
+ * pages; every other question goes to the C library. The name is Linux's _SC_PAGESIZE here,
+ * since the layer is compiled with Linux's <unistd.h>.
+ */
+#define sysconf orrelin_simulated_sysconf
+
 #endif

@@ -58,6 +58,7 @@ struct Host {
     // first revision (without the compressor, external and internal page counts).
     std::uint32_t vmRecordWords = 38;
     VMStatistics vm;
+    long pageSize = 4096;  // what sysconf(_SC_PAGESIZE) answers
 };
 
 // ---- sysctl ---------------------------------------------------------------------------------
