@@ -33,7 +33,9 @@ TEST_F(DarwinHostStatisticsTests, CPULoadFollowsTheRulesThroughTheProcessorLoadA
          {{100, 50, 800, 50}},
          {{200, 100, 1600, 100}},
          {0.15, 0.05, 0.8, {0.2}}},
-        {"user wrapped: 2^32-6 to 6 is 12", {{kMax - 5, 0, 0, 0}}, {{6, 0, 36, 0}},
+        {"user wrapped: 2^32-6 to 6 is 12",
+         {{kMax - 5, 0, 0, 0}},
+         {{6, 0, 36, 0}},
          {0.25, 0, 0.75, {0.25}}},
         {"every counter wrapped",
          {{kMax, kMax, kMax - 3, kMax}},
@@ -98,8 +100,15 @@ TEST_F(DarwinHostStatisticsTests, MemoryFiguresComeFromThePageCountsAtTheKernels
     };
     const Row rows[] = {
         {"purgeable pages move from app to cache",
-         {.free = 1, .active = 2, .inactive = 3, .wire = 200'000, .purgeable = 20'000,
-          .speculative = 4, .compressor = 50'000, .throttled = 5, .external = 300'000,
+         {.free = 1,
+          .active = 2,
+          .inactive = 3,
+          .wire = 200'000,
+          .purgeable = 20'000,
+          .speculative = 4,
+          .compressor = 50'000,
+          .throttled = 5,
+          .external = 300'000,
           .internal = 1'000'000},
          4096,
          {kTotal, (980'000ull + 200'000 + 50'000) * 4096, 980'000ull * 4096, 200'000ull * 4096,
@@ -111,8 +120,7 @@ TEST_F(DarwinHostStatisticsTests, MemoryFiguresComeFromThePageCountsAtTheKernels
         {"used never beyond the total",
          {.wire = 3'000'000, .compressor = 2'000'000, .internal = 1'000'000},
          4096,
-         {kTotal, kTotal, 1'000'000ull * 4096, 3'000'000ull * 4096, 2'000'000ull * 4096, 0, 0,
-          0}},
+         {kTotal, kTotal, 1'000'000ull * 4096, 3'000'000ull * 4096, 2'000'000ull * 4096, 0, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -135,13 +143,16 @@ TEST_F(DarwinHostStatisticsTests, SwapComesFromTheWholeSwapUsageRecord) {
         std::uint64_t swapUsed;
     };
     const Row rows[] = {
-        {"the record", [](Kernel& k) { k.setSwapUsage(4ull << 30, 3ull << 30, 1ull << 30, 4096, true); },
+        {"the record",
+         [](Kernel& k) { k.setSwapUsage(4ull << 30, 3ull << 30, 1ull << 30, 4096, true); },
          4ull << 30, 1ull << 30},
         {"no swap record", [](Kernel&) {}, 0, 0},
-        {"the read fails", [](Kernel& k) {
+        {"the read fails",
+         [](Kernel& k) {
              k.setSwapUsage(4ull << 30, 3ull << 30, 1ull << 30, 4096, true);
              k.failing.insert("vm.swapusage");
-         }, 0, 0},
+         },
+         0, 0},
         {"a shorter record is none",
          [](Kernel& k) {
              k.setSwapUsage(4ull << 30, 3ull << 30, 1ull << 30, 4096, true);

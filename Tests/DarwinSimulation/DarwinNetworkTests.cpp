@@ -50,7 +50,8 @@ TEST_F(DarwinNetworkTests, OnlyTheLinkLayerDataOfActiveCountedInterfacesCounts) 
         {"an interface without if_data",
          {{"en0", kActive, std::nullopt}, {"en1", kActive, std::pair{3u, 4u}}},
          {{"en1", {3, 4}}}},
-        {"counters past 2^31", {{"en0", kActive, std::pair{0xFFFFFFF0u, 0x80000000u}}},
+        {"counters past 2^31",
+         {{"en0", kActive, std::pair{0xFFFFFFF0u, 0x80000000u}}},
          {{"en0", {0xFFFFFFF0u, 0x80000000u}}}},
         {"no interfaces", {}, {}},
     };

@@ -24,12 +24,9 @@ Value number(std::int64_t value) {
 }
 
 Description internalBattery(std::int64_t current, std::int64_t maximum, Description more = {}) {
-    Description keys{{"Type", text("InternalBattery")},
-                     {"Transport Type", text("Internal")},
-                     {"Name", text("InternalBattery-0")},
-                     {"Is Present", true},
-                     {"Current Capacity", number(current)},
-                     {"Max Capacity", number(maximum)}};
+    Description keys{{"Type", text("InternalBattery")},     {"Transport Type", text("Internal")},
+                     {"Name", text("InternalBattery-0")},   {"Is Present", true},
+                     {"Current Capacity", number(current)}, {"Max Capacity", number(maximum)}};
     keys.insert(keys.end(), more.begin(), more.end());
     return keys;
 }
@@ -70,8 +67,8 @@ TEST_F(DarwinPowerSourcesTests, TheBatteryOfEachMachine) {
                            {"BatteryHealth", text("Poor")}})},
          BatteryStatus(100, false, true, true, std::nullopt, "Poor")},
         {"still estimating",
-         {internalBattery(2, 3, {{"Power Source State", text("Battery Power")},
-                                 {"Time to Empty", number(-1)}})},
+         {internalBattery(
+             2, 3, {{"Power Source State", text("Battery Power")}, {"Time to Empty", number(-1)}})},
          BatteryStatus(67, false, false, false)},
         {"a UPS listed before the battery",
          {Description{{"Type", text("UPS")},
@@ -80,9 +77,10 @@ TEST_F(DarwinPowerSourcesTests, TheBatteryOfEachMachine) {
                       {"Power Source State", text("AC Power")}},
           internalBattery(80, 100, {{"Power Source State", text("Battery Power")}})},
          BatteryStatus(80, false, false, false)},
-        {"a UPS alone", {Description{{"Type", text("UPS")},
-                                     {"Current Capacity", number(10)},
-                                     {"Max Capacity", number(100)}}},
+        {"a UPS alone",
+         {Description{{"Type", text("UPS")},
+                      {"Current Capacity", number(10)},
+                      {"Max Capacity", number(100)}}},
          std::nullopt},
         {"desktop: no power source", {}, std::nullopt},
     };
@@ -116,18 +114,19 @@ TEST_F(DarwinPowerSourcesTests, ValuesOfTheWrongTypeFallBack) {
           internalBattery(70, 100)},
          BatteryStatus(70, false, false, false)},
         {"truth values as numbers, a state of the wrong type, health as a number",
-         {internalBattery(50, 100, {{"Is Charging", number(1)},
-                                    {"Is Charged", text("true")},
-                                    {"Power Source State", true},
-                                    {"BatteryHealth", number(100)}})},
+         {internalBattery(50, 100,
+                          {{"Is Charging", number(1)},
+                           {"Is Charged", text("true")},
+                           {"Power Source State", true},
+                           {"BatteryHealth", number(100)}})},
          BatteryStatus(50, false, false, false)},
         {"times as text and truth",
-         {internalBattery(50, 100, {{"Time to Empty", text("245")},
-                                    {"Time to Full Charge", true}})},
+         {internalBattery(50, 100,
+                          {{"Time to Empty", text("245")}, {"Time to Full Charge", true}})},
          BatteryStatus(50, false, false, false)},
-        {"type as a truth value", {Description{{"Type", true},
-                                               {"Current Capacity", number(1)},
-                                               {"Max Capacity", number(2)}}},
+        {"type as a truth value",
+         {Description{
+             {"Type", true}, {"Current Capacity", number(1)}, {"Max Capacity", number(2)}}},
          std::nullopt},
         {"capacities missing", {Description{{"Type", text("InternalBattery")}}}, std::nullopt},
         {"no description for the first source",

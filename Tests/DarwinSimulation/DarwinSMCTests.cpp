@@ -3,17 +3,14 @@
 // makes of the bridge's statuses.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "OrrelinCore/SMC/SMCClient.hpp"
 #include "OrrelinCore/Samplers/FanSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
-#include "SMCShim/Transport/ImageFile.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 #include "SimulatedMacTest.hpp"
 
@@ -24,24 +21,6 @@ using Error = SMCClient::SMCError;
 
 constexpr std::int32_t kNotFound = -536870160;  // 0xE00002F0
 constexpr std::int32_t kIOError = -536870212;   // 0xE00002BC
-
-std::string fileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The image's keys as the simulated driver holds them.
-std::vector<SMCKey> imageKeys(const std::string& path) {
-    const auto keys = smc::parseImage(fileText(path));
-    EXPECT_TRUE(keys) << path;
-    std::vector<SMCKey> driverKeys;
-    for (const smc::MemoryKey& key : keys.value_or(std::vector<smc::MemoryKey>{})) {
-        driverKeys.push_back(SMCKey{key.code, key.type, key.size, key.bytes});
-    }
-    return driverKeys;
-}
 
 struct Readings {
     std::optional<Temperatures> temperatures;

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "SMCShim/Transport/ImageFile.hpp"
 #include "Simulation/SimulatedMac.hpp"
 
 namespace orrelin::darwin_simulation {
@@ -38,5 +42,20 @@ protected:
         return found == counts.end() ? 0 : found->second;
     }
 };
+
+// The keys of an SMC image file (the images the other tests use), as the simulated driver holds
+// them.
+inline std::vector<SMCKey> imageKeys(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const auto keys = smc::parseImage(text.str());
+    EXPECT_TRUE(keys) << path;
+    std::vector<SMCKey> driverKeys;
+    for (const smc::MemoryKey& key : keys.value_or(std::vector<smc::MemoryKey>{})) {
+        driverKeys.push_back(SMCKey{key.code, key.type, key.size, key.bytes});
+    }
+    return driverKeys;
+}
 
 }  // namespace orrelin::darwin_simulation
