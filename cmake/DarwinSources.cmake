@@ -28,7 +28,10 @@ function(orrelin_darwin_sources root)
     file(GLOB sensors ${depends}
         ${root}/Sources/OrrelinSensors/*.cpp
         ${root}/Sources/OrrelinSensors/Darwin/*.cpp
-        ${root}/Sources/OrrelinSensors/Darwin/*.mm)
+        ${root}/Sources/OrrelinSensors/Darwin/*.mm
+        ${root}/Sources/OrrelinSensors/Platform/*.cpp
+        ${root}/Sources/OrrelinSensors/Platform/Darwin/*.cpp
+        ${root}/Sources/OrrelinSensors/Platform/Darwin/*.mm)
     list(FILTER sensors EXCLUDE REGEX "/main\\.cpp$")
     file(GLOB monitor ${depends} ${root}/Sources/OrrelinMonitor/*.cpp)
     foreach(pattern IN LISTS ORRELIN_LINUX_ONLY_SOURCES)

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "OrrelinCore/Date.hpp"
-#include "OrrelinCore/Platform/LoginItem.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinCore/SensorFeed.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "OrrelinCore/Platform/Application.hpp"
+#include "OrrelinSensors/Platform/Application.hpp"
 #include "OrrelinCore/Samplers/FanSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinSensors/Bundle.hpp"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "OrrelinCore/Platform/Application.hpp"
-#include "OrrelinCore/Platform/LoginItem.hpp"
-#include "OrrelinCore/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/Platform/Application.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
+#include "OrrelinSensors/Platform/RunningApplications.hpp"
 #include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/SensorsHelper.hpp"
 

@@ -7,8 +7,26 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${ORRELIN_BUILD_DIR} --prefix
 if(status)
     message(FATAL_ERROR "install failed: ${status}")
 endif()
+
+# The installed headers are the library's public surface: nothing of the helper's own services
+# (its run loop and timers, the login item, the running instances and their lock) may be among
+# them.
+file(GLOB_RECURSE installed_headers RELATIVE ${WORK_DIR}/prefix/include
+    ${WORK_DIR}/prefix/include/*.hpp ${WORK_DIR}/prefix/include/*.h)
+if(NOT installed_headers)
+    message(FATAL_ERROR "no headers were installed")
+endif()
+foreach(header IN LISTS installed_headers)
+    file(READ ${WORK_DIR}/prefix/include/${header} text)
+    if(text MATCHES "(class|struct) (Application|Timer|RunLoopSystem|LoginItemService|RunningApplication|InstanceClaim)[ \n{;]"
+            OR text MATCHES "(instanceLockFile|claimInstance|runningInstances)\\(")
+        message(FATAL_ERROR "${header} declares one of the helper's own services")
+    endif()
+endforeach()
+
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build
     -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+    "-DINSTALLED_HEADERS=${installed_headers}"
     "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}"
     RESULT_VARIABLE status)
 if(status)

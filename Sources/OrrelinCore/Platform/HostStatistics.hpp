@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "OrrelinCore/Samplers/CPUSampler.hpp"
+#include "OrrelinCore/Platform/CPUTicks.hpp"
 
 namespace orrelin::platform {
 

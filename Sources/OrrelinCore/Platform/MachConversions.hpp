@@ -13,7 +13,7 @@
 #include "OrrelinCore/Platform/HostStatistics.hpp"
 #include "OrrelinCore/Platform/InterfaceAddresses.hpp"
 #include "OrrelinCore/Platform/KernelValues.hpp"
-#include "OrrelinCore/Samplers/CPUSampler.hpp"
+#include "OrrelinCore/Platform/CPUTicks.hpp"
 
 namespace orrelin::platform {
 

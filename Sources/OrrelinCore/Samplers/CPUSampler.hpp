@@ -9,18 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "OrrelinCore/Platform/CPUTicks.hpp"
+
 namespace orrelin {
-
-// One logical processor's cumulative tick counters, in the order the kernel's per-processor load
-// record stores them. They only grow, but wrap around at 2^32.
-struct CPUTicks {
-    std::uint32_t user = 0;    // ticks in user mode
-    std::uint32_t system = 0;  // ticks in system mode
-    std::uint32_t idle = 0;    // ticks idle
-    std::uint32_t nice = 0;    // ticks in user mode at lowered priority
-
-    bool operator==(const CPUTicks&) const = default;
-};
 
 // How one processor divided an interval, each from 0 to 1; the three add up to 1 up to
 // rounding. Nice time counts as user time.

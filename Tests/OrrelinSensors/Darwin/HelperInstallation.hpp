@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "OrrelinCore/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/Platform/RunningApplications.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 
 extern "C" char** environ;

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinCore/Platform/LoginItem.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "OrrelinCore/Samplers/CPUSampler.hpp"
+#include "OrrelinCore/Platform/CPUTicks.hpp"
 
 namespace orrelin::platform::detail {
 

@@ -1,6 +1,6 @@
 // The application run loop: the timer schedule (fixed grid, missed ticks skipped), tolerance as
 // timer slack, and termination requests, first on a clock the test moves, then on the machine.
-#include "OrrelinCore/Platform/Linux/ApplicationSystem.hpp"
+#include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

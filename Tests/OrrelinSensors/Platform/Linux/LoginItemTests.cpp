@@ -1,7 +1,7 @@
 // Login items as XDG autostart entries: where they live, how the executable is quoted, how the
 // status is read, and how changes succeed and fail, on temporary directories.
-#include "OrrelinCore/Platform/Linux/Autostart.hpp"
-#include "OrrelinCore/Platform/LoginItem.hpp"
+#include "OrrelinSensors/Platform/Linux/Autostart.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Running instances: where the instance lock lives, then the lock itself between this test
 // program and forked copies of it, which claim, find, terminate and outlive one another.
-#include "OrrelinCore/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/Platform/RunningApplications.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // Running instances on Linux: a POSIX record lock on a per-user lock file, whose holder the
 // kernel names (F_GETLK) and drops when the process ends.
-#include "OrrelinCore/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/Platform/RunningApplications.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

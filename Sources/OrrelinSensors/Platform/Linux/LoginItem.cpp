@@ -1,7 +1,7 @@
 // Login items on Linux: XDG autostart entries, written atomically and read back for their
 // Hidden key.
-#include "OrrelinCore/Platform/LoginItem.hpp"
-#include "OrrelinCore/Platform/Linux/Autostart.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
+#include "OrrelinSensors/Platform/Linux/Autostart.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "OrrelinCore/Platform/Environment.hpp"
-#include "OrrelinCore/Platform/Linux/ApplicationSystem.hpp"
+#include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
 
 namespace orrelin::platform {
 namespace {

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "OrrelinCore/Platform/Application.hpp"
-#include "OrrelinCore/Platform/LoginItem.hpp"
-#include "OrrelinCore/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/Platform/Application.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
+#include "OrrelinSensors/Platform/RunningApplications.hpp"
 
 namespace orrelin::platform {
 namespace {

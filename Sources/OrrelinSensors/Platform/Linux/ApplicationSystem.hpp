@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "OrrelinCore/Platform/Application.hpp"
+#include "OrrelinSensors/Platform/Application.hpp"
 
 namespace orrelin::platform {
 

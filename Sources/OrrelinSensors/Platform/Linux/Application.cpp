@@ -1,6 +1,6 @@
 // The application run loop on Linux: timers on CLOCK_MONOTONIC deadlines, termination requests
 // through a signalfd, tolerance as the thread's timer slack.
-#include "OrrelinCore/Platform/Linux/ApplicationSystem.hpp"
+#include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
 
 #include <poll.h>
 #include <sys/prctl.h>
