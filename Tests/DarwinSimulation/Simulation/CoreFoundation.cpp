@@ -424,18 +424,35 @@ Boolean CFNumberIsFloatType(CFNumberRef number) {
 
 namespace {
 
+// Stores the number as the integer type T: false when that loses anything (a fraction, or a
+// value out of T's range, which is clamped).
 template <class T>
 Boolean storeInteger(const NumberObject& number, void* out) {
-    long double value = number.floating ? number.real : static_cast<long double>(number.integer);
-    bool exact = !number.floating || std::trunc(number.real) == number.real;
-    if (value < static_cast<long double>(std::numeric_limits<T>::min())) {
-        value = std::numeric_limits<T>::min();
+    constexpr auto lowest = std::numeric_limits<T>::min();
+    constexpr auto highest = std::numeric_limits<T>::max();
+    T stored = 0;
+    bool exact = true;
+    if (number.floating) {
+        const double real = std::isnan(number.real) ? 0.0 : number.real;
+        exact = !std::isnan(number.real) && std::trunc(real) == real;
+        if (real <= static_cast<double>(lowest)) {
+            stored = lowest;
+            exact = exact && real == static_cast<double>(lowest);
+        } else if (real >= static_cast<double>(highest)) {
+            stored = highest;
+            exact = false;
+        } else {
+            stored = static_cast<T>(real);
+        }
+    } else if (number.integer < static_cast<std::int64_t>(lowest)) {
+        stored = lowest;
         exact = false;
-    } else if (value > static_cast<long double>(std::numeric_limits<T>::max())) {
-        value = std::numeric_limits<T>::max();
+    } else if (number.integer > static_cast<std::int64_t>(highest)) {
+        stored = highest;
         exact = false;
+    } else {
+        stored = static_cast<T>(number.integer);
     }
-    const T stored = number.floating ? static_cast<T>(value) : static_cast<T>(number.integer);
     std::memcpy(out, &stored, sizeof stored);
     return exact;
 }

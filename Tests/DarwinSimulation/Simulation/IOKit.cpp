@@ -298,7 +298,7 @@ CFTypeRef IOPSCopyPowerSourcesInfo(void) {
     auto* info = make<PowerSourcesInfoObject>("IOPSCopyPowerSourcesInfo");
     for (const auto& source : power.sources) {
         // The source handles and descriptions belong to the snapshot.
-        Object* handle = make<DictionaryObject>("IOPSCopyPowerSourcesInfo (a source)");
+        Object* handle = make<PowerSourceObject>("IOPSCopyPowerSourcesInfo (a source)");
         info->sources.push_back(handle);
         info->held.push_back(handle);
         DictionaryObject* description = nullptr;

@@ -77,6 +77,12 @@ struct DictionaryObject final : Object {
     void add(Object* key, Object* value);
 };
 
+// A power source's handle in the snapshot's list: opaque, only good for asking the snapshot
+// for its description.
+struct PowerSourceObject final : Object {
+    PowerSourceObject() : Object(Kind::powerSource) {}
+};
+
 // The power-source snapshot: the sources and their descriptions belong to it.
 struct PowerSourcesInfoObject final : Object {
     PowerSourcesInfoObject() : Object(Kind::powerSourcesInfo) {}
