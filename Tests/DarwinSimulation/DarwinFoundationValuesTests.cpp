@@ -59,6 +59,25 @@ TEST(DarwinFoundationValuesTests, ResourceValuesKeepOnlyTheTypesTheirKeysPromise
     }
 }
 
+TEST(DarwinFoundationValuesTests, OnlyTheResourceValuesAskedForAreKept) {
+    const VolumeResourceValues all{"Data", 1000, 400, true};
+    struct Row {
+        VolumeKeys keys;
+        VolumeResourceValues expected;
+    };
+    const Row rows[] = {
+        {allVolumeKeys, all},
+        {0, {}},
+        {volumeNameKey | volumeIsBrowsableKey, {"Data", std::nullopt, std::nullopt, true}},
+        {volumeTotalCapacityKey | volumeAvailableCapacityForImportantUsageKey,
+         {std::nullopt, 1000, 400, std::nullopt}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        EXPECT_EQ(onlyKeys(all, row.keys), row.expected);
+    }
+}
+
 TEST(DarwinFoundationValuesTests, OnlyTextsAreTexts) {
     EXPECT_EQ(textOf(text("0.1.0")), "0.1.0");
     EXPECT_EQ(textOf(number(1, true)), std::nullopt);  // a version written as a number

@@ -38,8 +38,13 @@ public:
 
 class NoVolumes final : public MountedVolumes {
 public:
-    std::optional<std::vector<MountedVolume>> mountedVolumes() override {
+    using MountedVolumes::mountedVolumes;
+
+    std::optional<std::vector<MountedVolume>> mountedVolumes(VolumeKeys) override {
         return std::vector<MountedVolume>{};
+    }
+    std::optional<VolumeResourceValues> resourceValues(const MountedVolume&, VolumeKeys) override {
+        return std::nullopt;
     }
 };
 

@@ -110,20 +110,7 @@ std::optional<VolumeResourceValues> urlResourceValues(NSURL* url, VolumeKeys key
     if (values == nil) {
         return std::nullopt;
     }
-    VolumeResourceValues resources = resourceValues(values);
-    if ((keys & volumeNameKey) == 0) {
-        resources.name.reset();
-    }
-    if ((keys & volumeTotalCapacityKey) == 0) {
-        resources.totalCapacity.reset();
-    }
-    if ((keys & volumeAvailableCapacityForImportantUsageKey) == 0) {
-        resources.availableCapacityForImportantUsage.reset();
-    }
-    if ((keys & volumeIsBrowsableKey) == 0) {
-        resources.isBrowsable.reset();
-    }
-    return resources;
+    return darwin::onlyKeys(resourceValues(values), keys);
 }
 
 class FoundationMountedVolumes final : public MountedVolumes {

@@ -27,6 +27,22 @@ VolumeResourceValues volumeResourceValues(const FoundationValue& name,
     return resources;
 }
 
+VolumeResourceValues onlyKeys(VolumeResourceValues values, VolumeKeys keys) {
+    if ((keys & volumeNameKey) == 0) {
+        values.name.reset();
+    }
+    if ((keys & volumeTotalCapacityKey) == 0) {
+        values.totalCapacity.reset();
+    }
+    if ((keys & volumeAvailableCapacityForImportantUsageKey) == 0) {
+        values.availableCapacityForImportantUsage.reset();
+    }
+    if ((keys & volumeIsBrowsableKey) == 0) {
+        values.isBrowsable.reset();
+    }
+    return values;
+}
+
 bool isPlainGroupComponent(std::string_view group) {
     return !group.empty() && group != "." && group != ".." &&
            group.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;

@@ -37,6 +37,9 @@ using FoundationValue = std::variant<std::monostate, std::string, FoundationNumb
                                                         const FoundationValue& availableCapacity,
                                                         const FoundationValue& isBrowsable);
 
+// `values` with only the resource values of `keys` kept; the others are absent.
+[[nodiscard]] VolumeResourceValues onlyKeys(VolumeResourceValues values, VolumeKeys keys);
+
 // Whether a group identifier is a single plain path component (not empty, ".", "..", and
 // without '/' or NUL), so that its container cannot lie outside the containers.
 [[nodiscard]] bool isPlainGroupComponent(std::string_view group);
