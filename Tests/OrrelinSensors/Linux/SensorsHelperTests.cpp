@@ -675,6 +675,30 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
 namespace orrelin {
 namespace {
 
+TEST_F(SensorsHelperTests, WithoutSensorsItSaysSoOnceAndKeepsPublishing) {
+    // An image that cannot be read is no SMC at all, whatever this machine has.
+    auto environment = sandbox->environment();
+    environment["ORRELIN_SMC_IMAGE"] = (directory.path() / "no-such.smc.json").string();
+    Process& helper = launch(*sandbox, {}, environment);
+    std::optional<SensorFeed> first;
+    ASSERT_TRUE(eventually(helperStartTime, [&] {
+        first = SensorFeedStore::read(sandbox->feed());
+        return first.has_value();
+    })) << helper.standardError();
+    EXPECT_EQ(first->temperatures, std::nullopt);
+    EXPECT_EQ(first->fans, std::nullopt);
+    std::optional<SensorFeed> next;
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
+        next = SensorFeedStore::read(sandbox->feed());
+        return next && next->timestamp > first->timestamp;
+    })) << "still publishing";
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(),
+              "No sensors found (no SMC or hwmon chip): publishing a feed without readings\n")
+        << "once, at start";
+}
+
 TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
     const fs::path image = directory.path() / "machine.smc.json";
     fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image);
