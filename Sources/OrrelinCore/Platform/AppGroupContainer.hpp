@@ -4,6 +4,8 @@
 // after the group in the user's runtime or cache directory, and there are no entitlements.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,5 +26,23 @@ namespace orrelin::platform {
 // '/' or NUL), so that no group can name a directory outside its base. Reads the live
 // environment on every call; creates nothing.
 [[nodiscard]] std::optional<std::filesystem::path> appGroupContainer(std::string_view group);
+
+// Creates the container `directory` (and any missing parent) for writing the feed into it. On
+// Linux the folders are made private to the user (0700, whatever the umask) and the container
+// must then be the user's own folder, not a symbolic link, so that nobody else can plant it; on
+// macOS the system made the container and it is private already. Absent on success, else the
+// description of the failure.
+[[nodiscard]] std::optional<std::string> prepareContainer(const std::filesystem::path& directory);
+
+// Whether a reader may trust the container `directory` and a file in it owned by `fileOwner`:
+// on Linux both must be the reading user's own (a container planted in a shared folder is not);
+// on macOS the system's container is always trusted.
+[[nodiscard]] bool containerIsReadersOwn(const std::filesystem::path& directory);
+[[nodiscard]] bool fileIsReadersOwn(uid_t fileOwner);
+
+// The mode of the files written into the container: 0600 on Linux, where the container sits in a
+// directory other users can reach; 0644 on macOS, where the container is private and the
+// application, another process of the user with a umask of its own, must read them.
+[[nodiscard]] mode_t containerFileMode();
 
 }  // namespace orrelin::platform

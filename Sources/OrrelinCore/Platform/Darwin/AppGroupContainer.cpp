@@ -5,6 +5,8 @@
 
 #include <Security/Security.h>
 
+#include <system_error>
+
 #include "OrrelinCore/Platform/Darwin/CFSupport.hpp"
 
 namespace orrelin::platform {
@@ -57,6 +59,29 @@ std::vector<std::string> entitledAppGroups() {
         names.push_back(std::move(*name));
     }
     return names;
+}
+
+// The system makes the container private to the user and hands it out; there is nothing of
+// anyone else's to guard against in it.
+std::optional<std::string> prepareContainer(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        return "cannot create the directory: " + error.message();
+    }
+    return std::nullopt;
+}
+
+bool containerIsReadersOwn(const std::filesystem::path&) {
+    return true;
+}
+
+bool fileIsReadersOwn(uid_t) {
+    return true;
+}
+
+mode_t containerFileMode() {
+    return 0644;
 }
 
 }  // namespace orrelin::platform

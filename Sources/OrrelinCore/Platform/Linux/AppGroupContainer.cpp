@@ -1,5 +1,9 @@
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
 
+#include <unistd.h>
+
+#include <system_error>
+
 #include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 
 namespace orrelin::platform {
@@ -25,6 +29,32 @@ std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {
         return std::nullopt;
     }
     return *base / group;
+}
+
+std::optional<std::string> prepareContainer(const std::filesystem::path& directory) {
+    std::error_code error;
+    detail::createPrivateDirectories(directory, error);
+    if (error) {
+        return "cannot create the directory: " + error.message();
+    }
+    // A container planted as a symbolic link, or someone else's folder, would take the feed
+    // wherever its owner wants it.
+    if (const std::string why = detail::notOwnFolder(directory); !why.empty()) {
+        return "the directory is not a private folder: " + why;
+    }
+    return std::nullopt;
+}
+
+bool containerIsReadersOwn(const std::filesystem::path& directory) {
+    return detail::notOwnFolder(directory).empty();
+}
+
+bool fileIsReadersOwn(uid_t fileOwner) {
+    return fileOwner == ::geteuid();
+}
+
+mode_t containerFileMode() {
+    return 0600;
 }
 
 }  // namespace orrelin::platform

@@ -83,8 +83,16 @@ LinuxMountedVolumes::~LinuxMountedVolumes() {
 bool LinuxMountedVolumes::readMountTable() {
     if (mountInfo_ < 0) {
         const fs::path path = root_ / "proc/self/mountinfo";
-        mountInfo_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        // Non-blocking and checked to be a regular file (as procfs files are): a FIFO planted
+        // under a made-up root must not hold the refresh up in open() forever.
+        mountInfo_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (mountInfo_ < 0) {
+            return false;
+        }
+        struct stat status {};
+        if (::fstat(mountInfo_, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(mountInfo_);
+            mountInfo_ = -1;
             return false;
         }
     }

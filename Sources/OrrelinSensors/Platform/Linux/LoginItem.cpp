@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 #include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
 
 namespace orrelin::platform {
@@ -135,10 +136,8 @@ std::optional<std::string> replaceAtomically(const fs::path& target, std::string
             error = errno;
         }
     }
-    // mkostemp creates the file for its owner only; an autostart entry is ordinarily readable.
-    if (error == 0 && fchmod(descriptor, 0644) != 0) {
-        error = errno;
-    }
+    // Like everything the helper creates, the entry is the user's alone: mkostemp made it 0600
+    // whatever the umask, and the desktop session that reads it runs as the user.
     if (close(descriptor) != 0 && error == 0) {
         error = errno;
     }
@@ -230,7 +229,7 @@ std::optional<LoginItemError> LoginItemService::registerItem() const {
         return LoginItemError{"The application's executable could not be found"};
     }
     std::error_code error;
-    fs::create_directories(*autostartDirectory_, error);
+    platform::detail::createPrivateDirectories(*autostartDirectory_, error);
     if (error) {
         return LoginItemError{describe("Could not create the autostart directory",
                                        *autostartDirectory_, error.value())};

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
+#include "Support/BlockingOpen.hpp"
 
 namespace orrelin::platform::mounts {
 namespace {
@@ -562,6 +564,17 @@ TEST(MountTableTests, GivesNoListWithoutAMountTable) {
     EXPECT_EQ(missing.mountedVolumes(), std::nullopt);
     LinuxMountedVolumes hwmonOnly(kFixtures / "hwmon-laptop", &fakeStatvfs);
     EXPECT_EQ(hwmonOnly.mountedVolumes(), std::nullopt);
+}
+
+TEST(MountTableTests, ANamedPipeInPlaceOfTheTableHoldsNothingUp) {
+    ScratchRoot root("mounts-fifo");
+    const fs::path table = root.path() / "proc/self/mountinfo";
+    ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0) << std::strerror(errno);
+    LinuxMountedVolumes volumes(root.path(), &fakeStatvfs);
+    std::optional<std::vector<MountedVolume>> listed{std::vector<MountedVolume>{}};
+    EXPECT_TRUE(
+        orrelin::testing::returnsWithoutAWriter(table, [&] { listed = volumes.mountedVolumes(); }));
+    EXPECT_EQ(listed, std::nullopt);
 }
 
 // Live: this machine's own table with the real statvfs. The root is always listed, browsable,

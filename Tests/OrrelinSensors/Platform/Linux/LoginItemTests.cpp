@@ -4,6 +4,7 @@
 #include "OrrelinSensors/Platform/LoginItem.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -88,14 +89,18 @@ TEST_F(LoginItemServiceTests, RegistersAndUnregistersTheEntry) {
     EXPECT_EQ(service.entryPath(), entry);
     EXPECT_EQ(service.status(), LoginItemStatus::notRegistered);
 
-    ASSERT_EQ(service.registerItem(), std::nullopt);  // creates the missing directories
+    // The missing directories and the entry are the user's alone, whatever the umask.
+    const mode_t umask = ::umask(0);
+    const auto registered = service.registerItem();
+    ::umask(umask);
+    ASSERT_EQ(registered, std::nullopt);
     EXPECT_EQ(service.status(), LoginItemStatus::enabled);
     EXPECT_EQ(readFile(entry),
               "[Desktop Entry]\nType=Application\nName=OrrelinSensors\n"
               "Exec=\"/opt/My Helper.app/OrrelinSensors\"\nTerminal=false\n");
     EXPECT_EQ(fs::status(entry).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                  fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(entry.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 
     // Registering again replaces the entry; a hidden one becomes visible again.
     writeFile(entry, "[Desktop Entry]\nHidden=true\n");
