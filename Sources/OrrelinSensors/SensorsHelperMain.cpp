@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/Platform/Application.hpp"
 #include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinSensors/Platform/RunningApplications.hpp"
-#include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/SensorsHelper.hpp"
 
 namespace orrelin::SensorsHelperMain {
@@ -100,6 +100,9 @@ void main(std::span<const std::string> arguments) {
     helper = std::make_shared<SensorsHelper>();
     helper->start();
     application.run();
+    // Ended here, not by the global's destructor at exit, when every function-local static made
+    // during the run is already gone.
+    helper.reset();
 }
 
 }  // namespace orrelin::SensorsHelperMain

@@ -41,8 +41,10 @@ struct ScheduledTimer {
     const Timer* handle;
     __weak NSTimer* timer;
 };
+// Never destroyed, like the application below: the helper's service, which has static storage,
+// gives up its timers only when the process ends, after every function-local static made later.
 std::vector<ScheduledTimer>& scheduledTimers() {
-    static std::vector<ScheduledTimer> timers;
+    static std::vector<ScheduledTimer>& timers = *new std::vector<ScheduledTimer>;
     return timers;
 }
 
@@ -83,8 +85,10 @@ void Timer::setTolerance(nanoseconds tolerance) {
 // mechanism and is kept only so that the same constructor exists on both systems.
 Application::Application(std::unique_ptr<RunLoopSystem> system) : system_(std::move(system)) {}
 
+// Never destroyed: -[NSApplication terminate:] ends the process with exit() from inside the run
+// loop, and the helper's service (static storage) still holds this application's timers then.
 Application& Application::shared() {
-    static Application application(nullptr);
+    static Application& application = *new Application(nullptr);
     return application;
 }
 
