@@ -10,11 +10,14 @@
 namespace orrelin::monitor {
 
 // Runs the monitor for `arguments` (the program's name first) and returns the exit status:
-// 0 when it ran (also when SIGINT or SIGTERM ended a --watch, after restoring the terminal),
-// 1 when a Prometheus file could not be written in a single-snapshot run (or when no pipe can
-// be made for the interrupt handling: the process is out of descriptors), 2 for a usage error or
-// a refused thresholds file (one line on standard error, nothing sampled). Call once, from the
-// main thread: it installs the process's handlers for SIGINT and SIGTERM.
+// 0 when it ran (also when SIGINT or SIGTERM ended a --watch, or `q` on a terminal, after
+// restoring the terminal), 1 when a Prometheus file could not be written in a single-snapshot
+// run, when standard output failed for a reason other than a closed pipe (one line on standard
+// error), or when no pipe can be made for the signal handling (the process is out of
+// descriptors), 2 for a usage error or a refused thresholds file (one line on standard error,
+// nothing sampled). When the reader of standard output has gone, the process ends as filters do,
+// killed by SIGPIPE (141 in a shell), without a word. Call once, from the main thread: it
+// ignores SIGPIPE and installs the process's handlers for SIGINT, SIGTERM and SIGWINCH.
 [[nodiscard]] int main(std::span<const std::string> arguments);
 
 }  // namespace orrelin::monitor

@@ -1,8 +1,18 @@
-// The command line, declared once for CLI11, which also writes --help from these declarations.
+// The command line, declared once for CLI11 (which also writes --help, wrapped here to 80
+// columns); every value is taken as text and judged here, so that each refusal is our own line.
 #include "OrrelinMonitor/MonitorOptions.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -26,27 +36,147 @@ constexpr std::string_view footer =
     "Percent figures take percent limits, the temperatures degrees Celsius; the battery warns "
     "at or below its limits. A non-empty NO_COLOR turns colour off.";
 
-// Seconds that must be finite and above zero (or at least zero when `zeroAllowed`).
-CLI::Validator seconds(bool zeroAllowed) {
-    return CLI::Validator(
-        [zeroAllowed](std::string& text) -> std::string {
-            double value = 0;
-            try {
-                std::size_t used = 0;
-                value = std::stod(text, &used);
-                if (used != text.size()) {
-                    return "'" + text + "' is not a number of seconds";
+constexpr std::size_t helpWidth = 80;
+constexpr double longestInterval = 86'400;  // a day: anything longer is surely a slip
+constexpr std::int64_t mostFrames = 1'000'000'000;
+constexpr std::size_t longestEcho = 24;  // of a refused value, quoted back in the message
+
+// The value as the user typed it, for a message: cut when long, and with anything that is not
+// plain printable ASCII shown as '?', so that the one line stays one line on any terminal.
+std::string echoed(std::string_view text) {
+    std::string result = "'";
+    for (std::size_t at = 0; at < text.size() && at < longestEcho; ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        result.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
+    }
+    return result + (text.size() > longestEcho ? "…'" : "'");
+}
+
+// A finite decimal number and nothing else. (strtod rather than from_chars, which the C++
+// library of the macOS toolchain lacks for floating point; the C locale is in force, so the
+// decimal point is a point.)
+std::optional<double> number(std::string_view text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Seconds from `lowest` to a day; the message names the range in seconds.
+std::variant<double, UsageError> seconds(std::string_view option, std::string_view text,
+                                         double lowest) {
+    const auto value = number(text);
+    if (!value || *value < lowest || *value > longestInterval) {
+        std::ostringstream message;
+        message << option << " must be a number of seconds from " << lowest << " to "
+                << longestInterval << ", not " << echoed(text);
+        return UsageError{message.str()};
+    }
+    return *value;
+}
+
+std::variant<std::int64_t, UsageError> frameCount(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range && !text.starts_with('-')) {
+        return UsageError{"--count must be at most " + std::to_string(mostFrames) +
+                          " (leave it out to run until interrupted)"};
+    }
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return UsageError{"--count must be a whole number of frames, 1 or more, not " +
+                          echoed(text)};
+    }
+    if (value < 1) {
+        return UsageError{"--count must be 1 or more, not " + echoed(text)};
+    }
+    if (value > mostFrames) {
+        return UsageError{"--count must be at most " + std::to_string(mostFrames) +
+                          " (leave it out to run until interrupted)"};
+    }
+    return value;
+}
+
+// One paragraph line cut at spaces into lines of at most `width` columns, every line after the
+// first indented to `indent`.
+void wrapLine(std::string_view line, std::size_t indent, std::size_t width, std::string& out) {
+    std::size_t column = 0;
+    const auto columns = [](std::string_view text) {
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    std::size_t at = 0;
+    // The leading part up to the indent (the option's name and its padding) stays whole.
+    while (at < line.size() && column < indent) {
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80) {
+            ++column;
+        }
+        out.push_back(line[at++]);
+    }
+    bool lineHasWord = false;
+    while (at < line.size()) {
+        const std::size_t wordEnd = std::min(line.find(' ', at), line.size());
+        const std::string_view word = line.substr(at, wordEnd - at);
+        const std::size_t wordColumns = columns(word);
+        if (lineHasWord && column + 1 + wordColumns > width) {
+            out.push_back('\n');
+            out.append(indent, ' ');
+            column = indent;
+            lineHasWord = false;
+        }
+        if (lineHasWord) {
+            out.push_back(' ');
+            ++column;
+        }
+        out.append(word);
+        column += wordColumns;
+        lineHasWord = true;
+        at = wordEnd;
+        while (at < line.size() && line[at] == ' ') {
+            ++at;
+        }
+    }
+    out.push_back('\n');
+}
+
+// CLI11's help with every line longer than `width` wrapped: an option's description continues
+// under its own column, any other line under its own first word.
+std::string wrapped(std::string_view help, std::size_t width) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < help.size()) {
+        std::size_t end = help.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = help.size();
+        }
+        const std::string_view line = help.substr(start, end - start);
+        start = end + 1;
+        if (line.size() <= width) {
+            out.append(line).push_back('\n');
+            continue;
+        }
+        const std::size_t leading = line.find_first_not_of(' ');
+        std::size_t indent = leading == std::string_view::npos ? 0 : leading;
+        if (line.substr(indent).starts_with("-")) {
+            // "  --name VALUE      Description": the description's column.
+            const std::size_t gap = line.find("  ", indent);
+            if (gap != std::string_view::npos) {
+                const std::size_t description = line.find_first_not_of(' ', gap);
+                if (description != std::string_view::npos && description < width / 2) {
+                    indent = description;
                 }
-            } catch (const std::exception&) {
-                return "'" + text + "' is not a number of seconds";
             }
-            if (!std::isfinite(value) || value < 0 || (value == 0 && !zeroAllowed)) {
-                return "'" + text + "' must be a number of seconds " +
-                       (zeroAllowed ? "of 0 or more" : "above 0");
-            }
-            return {};
-        },
-        zeroAllowed ? "SECONDS>=0" : "SECONDS>0");
+        }
+        wrapLine(line, indent, width, out);
+    }
+    return out;
 }
 
 }  // namespace
@@ -60,45 +190,44 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
     app.footer(std::string(footer));
     app.set_version_flag("--version", "orrelin " + std::string(monitorVersion()),
                          "Print the version and exit");
+    // Every value is taken as text and judged below, so that each refusal is a line of our own
+    // rather than the parsing library's; unknown words are collected rather than thrown.
+    app.allow_extras();
 
     MonitorOptions options;
-    double watch = 2.0;
-    std::int64_t count = 0;
+    std::string watch;
+    std::string count;
     std::string prometheus;
     std::string thresholds;
-    double volumeInterval = options.volumeInterval.count();
-    const std::map<std::string, SourceChoice> sources{{"auto", SourceChoice::automatic},
-                                                      {"feed", SourceChoice::feed},
-                                                      {"direct", SourceChoice::direct}};
-
-    CLI::Option* watchOption =
-        app.add_option("--watch", watch,
-                       "Redraw every SECONDS (default 2) until interrupted or --count frames")
+    std::string source;
+    std::string volumeInterval;
+    const auto valueOption = [&](const char* name, std::string& value, const char* help,
+                                 const char* type) {
+        return app.add_option(name, value, help)
+            ->type_name(type)
             ->expected(0, 1)
-            ->default_str("2")
-            ->type_name("[SECONDS]")
-            ->check(seconds(false));
-    CLI::Option* countOption = app.add_option("--count", count, "With --watch: stop after N frames")
-                                   ->type_name("N")
-                                   ->check(CLI::PositiveNumber)
-                                   ->needs(watchOption);
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    };
+
+    CLI::Option* watchOption = valueOption(
+        "--watch", watch, "Redraw every SECONDS (default 2) until interrupted or --count frames",
+        "[SECONDS]");
+    CLI::Option* countOption =
+        valueOption("--count", count, "With --watch: stop after N frames", "N");
     app.add_flag("--json", options.json, "Print each snapshot as one JSON object per line");
-    CLI::Option* prometheusOption = app.add_option(
+    CLI::Option* prometheusOption = valueOption(
         "--prometheus", prometheus,
-        "Write each snapshot to FILE in the Prometheus text format (replaced atomically)");
-    prometheusOption->type_name("FILE");
-    app.add_option("--source", options.source,
-                   "Sensor data from the helper's feed, the SMC directly, or auto (default: the "
-                   "feed inside the App Sandbox, else direct)")
-        ->type_name("feed|direct|auto")
-        ->transform(CLI::CheckedTransformer(sources));
-    app.add_option("--volume-interval", volumeInterval,
-                   "List the volumes at most every SECONDS (default 60)")
-        ->type_name("SECONDS")
-        ->check(seconds(true));
-    CLI::Option* thresholdsOption =
-        app.add_option("--thresholds", thresholds, "Alert limits from a JSON file (see below)");
-    thresholdsOption->type_name("FILE");
+        "Write each snapshot to FILE in the Prometheus text format (replaced atomically)", "FILE");
+    CLI::Option* sourceOption = valueOption(
+        "--source", source,
+        "Sensor data from the helper's feed, the SMC directly, or auto (default: the feed inside "
+        "the App Sandbox, else direct)",
+        "feed|direct|auto");
+    CLI::Option* volumeOption =
+        valueOption("--volume-interval", volumeInterval,
+                    "List the volumes at most every SECONDS (default 60)", "SECONDS");
+    CLI::Option* thresholdsOption = valueOption(
+        "--thresholds", thresholds, "Alert limits from a JSON file (see below)", "FILE");
     app.add_flag("--all", options.allTemperatures,
                  "Show every temperature reading, not only the hottest of each group");
 
@@ -113,36 +242,90 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForHelp&) {
-        return InformationRequest{app.help()};
+        return InformationRequest{wrapped(app.help(), helpWidth)};
     } catch (const CLI::CallForVersion& version) {
         return InformationRequest{std::string(version.what()) + "\n"};
-    } catch (const CLI::ParseError& error) {
-        std::string message = error.what();
-        // CLI11's own messages are one line, but keep that promise whatever the text.
-        for (char& character : message) {
-            if (character == '\n') {
-                character = ' ';
+    } catch (const CLI::ParseError&) {
+        // What is left is a value given to a flag ("--json=yes"): name the flag.
+        for (std::size_t index = 1; index < arguments.size(); ++index) {
+            for (const std::string_view flag : {"--json", "--all", "--help", "--version"}) {
+                if (arguments[index].starts_with(std::string(flag) + "=")) {
+                    return UsageError{std::string(flag) + " takes no value, not " +
+                                      echoed(arguments[index].substr(flag.size() + 1))};
+                }
             }
         }
-        return UsageError{message};
+        return UsageError{"the command line cannot be read"};
     }
 
+    if (const auto extras = app.remaining(); !extras.empty()) {
+        const std::string& first = extras.front();
+        return UsageError{first.starts_with("-") && number(first) == std::nullopt
+                              ? "unknown option " + echoed(first)
+                              : "unexpected argument " + echoed(first)};
+    }
+    // An option given without its value ("--count" last, or before another option).
+    const auto missing = [](const CLI::Option* option, const std::string& value) {
+        return option->count() > 0 && value.empty();
+    };
     if (watchOption->count() > 0) {
-        options.watch = MonitorOptions::Seconds(watch);
+        if (watch.empty()) {
+            options.watch = MonitorOptions::Seconds(2.0);
+        } else {
+            const auto parsed = seconds("--watch", watch, 0.1);
+            if (const auto* error = std::get_if<UsageError>(&parsed)) {
+                return *error;
+            }
+            options.watch = MonitorOptions::Seconds(std::get<double>(parsed));
+        }
     }
     if (countOption->count() > 0) {
-        options.count = count;
+        if (count.empty()) {
+            return UsageError{"--count needs a number of frames"};
+        }
+        if (!options.watch) {
+            return UsageError{"--count needs --watch"};
+        }
+        const auto parsed = frameCount(count);
+        if (const auto* error = std::get_if<UsageError>(&parsed)) {
+            return *error;
+        }
+        options.count = std::get<std::int64_t>(parsed);
     }
     if (prometheusOption->count() > 0) {
-        if (prometheus.empty()) {
-            return UsageError{"--prometheus: the file name is empty"};
+        if (missing(prometheusOption, prometheus)) {
+            return UsageError{"--prometheus needs a file name"};
         }
         options.prometheusFile = prometheus;
     }
+    if (sourceOption->count() > 0) {
+        static const std::map<std::string, SourceChoice, std::less<>> sources{
+            {"auto", SourceChoice::automatic},
+            {"feed", SourceChoice::feed},
+            {"direct", SourceChoice::direct}};
+        const auto found = sources.find(source);
+        if (found == sources.end()) {
+            return UsageError{"--source must be feed, direct or auto" +
+                              (source.empty() ? std::string() : ", not " + echoed(source))};
+        }
+        options.source = found->second;
+    }
+    if (volumeOption->count() > 0) {
+        if (missing(volumeOption, volumeInterval)) {
+            return UsageError{"--volume-interval needs a number of seconds"};
+        }
+        const auto parsed = seconds("--volume-interval", volumeInterval, 0);
+        if (const auto* error = std::get_if<UsageError>(&parsed)) {
+            return *error;
+        }
+        options.volumeInterval = MonitorOptions::Seconds(std::get<double>(parsed));
+    }
     if (thresholdsOption->count() > 0) {
+        if (missing(thresholdsOption, thresholds)) {
+            return UsageError{"--thresholds needs a file name"};
+        }
         options.thresholdsFile = thresholds;
     }
-    options.volumeInterval = MonitorOptions::Seconds(volumeInterval);
     return options;
 }
 

@@ -1,6 +1,6 @@
 // The monitor's command line: what to show, how often, where the sensor data comes from and
-// which alert limits apply. Parsed with CLI11; a mistake ends the program with status 2 and one
-// line on standard error before anything is sampled.
+// which alert limits apply. Parsed with CLI11, each value judged here; a mistake ends the program
+// with status 2 and one line on standard error before anything is sampled.
 #pragma once
 
 #include <chrono>
@@ -56,8 +56,10 @@ struct UsageError {
 using CommandLine = std::variant<MonitorOptions, InformationRequest, UsageError>;
 
 // What `arguments` (the program's name first) ask for. The default interval of a bare --watch is
-// 2 seconds; intervals must be positive and finite (the volume interval may be 0, which lists
-// the volumes on every frame), --count at least 1 and only with --watch.
+// 2 seconds; --watch takes 0.1 to 86400 seconds, --volume-interval 0 to 86400 (0 lists the
+// volumes on every frame), --count 1 to 1000000000 and only with --watch. Every refusal is one
+// line of the program's own words, naming the option and what it takes; --help is wrapped to 80
+// columns.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const std::string> arguments);
 
 }  // namespace orrelin::monitor

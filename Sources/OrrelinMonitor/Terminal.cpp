@@ -1,6 +1,11 @@
 // Column counting, truncation, alert markers and colours, and in-place redrawing.
 #include "OrrelinMonitor/Terminal.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
+
 namespace orrelin::monitor {
 namespace {
 
@@ -21,7 +26,122 @@ std::size_t controlSequenceLength(std::string_view text, std::size_t at) {
     return end < text.size() ? end - at + 1 : text.size() - at;
 }
 
+// The code point of the valid, shortest-form UTF-8 sequence at `at` and its length; absent when
+// no valid sequence starts there.
+std::optional<std::pair<char32_t, std::size_t>> decode(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t point = 0;
+    char32_t lowest = 0;
+    if (lead < 0x80) {
+        return std::pair{static_cast<char32_t>(lead), std::size_t{1}};
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        point = lead & 0x1F;
+        lowest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        point = lead & 0x0F;
+        lowest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        point = lead & 0x07;
+        lowest = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (at + length > text.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t index = 1; index < length; ++index) {
+        if ((byte(at + index) & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        point = (point << 6) | (byte(at + index) & 0x3F);
+    }
+    if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return std::pair{point, length};
+}
+
+void appendUTF8(std::string& out, char32_t point) {
+    if (point < 0x80) {
+        out.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
+}
+
+constexpr std::string_view replacement = "\uFFFD";
+
+// Characters that reorder the text around them on the screen.
+bool isBidirectionalControl(char32_t point) {
+    return (point >= 0x200E && point <= 0x200F) || (point >= 0x202A && point <= 0x202E) ||
+           (point >= 0x2066 && point <= 0x2069) || point == 0x061C;
+}
+
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = decode(text, at);
+        if (!decoded) {
+            out.append(replacement);
+            ++at;
+            continue;
+        }
+        const auto [point, length] = *decoded;
+        if (point < 0x20) {
+            appendUTF8(out, 0x2400 + point);  // the control pictures: "␀" to "␟"
+        } else if (point == 0x7F) {
+            appendUTF8(out, 0x2421);  // "␡"
+        } else if ((point >= 0x80 && point <= 0x9F) || isBidirectionalControl(point)) {
+            out.append(replacement);
+        } else {
+            out.append(text.substr(at, length));
+        }
+        at += length;
+    }
+    return out;
+}
+
+std::string asciiOnly(std::string_view text) {
+    static constexpr std::pair<char32_t, char> plain[] = {
+        {0x2581, '_'}, {0x2582, '.'}, {0x2583, ':'}, {0x2584, '-'}, {0x2585, '='},
+        {0x2586, '+'}, {0x2587, '*'}, {0x2588, '#'}, {0x00B7, '|'}, {0x2026, '~'},
+        {0x2013, '-'}, {0x00D7, 'X'}, {0x00B0, ' '}, {0x2007, ' '}, {0x00A0, ' '},
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = decode(text, at);
+        if (!decoded) {
+            out.push_back('?');
+            ++at;
+            continue;
+        }
+        const auto [point, length] = *decoded;
+        if (point < 0x80) {
+            out.push_back(static_cast<char>(point));
+        } else {
+            const auto* found = std::find_if(std::begin(plain), std::end(plain),
+                                             [&](const auto& pair) { return pair.first == point; });
+            out.push_back(found == std::end(plain) ? '?' : found->second);
+        }
+        at += length;
+    }
+    return out;
+}
 
 std::size_t displayWidth(std::string_view text) {
     std::size_t width = 0;

@@ -25,6 +25,19 @@ namespace orrelin::monitor {
 // `text` followed by spaces up to `width` columns (cut first when it is wider).
 [[nodiscard]] std::string padToWidth(std::string_view text, std::size_t width);
 
+// `text` from outside the program (a feed's version or keys, a volume's label, any name the
+// machine reports) made safe to draw: every C0 control and DEL shows as its Unicode control
+// picture (ESC as "␛", a line feed as "␊"), and every C1 control, bidirectional override and
+// byte that is not part of valid UTF-8 as "�" (U+FFFD), so that the text can neither move the
+// cursor nor send the terminal a command, and each replacement takes one column.
+[[nodiscard]] std::string printable(std::string_view text);
+
+// `text` (a frame, with or without colour sequences) for a terminal whose locale is not UTF-8:
+// each character the monitor writes outside ASCII becomes one plain ASCII character in the same
+// column (bars "_.:-=+*#", "·" as "|", "…" as "~", "–" as "-", "×" as "X", "°" and the figure
+// space as a space), and anything else outside ASCII as "?".
+[[nodiscard]] std::string asciiOnly(std::string_view text);
+
 // The character that marks a figure's alert level, with or without colour: a space for none,
 // "!" for warning, "×" (U+00D7) for critical.
 [[nodiscard]] std::string_view marker(AlertLevel level);

@@ -1,8 +1,9 @@
 // The text view's layout. Every line is a label column, a marker column and a value; lists of
 // figures (processors, memory parts, temperatures, fans) are wrapped onto continuation lines
 // under the value column instead of running past the width, and single texts that come from the
-// machine (names, versions) are cut with an ellipsis. A command that the reader is to paste is
-// never cut: it goes whole onto a line of its own when it does not fit the column.
+// machine (names, versions) are made printable first (a feed or a label may hold anything,
+// escape sequences included) and then cut with an ellipsis. A command that the reader is to paste
+// is never cut: it goes whole onto a line of its own when it does not fit the column.
 #include "OrrelinMonitor/TextView.hpp"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ void machineLines(Frame& frame, const SystemSnapshot& snapshot, const SystemInfo
     for (const auto* part : {&machine.modelIdentifier, &machine.chip}) {
         if (*part && !(*part)->empty()) {
             identity += identity.empty() ? "" : std::string(separator);
-            identity += **part;
+            identity += printable(**part);
         }
     }
     frame.text("Machine", identity.empty() ? absent : identity);
@@ -130,7 +131,8 @@ void machineLines(Frame& frame, const SystemSnapshot& snapshot, const SystemInfo
     const std::size_t room = frame.valueWidth() - std::min(frame.valueWidth(), displayWidth(tail));
     frame.text(
         "System",
-        truncateToWidth(machine.osVersion.empty() ? absent : machine.osVersion, room) + tail);
+        truncateToWidth(machine.osVersion.empty() ? absent : printable(machine.osVersion), room) +
+            tail);
 
     const auto sampled = rfc3339(snapshot.timestamp);
     frame.text("Uptime", joined({Formatting::duration(snapshot.uptime), separator, "sampled ",
@@ -207,6 +209,7 @@ void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
         std::string space;
     };
     std::vector<Figures> figures;
+    std::vector<std::string> names;
     std::size_t nameWidth = 0;
     std::size_t figuresWidth = 0;
     for (const VolumeUsage& volume : snapshot.volumes) {
@@ -216,19 +219,18 @@ void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                               Formatting::bytes(volume.total, false)})};
         figuresWidth =
             std::max(figuresWidth, displayWidth(entry.percent) + displayWidth(entry.space));
-        nameWidth = std::max(nameWidth, displayWidth(volume.name));
+        names.push_back(printable(volume.name.empty() ? volume.path : volume.name));
+        nameWidth = std::max(nameWidth, displayWidth(names.back()));
         figures.push_back(std::move(entry));
     }
     // Names take what the figures leave, up to a limit, so that the figures line up.
     const std::size_t room = frame.valueWidth() - std::min(frame.valueWidth(), figuresWidth + 2);
     nameWidth = std::min({nameWidth, volumeNameWidth, room});
     for (std::size_t index = 0; index < snapshot.volumes.size(); ++index) {
-        const VolumeUsage& volume = snapshot.volumes[index];
         const Figures& entry = figures[index];
-        frame.line(
-            index == 0 ? "Disk" : "", entry.level,
-            joined({padToWidth(volume.name.empty() ? volume.path : volume.name, nameWidth), "  ",
-                    coloured(entry.percent, entry.level, frame.colour()), entry.space}));
+        frame.line(index == 0 ? "Disk" : "", entry.level,
+                   joined({padToWidth(names[index], nameWidth), "  ",
+                           coloured(entry.percent, entry.level, frame.colour()), entry.space}));
     }
 }
 
@@ -263,7 +265,7 @@ void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds
                          (battery.isCharging ? " to full" : " left")});
     }
     if (battery.health) {
-        items.push_back({"health " + *battery.health});
+        items.push_back({"health " + printable(*battery.health)});
     }
     frame.items("Battery", "", items);
 }
@@ -302,8 +304,9 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
         std::vector<Item> items;
         for (const TemperatureReading& reading : temperatures.readings) {
             if (reading.group == group) {
-                items.push_back({reading.key + " " + Formatting::celsius(reading.celsius),
-                                 temperatureLevel(settings.thresholds, group, reading.celsius)});
+                items.push_back(
+                    {printable(reading.key) + " " + Formatting::celsius(reading.celsius),
+                     temperatureLevel(settings.thresholds, group, reading.celsius)});
             }
         }
         frame.items(first ? label : "", padToWidth(rawValue(group), 10), items, "  ");
@@ -318,7 +321,7 @@ void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
     }
     std::vector<Item> items;
     for (const FanReading& fan : snapshot.fans->readings) {
-        std::string text = fan.name() + " " + Formatting::rpm(fan.rpm);
+        std::string text = printable(fan.name()) + " " + Formatting::rpm(fan.rpm);
         if (const auto fraction = fan.fraction()) {
             text += " " + Formatting::percent(*fraction, 0);
         }
@@ -327,12 +330,17 @@ void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
     frame.items("Fans", "", items);
 }
 
+bool hasReadings(const SystemSnapshot& snapshot) {
+    return (snapshot.temperatures && !snapshot.temperatures->readings.empty()) ||
+           (snapshot.fans && !snapshot.fans->readings.empty());
+}
+
 void sensorLines(Frame& frame, const SystemSnapshot& snapshot, const TextViewSettings& settings) {
     const SensorAvailability& sensors = snapshot.sensors;
     std::vector<Item> items;
     switch (sensors.kind()) {
         case SensorAvailability::Kind::helper:
-            items.push_back({"helper " + sensors.version().value_or("")});
+            items.push_back({"helper " + printable(sensors.version().value_or(""))});
             break;
         case SensorAvailability::Kind::helperStale: {
             const auto lastSeen = sensors.lastSeen();
@@ -341,14 +349,16 @@ void sensorLines(Frame& frame, const SystemSnapshot& snapshot, const TextViewSet
             break;
         }
         case SensorAvailability::Kind::direct:
-            items.push_back({"read directly from the SMC"});
+            // A direct source that found neither a temperature nor a fan has no chip to read.
+            items.push_back({hasReadings(snapshot) ? "read directly from the SMC"
+                                                   : "no sensors found: no SMC or hwmon chip"});
             break;
         case SensorAvailability::Kind::helperMissing:
             items.push_back({"helper not running"});
             break;
     }
     if (sensors.needsHelper()) {
-        items.push_back({"start it: " + settings.helperCommand, AlertLevel::none, true});
+        items.push_back({"start it: " + printable(settings.helperCommand), AlertLevel::none, true});
     }
     frame.items("Sensors", "", items);
 }

@@ -28,6 +28,7 @@ int rename(const char *, const char *);
 int kill(pid_t, int);
 int pipe(int[2]);
 int isatty(int);
+pid_t getpgrp(void);
 #ifdef __cplusplus
 }
 #endif

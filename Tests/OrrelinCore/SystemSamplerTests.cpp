@@ -59,8 +59,7 @@ protected:
     std::shared_ptr<FakeProcessInfo> process = std::make_shared<FakeProcessInfo>();
     std::shared_ptr<FakeKernelValues> kernel = std::make_shared<FakeKernelValues>();
     std::shared_ptr<FakePowerSources> powerSources = std::make_shared<FakePowerSources>();
-    std::shared_ptr<FakeInterfaceAddresses> interfaces =
-        std::make_shared<FakeInterfaceAddresses>();
+    std::shared_ptr<FakeInterfaceAddresses> interfaces = std::make_shared<FakeInterfaceAddresses>();
     std::shared_ptr<FakeMountedVolumes> volumes = std::make_shared<FakeMountedVolumes>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
 };
@@ -95,11 +94,9 @@ TEST_F(SystemSamplerTests, TheVolumeListIsRefreshedOncePerInterval) {
         bool refreshed;
     };
     const Row rows[] = {
-        {60s, 10s, false},
-        {60s, 59'999ms, false},
+        {60s, 10s, false},  {60s, 59'999ms, false},
         {60s, 60s, true},  // reached when the elapsed time is not less than the interval
-        {60s, 3600s, true},
-        {0s, 0s, true},  // interval zero: every call lists the volumes
+        {60s, 3600s, true}, {0s, 0s, true},  // interval zero: every call lists the volumes
         {0s, 1ns, true},
     };
     for (const Row& row : rows) {
@@ -118,16 +115,20 @@ TEST_F(SystemSamplerTests, TheVolumeListIsRefreshedOncePerInterval) {
     }
 }
 
+// Each enumeration takes 20 s here (a slow network mount): the interval still counts from the
+// instant before it, or every slow enumeration would push the later ones back by its length.
 TEST_F(SystemSamplerTests, TheNextRefreshCountsFromTheInstantBeforeTheEnumeration) {
+    volumes->duringListing = [this] { clock->advance(20s); };
     SystemSampler sampler = make(60s, SensorSource::direct());
-    (void)sampler.sample();
-    clock->advance(60s);
-    (void)sampler.sample();  // refreshes at t = 60
-    clock->advance(59s);
-    (void)sampler.sample();  // 59 s after the last refresh: reused
+    (void)sampler.sample();  // refreshes at t = 0, done at t = 20
+    clock->advance(40s);
+    (void)sampler.sample();  // t = 60: refreshes again, done at t = 80
+    EXPECT_EQ(volumes->calls, 2);
+    clock->advance(39s);
+    (void)sampler.sample();  // t = 119, 59 s after the last refresh began: reused
     EXPECT_EQ(volumes->calls, 2);
     clock->advance(1s);
-    (void)sampler.sample();
+    (void)sampler.sample();  // t = 120
     EXPECT_EQ(volumes->calls, 3);
 }
 
@@ -189,8 +190,7 @@ TEST_F(SystemSamplerFeedTests, NoUsableFeedMeansTheHelperIsMissing) {
     const Row rows[] = {
         {"no file", nullptr},
         {"invalid JSON", "{\"format\": 1,"},
-        {"format 2",
-         R"({"format":2,"timestamp":"2026-12-16T00:00:00Z","helperVersion":"1.2.3"})"},
+        {"format 2", R"({"format":2,"timestamp":"2026-12-16T00:00:00Z","helperVersion":"1.2.3"})"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

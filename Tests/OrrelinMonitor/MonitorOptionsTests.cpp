@@ -76,7 +76,7 @@ TEST(MonitorOptionsTests, RefusesEachMistakeWithOneLine) {
         {{"--bogus"}, "--bogus"},
         {{"extra"}, "extra"},
         {{"--watch", "soon"}, "soon"},
-        {{"--watch", "0"}, "above 0"},
+        {{"--watch", "0"}, "from 0.1 to 86400"},
         {{"--watch", "-1"}, "-1"},
         {{"--watch", "inf"}, "inf"},
         {{"--watch", "nan"}, "nan"},
@@ -105,6 +105,88 @@ TEST(MonitorOptionsTests, RefusesEachMistakeWithOneLine) {
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         EXPECT_NE(message.find(row.mentions), std::string::npos) << message;
     }
+}
+
+// The refusals in our own words: the exact line, whatever the parsing library would have said
+// (its validator names, "Could not convert", a huge value written out in all its digits).
+TEST(MonitorOptionsTests, SaysEachRefusalInItsOwnPlainWords) {
+    struct Row {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::vector<Row> rows{
+        {{"--source", "foo"}, "--source must be feed, direct or auto, not 'foo'"},
+        {{"--source"}, "--source must be feed, direct or auto"},
+        {{"--watch", "--count", "0"}, "--count must be 1 or more, not '0'"},
+        {{"--watch", "--count", "-3"}, "--count must be 1 or more, not '-3'"},
+        {{"--watch", "--count", "1e3"},
+         "--count must be a whole number of frames, 1 or more, not '1e3'"},
+        {{"--watch", "--count", "99999999999999999999999"},
+         "--count must be at most 1000000000 (leave it out to run until interrupted)"},
+        {{"--watch", "--count"}, "--count needs a number of frames"},
+        {{"--count", "3"}, "--count needs --watch"},
+        {{"--watch", "-1"}, "--watch must be a number of seconds from 0.1 to 86400, not '-1'"},
+        {{"--watch", "nan"}, "--watch must be a number of seconds from 0.1 to 86400, not 'nan'"},
+        {{"--watch", "1e308"},
+         "--watch must be a number of seconds from 0.1 to 86400, not '1e308'"},
+        {{"--watch", "0.05"}, "--watch must be a number of seconds from 0.1 to 86400, not '0.05'"},
+        {{"--volume-interval", "-5"},
+         "--volume-interval must be a number of seconds from 0 to 86400, not '-5'"},
+        {{"--volume-interval"}, "--volume-interval needs a number of seconds"},
+        {{"--watch", std::string(40, '9')},
+         "--watch must be a number of seconds from 0.1 to 86400, not '999999999999999999999999…'"},
+        {{"--watch", "\x1b[2J"},
+         "--watch must be a number of seconds from 0.1 to 86400, not '?[2J'"},
+        {{"--prometheus"}, "--prometheus needs a file name"},
+        {{"--thresholds"}, "--thresholds needs a file name"},
+        {{"--json=maybe"}, "--json takes no value, not 'maybe'"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--watch", "2", "3"}, "unexpected argument '3'"},
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const auto& argument : row.arguments) {
+            line += argument + " ";
+        }
+        SCOPED_TRACE(line);
+        const CommandLine parsed = parse(row.arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+        EXPECT_EQ(std::get<UsageError>(parsed).message, row.message);
+    }
+}
+
+TEST(MonitorOptionsTests, WrapsItsHelpToEightyColumns) {
+    const CommandLine help = parse({"--help"});
+    ASSERT_TRUE(std::holds_alternative<InformationRequest>(help));
+    const std::string& text = std::get<InformationRequest>(help).text;
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        std::size_t columns = 0;
+        for (const char byte : line) {
+            columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+        }
+        EXPECT_LE(columns, 80u) << line;
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_GT(lines, 10u);
+    // Wrapping keeps every word: the longest description is there whole.
+    std::string joined;
+    for (const char character : text) {
+        if (character == '\n' || character == ' ') {
+            if (!joined.empty() && joined.back() != ' ') {
+                joined.push_back(' ');
+            }
+        } else {
+            joined.push_back(character);
+        }
+    }
+    EXPECT_NE(joined.find("Sensor data from the helper's feed, the SMC directly, or auto"),
+              std::string::npos)
+        << text;
 }
 
 TEST(MonitorOptionsTests, AnswersHelpAndVersion) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,7 +209,8 @@ TEST(TextViewTests, ShowsEveryAbsentFigureAsAbsent) {
         {"Battery", "none"},
         {"Temperatures", "none"},
         {"Fans", "none"},
-        {"Sensors", "read directly from the SMC"},
+        // Read directly, and nothing found to read.
+        {"Sensors", "no sensors found: no SMC or hwmon chip"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -381,6 +383,81 @@ TEST(TextViewTests, SaysWhereTheSensorDataCameFromAndHowToStartTheHelper) {
     }
 }
 
+TEST(TextViewTests, SaysSoWhenTheDirectSourceFindsNoSensorsAtAll) {
+    struct Row {
+        const char* name;
+        std::optional<Temperatures> temperatures;
+        std::optional<Fans> fans;
+        const char* text;
+    };
+    const std::vector<Row> rows{
+        {"neither", std::nullopt, std::nullopt, "no sensors found: no SMC or hwmon chip"},
+        {"both empty", Temperatures(std::vector<TemperatureReading>{}),
+         Fans(std::vector<FanReading>{}), "no sensors found: no SMC or hwmon chip"},
+        {"a fan only", std::nullopt, Fans({{0, 1500, std::nullopt, std::nullopt}}),
+         "read directly from the SMC"},
+        {"a temperature only", Temperatures({{"TC0P", SensorGroup::cpu, 50}}), std::nullopt,
+         "read directly from the SMC"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemSnapshot snapshot = laptopSnapshot();
+        snapshot.sensors = SensorAvailability::direct();
+        snapshot.temperatures = row.temperatures;
+        snapshot.fans = row.fans;
+        const auto lines = section(renderText(snapshot, laptopMachine(), {}), "Sensors");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(labelColumns + 2), row.text);
+    }
+}
+
+// Text that comes from outside (a feed's version and keys, a volume's label, the machine's own
+// names) cannot reach the terminal as control: an escape sequence that would retitle the window,
+// clear the screen and forge a line shows as harmless pictures on its own line.
+TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
+    const std::string attack = "\x1b]0;owned\x07\x1b[2J\r\nFAKE";
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.sensors = SensorAvailability::helper("1.0" + attack);
+    snapshot.temperatures = Temperatures({{"TC0P" + attack, SensorGroup::cpu, 50}});
+    // A label's decoded escapes: C1 CSI (as UTF-8 and as a lone byte), a stray continuation
+    // byte, a cut sequence and a right-to-left override.
+    snapshot.volumes = {{"Data\u009B2J\x9b\x80\xE2\x82 \u202Etxt" + attack, "/media/data",
+                         1'000'000'000, 500'000'000}};
+    const SystemInfo machine{"chip\x1b[31m", "model\x7f", "OS\x1b[H", 4};
+    TextViewSettings settings;
+    settings.allTemperatures = true;
+    const std::string frame = renderText(snapshot, machine, settings);
+    // Every line is one of the view's own: nothing starts a line of its own making.
+    const std::vector<std::string> labels{"Machine", "System",       "Uptime", "CPU",
+                                          "Memory",  "Swap",         "Disk",   "Network",
+                                          "Battery", "Temperatures", "Fans",   "Sensors"};
+    std::vector<std::string> seen;
+    for (const std::string& line : linesOf(frame)) {
+        if (!labelOf(line).empty()) {
+            seen.push_back(labelOf(line));
+        }
+        EXPECT_TRUE(line.starts_with(labelOf(line))) << line;
+    }
+    EXPECT_EQ(seen, labels) << frame;
+    for (std::size_t at = 0; at < frame.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(frame[at]);
+        ASSERT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << at << ": " << frame;
+        if (byte == 0xC2 && at + 1 < frame.size()) {
+            const auto next = static_cast<unsigned char>(frame[at + 1]);
+            EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "a C1 control at " << at;
+        }
+    }
+    EXPECT_EQ(frame.find("\u202E"), std::string::npos);
+    EXPECT_NE(frame.find("helper 1.0␛]0;owned␇␛[2J␍␊FAKE"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("TC0P␛]0;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Data�2J���� �txt␛]0"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("model␡ · chip␛[31m"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("OS␛[H"), std::string::npos) << frame;
+    for (const std::string& line : linesOf(frame)) {
+        EXPECT_LE(displayWidth(line), 80u) << line;
+    }
+}
+
 TEST(TextViewTests, ShowsTheCommandToStartTheHelperWholeHoweverLongItsPath) {
     TextViewSettings settings;
     SystemSnapshot snapshot = laptopSnapshot();
@@ -410,6 +487,16 @@ TEST(TextViewTests, TerminalTextHelpersCountColumnsNotBytes) {
     // A frame drawn over a longer one leaves nothing of it: each line and the rest of the
     // screen are cleared.
     EXPECT_EQ(inPlace("ab\ncd\n"), "\x1b[Hab\x1b[K\ncd\x1b[K\n\x1b[J");
+    // Valid UTF-8 and printable text pass as they are; controls and broken bytes do not.
+    EXPECT_EQ(printable("Données · 45°C ✓"), "Données · 45°C ✓");
+    EXPECT_EQ(printable("a\tb\x01\x1b"), "a␉b␁␛");
+    EXPECT_EQ(printable("\xC0\xAF\xED\xA0\x80|\xF4\x90\x80\x80"), "�����|����");
+    // Without a UTF-8 locale, one ASCII character for each column.
+    const std::string frame = "CPU          × \u200735% · ▁▂▃▄▅▆▇█ – 45°C Caf\u00e9…\n";
+    const std::string plain = asciiOnly(frame);
+    EXPECT_EQ(plain, "CPU          X  35% | _.:-=+*# - 45 C Caf?~\n");
+    EXPECT_EQ(displayWidth(plain), displayWidth(frame));
+    EXPECT_EQ(asciiOnly("\x1b[1;31mX\x1b[0m"), "\x1b[1;31mX\x1b[0m");
 }
 
 }  // namespace

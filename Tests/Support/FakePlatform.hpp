@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +26,7 @@ namespace orrelin::testing {
 
 class FakeHostStatistics : public platform::HostStatistics {
 public:
-    std::optional<std::vector<CPUTicks>> ticks;  // absent: the processor query fails
+    std::optional<std::vector<CPUTicks>> ticks;   // absent: the processor query fails
     std::optional<platform::VMPageCounts> pages;  // absent: the statistics query fails
     std::uint64_t pageBytes = 4096;
     int processorLoadCalls = 0;
@@ -137,15 +138,79 @@ public:
     }
 };
 
+// Volumes with all four resource values; a fetch hands out only the values asked for. A volume
+// without resources fails every fetch.
 class FakeMountedVolumes : public platform::MountedVolumes {
 public:
     std::optional<std::vector<platform::MountedVolume>> volumes =
         std::vector<platform::MountedVolume>{};
-    int calls = 0;
+    int calls = 0;                             // listings
+    std::vector<std::string> capacityQueries;  // the paths whose capacities were asked for
+    std::function<void()> duringListing;       // runs inside every listing (moves a clock)
+    std::vector<std::string> unreachable;      // listed, but a later fetch of theirs fails
 
-    std::optional<std::vector<platform::MountedVolume>> mountedVolumes() override {
+    using platform::MountedVolumes::mountedVolumes;
+
+    std::optional<std::vector<platform::MountedVolume>> mountedVolumes(
+        platform::VolumeKeys keys) override {
         ++calls;
-        return volumes;
+        if (duringListing) {
+            duringListing();
+        }
+        if (!volumes) {
+            return std::nullopt;
+        }
+        std::vector<platform::MountedVolume> listed = *volumes;
+        for (platform::MountedVolume& volume : listed) {
+            if (volume.resources) {
+                noteCapacityQuery(volume.path, keys);
+                volume.resources = only(*volume.resources, keys);
+            }
+        }
+        return listed;
+    }
+
+    std::optional<platform::VolumeResourceValues> resourceValues(
+        const platform::MountedVolume& volume, platform::VolumeKeys keys) override {
+        if (!volumes) {
+            return std::nullopt;
+        }
+        for (const platform::MountedVolume& known : *volumes) {
+            if (known.path == volume.path && known.resources) {
+                noteCapacityQuery(volume.path, keys);
+                if (std::find(unreachable.begin(), unreachable.end(), volume.path) !=
+                    unreachable.end()) {
+                    return std::nullopt;
+                }
+                return only(*known.resources, keys);
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    void noteCapacityQuery(const std::string& path, platform::VolumeKeys keys) {
+        if ((keys & (platform::volumeTotalCapacityKey |
+                     platform::volumeAvailableCapacityForImportantUsageKey)) != 0) {
+            capacityQueries.push_back(path);
+        }
+    }
+
+    static platform::VolumeResourceValues only(platform::VolumeResourceValues values,
+                                               platform::VolumeKeys keys) {
+        if ((keys & platform::volumeNameKey) == 0) {
+            values.name.reset();
+        }
+        if ((keys & platform::volumeTotalCapacityKey) == 0) {
+            values.totalCapacity.reset();
+        }
+        if ((keys & platform::volumeAvailableCapacityForImportantUsageKey) == 0) {
+            values.availableCapacityForImportantUsage.reset();
+        }
+        if ((keys & platform::volumeIsBrowsableKey) == 0) {
+            values.isBrowsable.reset();
+        }
+        return values;
     }
 };
 

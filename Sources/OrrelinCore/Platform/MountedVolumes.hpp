@@ -1,6 +1,6 @@
-// The mounted volumes as the platform's file manager lists them (skipping hidden volumes), each
-// with the four resource values the disk sampler asks for, and the platform's comparison of
-// names shown in lists.
+// The mounted volumes as the platform's file manager lists them (skipping hidden volumes), the
+// four resource values the disk sampler asks for, fetched for a whole listing or for one volume,
+// and the platform's comparison of names shown in lists.
 #pragma once
 
 #include <compare>
@@ -13,7 +13,20 @@
 
 namespace orrelin::platform {
 
-// A volume's resource values; each is absent when the volume does not report it.
+// A set of resource values to fetch, as flags. Fetching costs differently: on Linux the name
+// and the browsable flag come from the mount table, while the capacities ask the filesystem
+// itself, which wakes an automounted share and can block on an unreachable server.
+using VolumeKeys = unsigned;
+inline constexpr VolumeKeys volumeNameKey = 1u << 0;
+inline constexpr VolumeKeys volumeTotalCapacityKey = 1u << 1;
+inline constexpr VolumeKeys volumeAvailableCapacityForImportantUsageKey = 1u << 2;
+inline constexpr VolumeKeys volumeIsBrowsableKey = 1u << 3;
+inline constexpr VolumeKeys allVolumeKeys = volumeNameKey | volumeTotalCapacityKey |
+                                            volumeAvailableCapacityForImportantUsageKey |
+                                            volumeIsBrowsableKey;
+
+// A volume's resource values; each is absent when the volume does not report it or when it was
+// not asked for.
 struct VolumeResourceValues {
     std::optional<std::string> name;                                 // volume name
     std::optional<std::int64_t> totalCapacity;                       // bytes
@@ -36,8 +49,19 @@ class MountedVolumes {
 public:
     virtual ~MountedVolumes() = default;
 
-    // The mounted volumes in the platform's order; absent when there is no list at all.
-    [[nodiscard]] virtual std::optional<std::vector<MountedVolume>> mountedVolumes() = 0;
+    // The mounted volumes in the platform's order, each with the resource values of `keys`;
+    // absent when there is no list at all.
+    [[nodiscard]] virtual std::optional<std::vector<MountedVolume>> mountedVolumes(
+        VolumeKeys keys) = 0;
+    // All four resource values of every volume.
+    [[nodiscard]] std::optional<std::vector<MountedVolume>> mountedVolumes() {
+        return mountedVolumes(allVolumeKeys);
+    }
+
+    // The resource values of `keys` of one volume of the latest listing, fetched now; absent
+    // when they cannot be fetched or the volume is not in that listing.
+    [[nodiscard]] virtual std::optional<VolumeResourceValues> resourceValues(
+        const MountedVolume& volume, VolumeKeys keys) = 0;
 };
 
 [[nodiscard]] std::shared_ptr<MountedVolumes> machineMountedVolumes();

@@ -66,13 +66,30 @@ std::vector<VolumeUsage> DiskSampler::sample() noexcept {
         if (!volumes_) {
             return {};
         }
-        std::optional<std::vector<platform::MountedVolume>> volumes = volumes_->mountedVolumes();
+        // The capacities are fetched apart, and only for the volumes that pass the browsable
+        // rule: asking a filesystem for its size mounts an automounted share and can block on an
+        // unreachable server, which a volume nobody sees must not do.
+        std::optional<std::vector<platform::MountedVolume>> volumes =
+            volumes_->mountedVolumes(platform::volumeNameKey | platform::volumeIsBrowsableKey);
         if (!volumes) {
             return {};
         }
         std::vector<VolumeUsage> result;
         result.reserve(volumes->size());
         for (platform::MountedVolume& volume : *volumes) {
+            if (!volume.resources || volume.resources->isBrowsable == false) {
+                continue;
+            }
+            const std::optional<platform::VolumeResourceValues> capacities =
+                volumes_->resourceValues(volume,
+                                         platform::volumeTotalCapacityKey |
+                                             platform::volumeAvailableCapacityForImportantUsageKey);
+            if (!capacities) {
+                continue;  // the values could not be fetched
+            }
+            volume.resources->totalCapacity = capacities->totalCapacity;
+            volume.resources->availableCapacityForImportantUsage =
+                capacities->availableCapacityForImportantUsage;
             if (std::optional<VolumeUsage> entry = usage(volume)) {
                 result.push_back(std::move(*entry));
             }

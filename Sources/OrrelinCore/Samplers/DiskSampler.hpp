@@ -49,7 +49,8 @@ public:
 
     // The browsable volumes that report a total capacity above 0, root first, then by name
     // (stable for equal names). Empty when nothing can be read. The costly step of a system
-    // sample: one pass over the mount table and one capacity query per volume. Never throws.
+    // sample: one pass over the mount table and one capacity query per browsable volume; a
+    // hidden volume is never asked for its capacities. Never throws.
     [[nodiscard]] std::vector<VolumeUsage> sample() noexcept;
 
 private:

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "OrrelinCore/Platform/Linux/MachineSources.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
@@ -45,6 +48,44 @@ TEST(SystemInfoTests, EmptyRootFallsBackToWhatTheProcessKnows) {
     EXPECT_EQ(SystemInfo::read(kernel, process),
               (SystemInfo{std::nullopt, std::nullopt, "Linux", ::sysconf(_SC_NPROCESSORS_ONLN)}));
     EXPECT_EQ(process.physicalMemory(), 0u);
+}
+
+// The machine is read once per process, however many threads ask and however often: here the
+// made-up machine's processor changes its name after the first use, and current() must not see
+// it (a re-read would, and the first use from several threads would race). It runs in a fresh
+// process (the death test's own, started anew) so that no earlier use in this program has built
+// the record already.
+TEST(SystemInfoTests, CurrentReadsTheMachineOnlyOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing::TemporaryDirectory root;
+            const fs::path cpuinfo = root.path() / "proc/cpuinfo";
+            testing::writeFile(cpuinfo, "processor\t: 0\nmodel name\t: First Chip\n");
+            ::setenv("ORRELIN_SYSTEM_ROOT", root.path().c_str(), 1);
+            int status = 0;
+            std::vector<std::thread> threads;
+            std::vector<const SystemInfo*> seen(8, nullptr);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                threads.emplace_back([&seen, i] { seen[i] = &SystemInfo::current(); });
+            }
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+            for (const SystemInfo* info : seen) {
+                if (info != seen[0] || info->chip != "First Chip") {
+                    status = 2;
+                }
+            }
+            testing::writeFile(cpuinfo, "processor\t: 0\nmodel name\t: Second Chip\n");
+            if (SystemInfo::current().chip != "First Chip") {
+                status = 3;
+            }
+            std::error_code ignored;
+            fs::remove_all(root.path(), ignored);
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

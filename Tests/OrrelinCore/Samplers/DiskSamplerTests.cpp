@@ -167,6 +167,27 @@ TEST(DiskSamplerTests, KeepsBrowsableVolumesThatReportASize) {
     }
 }
 
+// A volume that is not shown is never asked for its capacities: on Linux that asks the
+// filesystem, which mounts an automounted share or hangs on an unreachable server. A volume
+// whose capacities cannot be fetched is left out like one whose values cannot be.
+TEST(DiskSamplerTests, AsksForCapacitiesOnlyOfBrowsableVolumes) {
+    auto fake = std::make_shared<testing::FakeMountedVolumes>();
+    fake->volumes = std::vector<MountedVolume>{
+        volume("/", "System"),
+        {"/proc/sys/fs/binfmt_misc", "binfmt_misc", VolumeResourceValues{"", 0, 0, false}},
+        {"/Volumes/Unsaid", "Unsaid", VolumeResourceValues{"Unsaid", 10, 5, std::nullopt}},
+        {"/Volumes/Gone", "Gone", std::nullopt},
+        {"/mnt/share", "share", VolumeResourceValues{"share", 10, 5, false}},
+        volume("/Volumes/Server", "Server"),
+    };
+    fake->unreachable = {"/Volumes/Server"};
+    DiskSampler sampler(fake);
+    EXPECT_EQ(sampler.sample(), (std::vector<VolumeUsage>{{"System", "/", 1000, 400},
+                                                          {"Unsaid", "/Volumes/Unsaid", 10, 5}}));
+    EXPECT_EQ(fake->capacityQueries,
+              (std::vector<std::string>{"/", "/Volumes/Unsaid", "/Volumes/Server"}));
+}
+
 TEST(DiskSamplerTests, AVolumeWithoutAvailableSpaceIsFull) {
     const std::vector<VolumeUsage> result =
         sample({{"/Volumes/Full", "Full", VolumeResourceValues{"Full", 500, std::nullopt, true}}});

@@ -47,7 +47,9 @@ protected:
                 {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
                 {"HOME", scratch.path().string()},
                 {"XDG_RUNTIME_DIR", (scratch.path() / "run").string()},
-                {"TZ", "UTC"}};
+                {"TZ", "UTC"},
+                // The view draws its bars and separators in UTF-8 only in a UTF-8 locale.
+                {"LANG", "C.UTF-8"}};
     }
 
     testing::Finished run(const std::vector<std::string>& arguments) {

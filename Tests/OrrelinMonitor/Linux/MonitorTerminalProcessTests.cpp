@@ -1,9 +1,12 @@
 // Linux only: the monitor reads a fixture /proc and /sys tree through ORRELIN_SYSTEM_ROOT.
 // --watch in a real terminal: the monitor runs in a tmux pane, and two captures of the pane show
 // the frame redrawn in place (same rows, nothing scrolled or appended) with its figures changed;
-// an interrupt then ends it with status 0 and the cursor shown again.
+// an interrupt then ends it with status 0, the cursor shown again and the prompt on a line of its
+// own. Resizing the pane lays the frame out again at once for the new width (or shows one line
+// when it is too narrow), `q` quits, and TERM=dumb gets frames one after another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -90,25 +93,48 @@ std::size_t countOf(const std::vector<std::string>& screen, const std::string& s
     return count;
 }
 
-TEST(MonitorTerminalProcessTests, RedrawsTheFrameInPlaceUntilInterrupted) {
-    TemporaryDirectory scratch;
-    Tmux tmux(scratch.path());
-    std::string command = "env -i TERM=xterm-256color TZ=UTC";
+// Starts the monitor on the fixture machine in a pane `columns` wide, with `arguments` and the
+// terminal type `term`, in a shell that stays after it, as at a prompt, so that the terminal the
+// monitor left behind can be read; the shell's own trap keeps it from ending on the interrupt
+// meant for the monitor (a trapped signal is reset to its default in the monitor, an ignored one
+// is not). No locale is set: the monitor draws plain ASCII, one byte a column.
+bool startMonitor(const Tmux& tmux, const fs::path& scratch, const std::string& arguments,
+                  std::size_t columns = 80, const std::string& term = "xterm-256color") {
+    std::string command = "env -i TERM=" + term + " TZ=UTC";
     for (const auto& [name, value] : testing::withSanitizerSettings(
              {{"ORRELIN_SYSTEM_ROOT",
                (fs::path(ORRELIN_FIXTURES_DIR) / "machine-monitor").string()},
               {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
-              {"HOME", scratch.path().string()}})) {
+              {"HOME", scratch.string()}})) {
         command += " " + name + "=" + shellQuoted(value);
     }
-    command += " " + shellQuoted(ORRELIN_MONITOR_EXECUTABLE) + " --source direct --watch 1";
-    // The shell stays after the monitor, as at a prompt, so that the terminal the monitor left
-    // behind can be read; its own trap keeps it from ending on the interrupt meant for the
-    // monitor (a trapped signal is reset to its default in the monitor, an ignored one is not).
+    command += " " + shellQuoted(ORRELIN_MONITOR_EXECUTABLE) + " " + arguments;
     const std::string shell =
         "trap : INT; " + command + "; echo \"orrelin ended with status $?\"; exec sleep 60";
-    ASSERT_TRUE(tmux.run("new-session -d -s monitor -x 80 -y 40 " +
-                         shellQuoted("sh -c " + shellQuoted(shell))))
+    return tmux
+        .run("new-session -d -s monitor -x " + std::to_string(columns) + " -y 40 " +
+             shellQuoted("sh -c " + shellQuoted(shell)))
+        .has_value();
+}
+
+// The line the shell wrote after the monitor ended, once it is there.
+std::string endedLine(const Tmux& tmux) {
+    std::string ended;
+    static_cast<void>(testing::eventually(10s, [&] {
+        for (const std::string& line : tmux.capture()) {
+            if (line.find("orrelin ended") != std::string::npos) {
+                ended = line;
+            }
+        }
+        return !ended.empty();
+    }));
+    return ended;
+}
+
+TEST(MonitorTerminalProcessTests, RedrawsTheFrameInPlaceUntilInterrupted) {
+    TemporaryDirectory scratch;
+    Tmux tmux(scratch.path());
+    ASSERT_TRUE(startMonitor(tmux, scratch.path(), "--source direct --watch 1"))
         << "tmux did not start (Debian package tmux)";
 
     std::vector<std::string> first;
@@ -140,18 +166,116 @@ TEST(MonitorTerminalProcessTests, RedrawsTheFrameInPlaceUntilInterrupted) {
 
     EXPECT_EQ(tmux.query("#{cursor_flag}"), "0") << "no cursor over the frame";
     ASSERT_TRUE(tmux.run("send-keys -t monitor C-c"));
-    // The terminal echoes the interrupt as "^C" before the shell's line.
-    std::string ended;
-    ASSERT_TRUE(testing::eventually(10s, [&] {
-        for (const std::string& line : tmux.capture()) {
-            if (line.find("orrelin ended") != std::string::npos) {
-                ended = line;
-            }
-        }
-        return !ended.empty();
-    }));
+    const std::string ended = endedLine(tmux);
     EXPECT_TRUE(ended.ends_with("orrelin ended with status 0")) << ended;
+    // Nothing before the shell's line on its row: no "^C" and no frame text.
+    EXPECT_EQ(ended, "orrelin ended with status 0");
     EXPECT_EQ(tmux.query("#{cursor_flag}"), "1") << "the cursor is shown again";
+}
+
+// Whether `screen` shows one whole frame from its top row, every line of it a labelled line or a
+// continuation under the value column (a line that the terminal wrapped would start with a piece
+// of text), none wider than `width` columns.
+bool showsOneFrameWithin(const std::vector<std::string>& screen, std::size_t width) {
+    const std::vector<std::string> labels{"Machine", "System",       "Uptime", "CPU",
+                                          "Memory",  "Swap",         "Disk",   "Network",
+                                          "Battery", "Temperatures", "Fans",   "Sensors"};
+    const std::size_t sensors = rowOf(screen, "Sensors");
+    if (rowOf(screen, "Machine") != 0 || sensors == screen.size() ||
+        countOf(screen, "Machine") != 1) {
+        return false;
+    }
+    std::size_t next = 0;
+    for (std::size_t row = 0; row <= sensors; ++row) {
+        const std::string& line = screen[row];
+        if (line.size() > width) {
+            return false;
+        }
+        if (next < labels.size() && line.starts_with(labels[next] + " ")) {
+            ++next;
+        } else if (!line.starts_with(std::string(15, ' '))) {
+            return false;
+        }
+    }
+    return next == labels.size();
+}
+
+TEST(MonitorTerminalProcessTests, LaysTheFrameOutAgainWhenTheTerminalIsResized) {
+    TemporaryDirectory scratch;
+    Tmux tmux(scratch.path());
+    // A long interval: every redraw seen below comes from the resize, not from a new frame.
+    ASSERT_TRUE(startMonitor(tmux, scratch.path(), "--source direct --watch 60"))
+        << "tmux did not start (Debian package tmux)";
+    std::vector<std::string> screen;
+    ASSERT_TRUE(testing::eventually(15s, [&] {
+        screen = tmux.capture();
+        return showsOneFrameWithin(screen, 80);
+    })) << "no frame within 80 columns";
+    const std::string uptime = screen.at(rowOf(screen, "Uptime"));
+    std::size_t widest = 0;
+    for (const std::string& line : screen) {
+        widest = std::max(widest, line.size());
+    }
+    EXPECT_GT(widest, 60u) << "the frame at 80 columns has lines that do not fit 60";
+
+    for (const std::size_t columns : {100, 60, 80}) {
+        SCOPED_TRACE(columns);
+        ASSERT_TRUE(tmux.run("resize-window -t monitor -x " + std::to_string(columns)));
+        EXPECT_TRUE(testing::eventually(
+            10s,
+            [&] {
+                screen = tmux.capture();
+                return tmux.query("#{pane_width}") == std::to_string(columns) &&
+                       showsOneFrameWithin(screen, std::min<std::size_t>(columns, 80));
+            }))
+            << [&] {
+                   std::string shown;
+                   for (const std::string& line : screen) {
+                       shown += line + "\n";
+                   }
+                   return shown;
+               }();
+        // The same snapshot, laid out again: no new sample was taken.
+        EXPECT_EQ(screen.at(rowOf(screen, "Uptime")), uptime);
+    }
+
+    // Too narrow for the view: one line that says so, and nothing else.
+    ASSERT_TRUE(tmux.run("resize-window -t monitor -x 40"));
+    EXPECT_TRUE(testing::eventually(10s, [&] {
+        screen = tmux.capture();
+        std::size_t written = 0;
+        for (const std::string& line : screen) {
+            written += line.empty() ? 0 : 1;
+        }
+        return !screen.empty() && screen[0] == "orrelin: 40 columns, needs 60" && written == 1;
+    })) << (screen.empty() ? "" : screen[0]);
+
+    // `q` quits, leaving the prompt on a line of its own.
+    ASSERT_TRUE(tmux.run("resize-window -t monitor -x 80"));
+    ASSERT_TRUE(tmux.run("send-keys -t monitor q"));
+    EXPECT_EQ(endedLine(tmux), "orrelin ended with status 0");
+    EXPECT_EQ(tmux.query("#{cursor_flag}"), "1") << "the cursor is shown again";
+}
+
+TEST(MonitorTerminalProcessTests, WritesFramesOneAfterAnotherOnADumbTerminal) {
+    TemporaryDirectory scratch;
+    Tmux tmux(scratch.path());
+    ASSERT_TRUE(
+        startMonitor(tmux, scratch.path(), "--source direct --watch 0.2 --count 2", 80, "dumb"))
+        << "tmux did not start (Debian package tmux)";
+    ASSERT_EQ(endedLine(tmux), "orrelin ended with status 0");
+    // The pane and what scrolled out of it.
+    const std::vector<std::string> screen =
+        linesOf(tmux.run("capture-pane -p -S - -t monitor").value_or(""));
+    // Not drawn over each other: both frames are there, the first from the top row.
+    EXPECT_EQ(rowOf(screen, "Machine"), 0u);
+    EXPECT_EQ(countOf(screen, "Machine"), 2u);
+    EXPECT_EQ(countOf(screen, "Sensors"), 2u);
+    EXPECT_EQ(countOf(screen, "orrelin: first frame"), 0u);
+    // No colour: the pane's cells carry no attributes.
+    const std::string styled =
+        tmux.run("capture-pane -p -e -S - -t monitor").value_or("\x1b(capture failed)");
+    EXPECT_EQ(styled.find('\x1b'), std::string::npos) << styled;
 }
 
 }  // namespace

@@ -95,15 +95,46 @@ VolumeResourceValues resourceValues(NSDictionary<NSURLResourceKey, id>* values) 
     return resources;
 }
 
+// The values of `keys` of one URL; absent when they cannot be fetched. The four keys were
+// fetched ahead with the listing, so the URL answers all of them from its cache and those not
+// asked for are dropped.
+std::optional<VolumeResourceValues> urlResourceValues(NSURL* url, VolumeKeys keys) {
+    NSError* error = nil;
+    NSDictionary<NSURLResourceKey, id>* values = [url resourceValuesForKeys:volumeKeys()
+                                                                      error:&error];
+    if (values == nil) {
+        return std::nullopt;
+    }
+    VolumeResourceValues resources = resourceValues(values);
+    if ((keys & volumeNameKey) == 0) {
+        resources.name.reset();
+    }
+    if ((keys & volumeTotalCapacityKey) == 0) {
+        resources.totalCapacity.reset();
+    }
+    if ((keys & volumeAvailableCapacityForImportantUsageKey) == 0) {
+        resources.availableCapacityForImportantUsage.reset();
+    }
+    if ((keys & volumeIsBrowsableKey) == 0) {
+        resources.isBrowsable.reset();
+    }
+    return resources;
+}
+
 class FoundationMountedVolumes final : public MountedVolumes {
 public:
-    std::optional<std::vector<MountedVolume>> mountedVolumes() override {
+    using MountedVolumes::mountedVolumes;
+
+    std::optional<std::vector<MountedVolume>> mountedVolumes(VolumeKeys keys) override {
         @autoreleasepool {
-            NSArray<NSURLResourceKey>* keys = volumeKeys();
+            // All four keys are fetched ahead with the list, whichever are asked for now, so
+            // that the later per-volume fetches are answered from the URLs' cache. The URLs are
+            // kept for those fetches.
             NSArray<NSURL*>* urls = [NSFileManager.defaultManager
-                mountedVolumeURLsIncludingResourceValuesForKeys:keys
+                mountedVolumeURLsIncludingResourceValuesForKeys:volumeKeys()
                                                         options:
                                                             NSVolumeEnumerationSkipHiddenVolumes];
+            urls_ = urls;
             if (urls == nil) {
                 return std::nullopt;
             }
@@ -113,17 +144,27 @@ public:
                 MountedVolume volume;
                 volume.path = text(url.path);
                 volume.lastPathComponent = text(url.lastPathComponent);
-                NSError* error = nil;
-                NSDictionary<NSURLResourceKey, id>* values = [url resourceValuesForKeys:keys
-                                                                                  error:&error];
-                if (values != nil) {
-                    volume.resources = resourceValues(values);
-                }
+                volume.resources = urlResourceValues(url, keys);
                 volumes.push_back(std::move(volume));
             }
             return volumes;
         }
     }
+
+    std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
+                                                       VolumeKeys keys) override {
+        @autoreleasepool {
+            for (NSURL* url in urls_) {
+                if (text(url.path) == volume.path) {
+                    return urlResourceValues(url, keys);
+                }
+            }
+            return std::nullopt;
+        }
+    }
+
+private:
+    NSArray<NSURL*>* urls_ = nil;  // the latest listing
 };
 
 bool isPlainComponent(std::string_view name) {

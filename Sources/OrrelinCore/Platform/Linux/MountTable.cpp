@@ -2,9 +2,13 @@
 // which mounts a user browses.
 #include "OrrelinCore/Platform/Linux/MountTable.hpp"
 
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
+#include <numeric>
 
 namespace orrelin::platform::mounts {
 namespace {
@@ -198,6 +202,67 @@ bool isBrowsable(const MountInfoEntry& entry) {
            !isSystemMountPoint(entry.mountPoint);
 }
 
+std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        return entries[a].mountPoint < entries[b].mountPoint;
+    });
+    std::vector<bool> visible(entries.size(), false);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool lastOfItsPoint = i + 1 == order.size() || entries[order[i + 1]].mountPoint !=
+                                                                 entries[order[i]].mountPoint;
+        visible[order[i]] = lastOfItsPoint;
+    }
+    return visible;
+}
+
+std::vector<bool> repeatedFileSystems(const std::vector<MountInfoEntry>& entries,
+                                      const std::vector<bool>& visible) {
+    const auto sameDevice = [](const MountInfoEntry& a, const MountInfoEntry& b) {
+        return a.major == b.major && a.minor == b.minor;
+    };
+    const MountInfoEntry* root = nullptr;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (visible[i] && entries[i].mountPoint == "/") {
+            root = &entries[i];
+        }
+    }
+    std::vector<bool> repeated(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!visible[i] || &entries[i] == root) {
+            continue;
+        }
+        bool seen = root != nullptr && sameDevice(*root, entries[i]);
+        for (std::size_t j = 0; j < i && !seen; ++j) {
+            seen = visible[j] && sameDevice(entries[j], entries[i]);
+        }
+        repeated[i] = seen;
+    }
+    return repeated;
+}
+
+const Label* labelFor(const std::vector<Label>& labels, unsigned major, unsigned minor,
+                      std::string_view deviceName) {
+    if (major != 0) {
+        for (const Label& label : labels) {
+            if (label.device && ::major(*label.device) == major &&
+                ::minor(*label.device) == minor) {
+                return &label;
+            }
+        }
+    }
+    if (deviceName.empty()) {
+        return nullptr;
+    }
+    for (const Label& label : labels) {
+        if (label.targetName == deviceName) {
+            return &label;
+        }
+    }
+    return nullptr;
+}
+
 std::string lastPathComponent(std::string_view path) {
     while (path.size() > 1 && path.ends_with('/')) {
         path.remove_suffix(1);
@@ -219,7 +284,17 @@ std::optional<std::int64_t> byteCount(std::uint64_t blocks, std::uint64_t blockS
 std::optional<Capacities> capacities(const struct statvfs& status) {
     // f_frsize is the unit of the block counts; the oldest kernels left it 0 and meant f_bsize.
     const std::uint64_t unit = status.f_frsize != 0 ? status.f_frsize : status.f_bsize;
-    const auto total = byteCount(status.f_blocks, unit);
+    // As df shows it: total = f_blocks − f_bfree + f_bavail (used plus what the user may still
+    // write), available = f_bavail, both in fragment units; the superuser's reserve is in
+    // neither. A filesystem that claims more free than it has blocks is not to be believed.
+    if (status.f_bfree > status.f_blocks) {
+        return std::nullopt;
+    }
+    const std::uint64_t used = status.f_blocks - status.f_bfree;
+    if (status.f_bavail > std::numeric_limits<std::uint64_t>::max() - used) {
+        return std::nullopt;
+    }
+    const auto total = byteCount(used + status.f_bavail, unit);
     const auto available = byteCount(status.f_bavail, unit);
     if (!total || !available) {
         return std::nullopt;

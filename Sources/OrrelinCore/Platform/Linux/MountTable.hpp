@@ -8,15 +8,23 @@
 // How Linux maps into the platform's shape, where that is a judgement:
 // - name: the filesystem's label where it has one, else none, so the sampler names the volume
 //   after its mount point's last component, as the platform does for an unnamed volume;
-// - total capacity: f_blocks × f_frsize; capacity for important usage: f_bavail × f_frsize,
-//   what an unprivileged user may still write (the blocks reserved for root are not theirs);
+// - capacities as df(1) shows them, so that used ÷ total is df's Use%: total capacity is
+//   (f_blocks − f_bfree + f_bavail) × f_frsize and the capacity for important usage
+//   f_bavail × f_frsize, what an unprivileged user may still write. The blocks reserved for the
+//   superuser count in neither: they are not the user's to fill, and counting them in the total
+//   alone would show a full disk as 95% used;
 // - browsable: what a desktop file manager shows: the root, home and data partitions and
-//   removable media; not pseudo and virtual filesystems, bind mounts and subvolumes of a
-//   filesystem already shown (their capacity is that filesystem's again), nor the system's own
-//   mount points (/boot, /efi, under /proc, /sys, /dev, /run, /snap, /var/lib).
+//   removable media, one volume per filesystem; not pseudo and virtual filesystems, bind mounts
+//   (of a directory, or of a filesystem's root, which looks like the filesystem itself) and
+//   subvolumes of a filesystem already in view (their capacity is that filesystem's again), nor
+//   the system's own mount points (/boot, /efi, under /proc, /sys, /dev, /run, /snap, /var/lib);
+// - statvfs is called only for the resource values that need it (the capacities), and the disk
+//   sampler asks for those only of the volumes it shows: statvfs on an automount point mounts
+//   the share behind it, and on an unreachable server it blocks.
 #pragma once
 
 #include <sys/statvfs.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -74,6 +82,32 @@ struct MountInfoEntry {
 // container it is an overlay).
 [[nodiscard]] bool isBrowsable(const MountInfoEntry& entry);
 
+// For each entry of a table, whether it mounts a filesystem (a device number) that another
+// mount in view shows already: a bind mount of a filesystem's root ("mount --bind / /mnt/x")
+// looks like a mount of the filesystem itself. The root "/" is never a repeat; any other mount
+// is one when "/" or an earlier mount in view has the same device. Entries not in view
+// (`visible` false) are no repeats and repeat nothing.
+[[nodiscard]] std::vector<bool> repeatedFileSystems(const std::vector<MountInfoEntry>& entries,
+                                                    const std::vector<bool>& visible);
+
+// Which entries are in view: a mount point mounted more than once shows its last mount.
+[[nodiscard]] std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries);
+
+// A filesystem label from /dev/disk/by-label and the device its link points to.
+struct Label {
+    std::string name;
+    std::optional<dev_t> device;  // when the target is a block device
+    std::string targetName;       // "nvme0n1p2" of "../../nvme0n1p2"
+};
+
+// The label of the filesystem on device major:minor whose mount names the device node
+// `deviceName` ("nvme0n1p2", empty for a source that is no device): the link that resolves to
+// exactly that device (major and minor: the partitions of a disk share the major), else, for a
+// device number no link resolves to (major 0 of btrfs, a fixture tree without device nodes),
+// the link whose target has that node name. Null when none matches.
+[[nodiscard]] const Label* labelFor(const std::vector<Label>& labels, unsigned major,
+                                    unsigned minor, std::string_view deviceName);
+
 // The last component of a path: "/" for the root, "Data" for "/media/user/Data".
 [[nodiscard]] std::string lastPathComponent(std::string_view path);
 
@@ -93,9 +127,9 @@ using StatvfsFunction = int (*)(const char* path, struct statvfs* status);
 
 // The mounted volumes of a Linux system, read through a root directory: "/" on a machine, a
 // fixture tree in tests, where `statvfs` is called on <root>/<mount point>. Every mount of the
-// table is listed in table order with its resource values, a mount point mounted over keeps
-// only its last mount (that is the one visible there). Resources are absent for a mount whose
-// statvfs fails. Not for concurrent use of one object.
+// table is listed in table order, a mount point mounted over keeps only its last mount (that is
+// the one visible there). Resources are absent for a mount whose statvfs fails, when a
+// capacity was asked for. Not for concurrent use of one object.
 class LinuxMountedVolumes : public MountedVolumes {
 public:
     explicit LinuxMountedVolumes(std::filesystem::path root = "/",
@@ -104,18 +138,37 @@ public:
     LinuxMountedVolumes(const LinuxMountedVolumes&) = delete;
     LinuxMountedVolumes& operator=(const LinuxMountedVolumes&) = delete;
 
+    using MountedVolumes::mountedVolumes;
+
     // Absent when the mount table cannot be read. Opens the table on first use and keeps it
-    // open; each call re-reads it, lists the labels and asks statvfs once per mount.
-    [[nodiscard]] std::optional<std::vector<MountedVolume>> mountedVolumes() override;
+    // open; each call re-reads it and lists the labels, and asks statvfs once per mount only
+    // when `keys` holds a capacity.
+    [[nodiscard]] std::optional<std::vector<MountedVolume>> mountedVolumes(
+        VolumeKeys keys) override;
+
+    // From the mount of the latest listing at the volume's path; one statvfs when `keys` holds
+    // a capacity, none otherwise.
+    [[nodiscard]] std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
+                                                                     VolumeKeys keys) override;
 
 private:
+    struct Mount {
+        MountInfoEntry entry;
+        bool browsable = false;
+    };
+
     [[nodiscard]] bool readMountTable();
+    [[nodiscard]] std::optional<VolumeResourceValues> valuesOf(const Mount& mount,
+                                                               VolumeKeys keys) const;
 
     std::filesystem::path root_;
     StatvfsFunction statvfs_;
     int mountInfo_ = -1;
     std::string buffer_;  // kept between calls; grows when the table outgrows it
     std::size_t length_ = 0;
+    std::vector<Mount> mounts_;  // the mounts in view at the latest listing, in table order
+    std::vector<Label> labels_;  // the labels at the latest listing, once read
+    bool labelsRead_ = false;
 };
 
 }  // namespace orrelin::platform::mounts

@@ -4,9 +4,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <numeric>
 #include <system_error>
 
 #include "OrrelinCore/Platform/Linux/MountTable.hpp"
@@ -20,13 +18,6 @@ namespace fs = std::filesystem;
 
 // A mount table of more than this is no mount table (a fixture pointing at an endless file).
 constexpr std::size_t kLargestTable = 64u << 20;
-
-// A filesystem label from /dev/disk/by-label and the device its link points to.
-struct Label {
-    std::string name;
-    std::optional<dev_t> device;  // when the target is a block device
-    std::string targetName;       // "nvme0n1p2" of "../../nvme0n1p2"
-};
 
 // A path of the system as seen through the root: "/media/x" under a fixture root is
 // "<root>/media/x".
@@ -76,50 +67,6 @@ std::string sourceDeviceName(const fs::path& root, std::string_view source) {
         return target.filename().string();
     }
     return lastPathComponent(source);
-}
-
-// The label of the filesystem mounted by an entry: the link whose target is the mount's
-// device, by device number where the link resolves to a device node, else by node name (a
-// btrfs mount reports an anonymous device number, and a fixture tree holds no device nodes).
-const Label* labelOf(const MountInfoEntry& entry, const std::vector<Label>& labels,
-                     const fs::path& root) {
-    if (labels.empty()) {
-        return nullptr;
-    }
-    if (entry.major != 0) {
-        for (const Label& label : labels) {
-            if (label.device && major(*label.device) == entry.major &&
-                minor(*label.device) == entry.minor) {
-                return &label;
-            }
-        }
-    }
-    const std::string deviceName = sourceDeviceName(root, entry.source);
-    if (deviceName.empty()) {
-        return nullptr;
-    }
-    for (const Label& label : labels) {
-        if (label.targetName == deviceName) {
-            return &label;
-        }
-    }
-    return nullptr;
-}
-
-// Which entries are visible: a mount point mounted more than once shows its last mount.
-std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries) {
-    std::vector<std::size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
-        return entries[a].mountPoint < entries[b].mountPoint;
-    });
-    std::vector<bool> visible(entries.size(), false);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const bool lastOfItsPoint = i + 1 == order.size() || entries[order[i + 1]].mountPoint !=
-                                                                 entries[order[i]].mountPoint;
-        visible[order[i]] = lastOfItsPoint;
-    }
-    return visible;
 }
 
 }  // namespace
@@ -173,36 +120,81 @@ bool LinuxMountedVolumes::readMountTable() {
     return true;
 }
 
-std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes() {
+std::optional<VolumeResourceValues> LinuxMountedVolumes::valuesOf(const Mount& mount,
+                                                                  VolumeKeys keys) const {
+    VolumeResourceValues values;
+    if ((keys & (volumeTotalCapacityKey | volumeAvailableCapacityForImportantUsageKey)) != 0) {
+        struct statvfs status {};
+        const std::string path = underRoot(root_, mount.entry.mountPoint);
+        if (statvfs_(path.c_str(), &status) != 0) {
+            return std::nullopt;
+        }
+        const std::optional<Capacities> sizes = capacities(status);
+        if (!sizes) {
+            return std::nullopt;
+        }
+        if ((keys & volumeTotalCapacityKey) != 0) {
+            values.totalCapacity = sizes->total;
+        }
+        if ((keys & volumeAvailableCapacityForImportantUsageKey) != 0) {
+            values.availableCapacityForImportantUsage = sizes->available;
+        }
+    }
+    if ((keys & volumeNameKey) != 0 && !labels_.empty()) {
+        const Label* label = labelFor(labels_, mount.entry.major, mount.entry.minor,
+                                      sourceDeviceName(root_, mount.entry.source));
+        if (label != nullptr) {
+            values.name = label->name;
+        }
+    }
+    if ((keys & volumeIsBrowsableKey) != 0) {
+        values.isBrowsable = mount.browsable;
+    }
+    return values;
+}
+
+std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(VolumeKeys keys) {
+    mounts_.clear();
+    labels_.clear();
+    labelsRead_ = false;
     if (!readMountTable()) {
         return std::nullopt;
     }
-    const std::vector<MountInfoEntry> entries =
-        parseMountInfo(std::string_view(buffer_.data(), length_));
+    std::vector<MountInfoEntry> entries = parseMountInfo(std::string_view(buffer_.data(), length_));
     const std::vector<bool> visible = visibleEntries(entries);
-    const std::vector<Label> labels = readLabels(root_);
+    const std::vector<bool> repeated = repeatedFileSystems(entries, visible);
+    if ((keys & volumeNameKey) != 0) {
+        labels_ = readLabels(root_);
+        labelsRead_ = true;
+    }
 
     std::vector<MountedVolume> volumes;
     volumes.reserve(entries.size());
+    mounts_.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!visible[i]) {
             continue;
         }
-        const MountInfoEntry& entry = entries[i];
-        MountedVolume volume{entry.mountPoint, lastPathComponent(entry.mountPoint), std::nullopt};
-        struct statvfs status {};
-        const std::string path = underRoot(root_, entry.mountPoint);
-        if (statvfs_(path.c_str(), &status) == 0) {
-            if (const std::optional<Capacities> sizes = capacities(status)) {
-                const Label* label = labelOf(entry, labels, root_);
-                volume.resources = VolumeResourceValues{
-                    label != nullptr ? std::optional<std::string>(label->name) : std::nullopt,
-                    sizes->total, sizes->available, isBrowsable(entry)};
-            }
-        }
-        volumes.push_back(std::move(volume));
+        const bool browsable = isBrowsable(entries[i]) && !repeated[i];
+        const Mount& mount = mounts_.emplace_back(Mount{std::move(entries[i]), browsable});
+        volumes.push_back({mount.entry.mountPoint, lastPathComponent(mount.entry.mountPoint),
+                           valuesOf(mount, keys)});
     }
     return volumes;
+}
+
+std::optional<VolumeResourceValues> LinuxMountedVolumes::resourceValues(const MountedVolume& volume,
+                                                                        VolumeKeys keys) {
+    for (const Mount& mount : mounts_) {
+        if (mount.entry.mountPoint == volume.path) {
+            if ((keys & volumeNameKey) != 0 && !labelsRead_) {
+                labels_ = readLabels(root_);
+                labelsRead_ = true;
+            }
+            return valuesOf(mount, keys);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace mounts

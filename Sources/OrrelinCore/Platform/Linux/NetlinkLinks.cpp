@@ -1,6 +1,7 @@
 // The interface list on Linux over route netlink, with getifaddrs as the fallback.
 #include "OrrelinCore/Platform/Linux/NetlinkLinks.hpp"
 
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
 
 namespace orrelin::platform {
 
@@ -149,6 +152,31 @@ LinkDumpStatus parseLinkDump(std::span<const std::uint8_t> bytes, std::uint32_t 
     return LinkDumpStatus::more;
 }
 
+void appendPacketLinks(const ifaddrs* list, std::vector<LinkMessage>& links) {
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
+            entry->ifa_name == nullptr) {
+            continue;
+        }
+        const std::string_view name(entry->ifa_name);
+        if (name.empty() || name.size() > kNameLimit) {
+            continue;
+        }
+        std::optional<LinkData> data;
+        if (entry->ifa_data != nullptr) {
+            const auto* stats = static_cast<const rtnl_link_stats*>(entry->ifa_data);
+            data = LinkData{stats->rx_bytes, stats->tx_bytes};
+        }
+        links.push_back({name, entry->ifa_flags, data});
+    }
+}
+
+bool isVirtualLinkTarget(std::string_view target) {
+    constexpr std::string_view kVirtual = "devices/virtual/net/";
+    const std::size_t at = target.find(kVirtual);
+    return at != std::string_view::npos && (at == 0 || target[at - 1] == '/');
+}
+
 int openRouteSocket() {
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0) {
@@ -159,10 +187,15 @@ int openRouteSocket() {
     return fd;
 }
 
-LinuxInterfaceAddresses::LinuxInterfaceAddresses(RouteSocketOpener open) : open_(open) {}
+LinuxInterfaceAddresses::LinuxInterfaceAddresses(RouteSocketOpener open,
+                                                 const std::filesystem::path& root)
+    : open_(open), classNetPath_((root / "sys/class/net").string()) {}
 
 LinuxInterfaceAddresses::~LinuxInterfaceAddresses() {
     closeSocket();
+    if (classNet_ >= 0) {
+        ::close(classNet_);
+    }
 }
 
 void LinuxInterfaceAddresses::closeSocket() {
@@ -233,24 +266,35 @@ bool LinuxInterfaceAddresses::listInterfaceAddresses() {
         return false;
     }
     const std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> owner(list, &::freeifaddrs);
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-            entry->ifa_name == nullptr) {
-            continue;
-        }
-        const std::string_view name(entry->ifa_name);
-        if (name.empty() || name.size() > kNameLimit) {
-            continue;
-        }
-        // An AF_PACKET entry's data is the link's struct rtnl_link_stats.
-        std::optional<LinkData> data;
-        if (entry->ifa_data != nullptr) {
-            const auto* stats = static_cast<const rtnl_link_stats*>(entry->ifa_data);
-            data = LinkData{stats->rx_bytes, stats->tx_bytes};
-        }
-        keep(name, entry->ifa_flags, data);
+    parsed_.clear();
+    appendPacketLinks(list, parsed_);
+    for (const LinkMessage& link : parsed_) {
+        keep(link.name, link.flags, link.data);
     }
     return true;
+}
+
+void LinuxInterfaceAddresses::dropVirtualLinks() {
+    if (classNet_ < 0) {
+        // Kept open: the entries are looked up afresh through it on every read.
+        classNet_ = ::open(classNetPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (classNet_ < 0) {
+            return;  // no sysfs here: nothing tells virtual links from physical ones
+        }
+    }
+    bool anyPhysical = false;
+    for (Link& link : links_) {
+        std::array<char, 256> target{};
+        const ssize_t length =
+            ::readlinkat(classNet_, link.name.data(), target.data(), target.size());
+        link.isVirtual =
+            length > 0 && static_cast<std::size_t>(length) < target.size() &&
+            isVirtualLinkTarget(std::string_view(target.data(), static_cast<std::size_t>(length)));
+        anyPhysical = anyPhysical || !link.isVirtual;
+    }
+    if (anyPhysical) {
+        std::erase_if(links_, [](const Link& link) { return link.isVirtual; });
+    }
 }
 
 bool LinuxInterfaceAddresses::read(std::vector<InterfaceAddress>& entries) {
@@ -275,6 +319,7 @@ bool LinuxInterfaceAddresses::read(std::vector<InterfaceAddress>& entries) {
     if (!ok) {
         return false;
     }
+    dropVirtualLinks();
     for (const Link& link : links_) {
         entries.push_back({std::string_view(link.name.data(), link.length), link.flags,
                            addressFamilyLink, link.data});
@@ -283,7 +328,7 @@ bool LinuxInterfaceAddresses::read(std::vector<InterfaceAddress>& entries) {
 }
 
 std::shared_ptr<InterfaceAddresses> machineInterfaceAddresses() {
-    return std::make_shared<LinuxInterfaceAddresses>();
+    return std::make_shared<LinuxInterfaceAddresses>(&openRouteSocket, systemRoot());
 }
 
 }  // namespace orrelin::platform

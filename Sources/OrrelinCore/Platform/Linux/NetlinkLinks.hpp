@@ -8,12 +8,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "OrrelinCore/Platform/InterfaceAddresses.hpp"
+
+struct ifaddrs;  // <ifaddrs.h>
 
 namespace orrelin::platform {
 
@@ -42,6 +46,17 @@ enum class LinkDumpStatus {
 [[nodiscard]] LinkDumpStatus parseLinkDump(std::span<const std::uint8_t> bytes,
                                            std::uint32_t sequence, std::vector<LinkMessage>& links);
 
+// Appends the link-layer entries of a getifaddrs(3) list to `links`: its AF_PACKET entries,
+// whose data is the link's struct rtnl_link_stats (bytes received, then sent). Entries without
+// an address, of another family, or without a usable name are left out; one without data has
+// none. The names point into the list.
+void appendPacketLinks(const ::ifaddrs* list, std::vector<LinkMessage>& links);
+
+// Whether the target of a /sys/class/net/<name> link names a device the kernel lists as
+// virtual: "../../devices/virtual/net/docker0" for a bridge, a veth end, tun/tap, WireGuard or
+// the loopback; a physical one's is its bus path ("../../devices/pci0000:00/.../net/eth0").
+[[nodiscard]] bool isVirtualLinkTarget(std::string_view target);
+
 // Opens the route netlink socket (close-on-exec, with a receive timeout so that a kernel that
 // never answers cannot hang a sampler); -1 when it cannot be opened.
 [[nodiscard]] int openRouteSocket();
@@ -53,10 +68,20 @@ using RouteSocketOpener = int (*)();
 // The machine's links as InterfaceAddresses. Opens its socket on the first read and keeps it;
 // sequence numbers of its requests count from 1. When no netlink socket can be had it falls
 // back to getifaddrs' AF_PACKET entries (which allocates inside the C library). Each link is
-// reported with the family addressFamilyLink. One caller at a time.
+// reported with the family addressFamilyLink.
+//
+// Links the kernel lists as virtual (their <root>/sys/class/net entry leads under
+// devices/virtual/net: bridges, veth pairs, tun/tap, WireGuard, docker0, the loopback) are left
+// out when at least one link is not, since their traffic is also counted on the physical link
+// that carries it, and the machine's throughput would count it twice. Where every link is
+// virtual (a container, whose eth0 is one end of a veth pair) they carry the only traffic there
+// is and all are listed. A link whose entry cannot be read as a link (missing, not a symbolic
+// link, no sysfs at all) is taken for physical: nothing is dropped on a guess.
+// One caller at a time.
 class LinuxInterfaceAddresses : public InterfaceAddresses {
 public:
-    explicit LinuxInterfaceAddresses(RouteSocketOpener open = &openRouteSocket);
+    explicit LinuxInterfaceAddresses(RouteSocketOpener open = &openRouteSocket,
+                                     const std::filesystem::path& root = "/");
     ~LinuxInterfaceAddresses() override;
     LinuxInterfaceAddresses(const LinuxInterfaceAddresses&) = delete;
     LinuxInterfaceAddresses& operator=(const LinuxInterfaceAddresses&) = delete;
@@ -68,18 +93,22 @@ public:
 
 private:
     struct Link {
-        std::array<char, 16> name{};  // IFNAMSIZ
+        std::array<char, 16> name{};  // IFNAMSIZ, so always zero-terminated
         std::size_t length = 0;
         unsigned flags = 0;
         std::optional<LinkData> data;
+        bool isVirtual = false;
     };
 
     void keep(std::string_view name, unsigned flags, std::optional<LinkData> data);
     bool dumpLinks();
     bool listInterfaceAddresses();
+    void dropVirtualLinks();
     void closeSocket();
 
     RouteSocketOpener open_;
+    std::string classNetPath_;
+    int classNet_ = -1;  // <root>/sys/class/net, opened when first there
     int socket_ = -1;
     bool opened_ = false;
     std::uint32_t sequence_ = 0;

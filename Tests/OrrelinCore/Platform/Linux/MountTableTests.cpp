@@ -4,9 +4,16 @@
 #include "OrrelinCore/Platform/Linux/MountTable.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -229,7 +236,14 @@ TEST(MountTableTests, CapacitiesNeverOverflowIntoAWrongFigure) {
         std::int64_t available;
     };
     const Row rows[] = {
-        {"ordinary", filesystem(1000, 250, 4096, 300), 4096000, 1024000},  // root's blocks not ours
+        // As df counts: the 50 blocks reserved for the superuser (free, yet not available)
+        // are in neither figure, so used ÷ total is df's Use%.
+        {"ordinary", filesystem(1000, 250, 4096, 300), 950 * 4096, 1024000},
+        // This machine's root as df showed it: 264212084 1K-blocks, 18169952 used, 82167236
+        // available, 19% (df rounds up): 18.1% used of used + available.
+        {"a large reserve", filesystem(66053021, 20541809, 4096, 61510533),
+         (66053021 - 61510533 + 20541809) * std::int64_t{4096}, 20541809 * std::int64_t{4096}},
+        {"more free than blocks", filesystem(100, 50, 4096, 101), std::nullopt, 0},
         {"largest that fits", filesystem(kMax / 4096, 0, 4096), kMax / 4096 * 4096, 0},
         {"one block more", filesystem(kMax / 4096 + 1, 0, 4096), std::nullopt, 0},
         {"available overflows", filesystem(10, kMax, 2), std::nullopt, 0},
@@ -245,6 +259,92 @@ TEST(MountTableTests, CapacitiesNeverOverflowIntoAWrongFigure) {
             EXPECT_EQ(sizes->total, *row.total);
             EXPECT_EQ(sizes->available, row.available);
         }
+    }
+}
+
+// A label belongs to the partition whose device number is exactly the mount's: the partitions
+// of one disk share its major number, so a match on the major alone would give every partition
+// the first one's label. The node name decides only where no link resolves to a device.
+TEST(MountTableTests, MatchesLabelsByTheWholeDeviceNumber) {
+    const std::vector<Label> labels = {
+        {"EFI", makedev(259, 1), "nvme0n1p1"},
+        {"Data", makedev(259, 3), "nvme0n1p3"},
+        {"Stick", makedev(8, 17), "sdb1"},
+        {"Backup", std::nullopt, "sdc1"},  // btrfs: the mount shows an anonymous device
+    };
+    struct Row {
+        const char* what;
+        unsigned major;
+        unsigned minor;
+        std::string_view deviceName;
+        const char* label;  // null: none
+    };
+    const Row rows[] = {
+        {"the second partition of a disk", 259, 3, "whatever", "Data"},
+        {"a partition that shares the disk's major and has no label", 259, 2, "nvme0n1p2", nullptr},
+        {"minor numbers alike, majors not", 8, 3, "sda3", nullptr},
+        {"by device number though the node name differs", 8, 17, "dm-7", "Stick"},
+        {"anonymous device, by node name", 0, 48, "sdc1", "Backup"},
+        {"anonymous device without a node", 0, 48, "", nullptr},
+        {"device number unknown to the links, by node name", 253, 0, "nvme0n1p1", "EFI"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Label* label = labelFor(labels, row.major, row.minor, row.deviceName);
+        if (row.label == nullptr) {
+            EXPECT_EQ(label, nullptr) << label->name;
+        } else {
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->name, row.label);
+        }
+    }
+    EXPECT_EQ(labelFor({}, 259, 3, "nvme0n1p3"), nullptr);
+}
+
+// One volume per filesystem: a second mount of a device already in view (a bind mount of a
+// filesystem's root looks just like the filesystem) repeats it, whatever its place; the root
+// "/" never does.
+TEST(MountTableTests, ASecondMountOfAFileSystemIsARepeat) {
+    struct Row {
+        const char* what;
+        std::string table;
+        std::vector<bool> repeated;
+    };
+    const Row rows[] = {
+        {"bind mount of the root filesystem",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 1 259:3 / /home rw - ext4 /dev/nvme0n1p3 rw\n"
+         "3 1 259:2 / /mnt/x rw - ext4 /dev/nvme0n1p2 rw\n",
+         {false, false, true}},
+        {"the root's filesystem seen first elsewhere: the root still shows",
+         "1 0 259:2 / /mnt/early rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n",
+         {true, false}},
+        {"a second mount of a data disk, and of a hidden system partition",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 1 259:1 / /boot/efi rw - vfat /dev/nvme0n1p1 rw\n"
+         "3 1 8:1 / /media/data rw - ext4 /dev/sda1 rw\n"
+         "4 1 8:1 / /srv/data rw - ext4 /dev/sda1 rw\n"
+         "5 1 259:1 / /tmp/x/boot/efi rw - vfat /dev/nvme0n1p1 rw\n",
+         {false, false, false, true, true}},
+        {"a mount hidden under another repeats nothing",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 1 8:1 / /mnt/a rw - ext4 /dev/sda1 rw\n"
+         "3 1 0:50 / /mnt/a rw - nfs4 server:/export rw\n"
+         "4 1 8:1 / /mnt/b rw - ext4 /dev/sda1 rw\n",
+         {false, false, false, false}},
+        {"different anonymous devices are different filesystems",
+         "1 0 0:30 / / rw - overlay overlay rw\n"
+         "2 1 0:31 / /mnt/a rw - nfs4 a:/x rw\n"
+         "3 1 0:32 / /mnt/b rw - nfs4 b:/x rw\n"
+         "4 1 0:31 / /mnt/c rw - nfs4 a:/x rw\n",
+         {false, false, false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<MountInfoEntry> entries = parseMountInfo(row.table);
+        ASSERT_EQ(entries.size(), row.repeated.size());
+        EXPECT_EQ(repeatedFileSystems(entries, visibleEntries(entries)), row.repeated);
     }
 }
 
@@ -337,6 +437,37 @@ TEST(MountTableTests, TheDesktopShowsItsSixVolumesInDisplayOrder) {
         {"Media Archive - Films, Music and Scans", "/mnt/media", 4096000, 1024000},
     };
     EXPECT_EQ(volumes, expected);
+    // statvfs is asked of the six volumes shown and of no other mount of the table's 26: not of
+    // the binfmt_misc automount point, which it would mount.
+    std::vector<std::string> asked = gAsked;
+    std::ranges::sort(asked);
+    const std::vector<std::string> shown = {
+        "/", "/home", "/mnt/backup", "/mnt/games", "/mnt/media", "/run/media/alex/CAMERA_SD"};
+    EXPECT_EQ(asked, shown);
+}
+
+// The resource values of one volume of the latest listing, fetched alone: statvfs only for a
+// capacity, and nothing for a path the listing did not have.
+TEST(MountTableTests, FetchesOneVolumesValuesAndAsksStatvfsOnlyForCapacities) {
+    const fs::path root = kFixtures / "machine-desktop";
+    answerEveryMount(root);
+    LinuxMountedVolumes table(root, &fakeStatvfs);
+    const std::optional<std::vector<MountedVolume>> volumes =
+        table.mountedVolumes(volumeNameKey | volumeIsBrowsableKey);
+    ASSERT_TRUE(volumes);
+    EXPECT_TRUE(gAsked.empty());
+    const auto games = std::ranges::find(*volumes, std::string("/mnt/games"), &MountedVolume::path);
+    ASSERT_NE(games, volumes->end());
+    EXPECT_EQ(games->resources, (VolumeResourceValues{"Games Library (NVMe 2 TB)", std::nullopt,
+                                                      std::nullopt, true}));
+    EXPECT_EQ(table.resourceValues(*games, volumeTotalCapacityKey),
+              (VolumeResourceValues{std::nullopt, 4096000, std::nullopt, std::nullopt}));
+    EXPECT_EQ(gAsked, std::vector<std::string>{"/mnt/games"});
+    EXPECT_EQ(table.resourceValues({"/mnt/elsewhere", "elsewhere", std::nullopt}, allVolumeKeys),
+              std::nullopt);
+    gFilesystems.erase("/mnt/games");  // an unreachable filesystem: no values at all
+    EXPECT_EQ(table.resourceValues(*games, allVolumeKeys), std::nullopt);
+    EXPECT_EQ(gAsked.size(), 2u);
 }
 
 TEST(MountTableTests, GuardsCapacitiesThatDoNotFit) {
@@ -434,7 +565,8 @@ TEST(MountTableTests, GivesNoListWithoutAMountTable) {
 }
 
 // Live: this machine's own table with the real statvfs. The root is always listed, browsable,
-// with the capacities that std::filesystem::space reads for "/".
+// with the capacities that std::filesystem::space reads for "/", counted as df counts them:
+// the total is what is used (capacity − free) plus what is available.
 TEST(MountTableTests, LiveTheRootHasTheCapacityThatSpaceReports) {
     LinuxMountedVolumes table;
     const std::optional<std::vector<MountedVolume>> volumes = table.mountedVolumes();
@@ -444,11 +576,105 @@ TEST(MountTableTests, LiveTheRootHasTheCapacityThatSpaceReports) {
     ASSERT_TRUE(root->resources);
     EXPECT_EQ(root->resources->isBrowsable, true);
     const fs::space_info space = fs::space("/");
-    EXPECT_EQ(root->resources->totalCapacity, static_cast<std::int64_t>(space.capacity));
     // Other programs write meanwhile: the free space may move by a little between the reads.
+    EXPECT_NEAR(static_cast<double>(root->resources->totalCapacity.value_or(-1)),
+                static_cast<double>(space.capacity - space.free + space.available), 64e6);
+    EXPECT_LE(root->resources->totalCapacity.value_or(-1),
+              static_cast<std::int64_t>(space.capacity));
     const auto available = root->resources->availableCapacityForImportantUsage.value_or(-1);
     EXPECT_NEAR(static_cast<double>(available), static_cast<double>(space.available), 64e6);
     EXPECT_LE(available, *root->resources->totalCapacity);
+}
+
+// The paths of the volumes the disk sampler shows for this machine, one a line.
+std::string shownVolumes() {
+    DiskSampler sampler(std::make_shared<LinuxMountedVolumes>());
+    std::string paths;
+    for (const VolumeUsage& volume : sampler.sample()) {
+        paths += volume.path + "\n";
+    }
+    return paths;
+}
+
+// Enters a mount namespace of its own (with a user namespace where the process is not root);
+// empty on success, else why not.
+std::string enterPrivateMountNamespace() {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid != 0 || ::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return std::string("no mount namespace may be made here: ") + std::strerror(errno);
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    // Nothing done here may reach the machine's own namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("the new namespace's mounts cannot be made private: ") +
+               std::strerror(errno);
+    }
+    return {};
+}
+
+// Live, in a mount namespace of its own: "mount --bind / <directory>" adds no volume, since it
+// mounts the root's filesystem again. Where a locked mount tree refuses a plain bind (inside a
+// user namespace), the bind is recursive, which brings every mount under "/" along as well: none
+// of those may add a volume either.
+TEST(MountTableTests, LiveABindMountOfTheRootAddsNoVolume) {
+    const std::string directory =
+        (fs::path(::testing::TempDir()) / ("orrelin-bind-" + std::to_string(::getpid()))).string();
+    fs::create_directories(directory);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::string message;
+        const std::string refused = enterPrivateMountNamespace();
+        if (!refused.empty()) {
+            message = "SKIP " + refused;
+        } else {
+            const std::string before = shownVolumes();
+            if (::mount("/", directory.c_str(), nullptr, MS_BIND, nullptr) != 0 &&
+                ::mount("/", directory.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+                message = std::string("SKIP / cannot be bound here: ") + std::strerror(errno);
+            } else {
+                LinuxMountedVolumes table;
+                const auto listed = table.mountedVolumes(volumeIsBrowsableKey);
+                const bool bound =
+                    listed &&
+                    std::ranges::find(*listed, directory, &MountedVolume::path) != listed->end();
+                message = std::string(bound ? "BOUND\n" : "NOT BOUND\n") + before + "--\n" +
+                          shownVolumes();
+            }
+        }
+        const auto written = ::write(report[1], message.data(), message.size());
+        ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::remove(directory);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << message;
+    if (message.starts_with("SKIP ")) {
+        GTEST_SKIP() << message.substr(5);
+    }
+    ASSERT_TRUE(message.starts_with("BOUND\n")) << message;
+    const std::string lists = message.substr(6);
+    const std::size_t separator = lists.find("--\n");
+    ASSERT_NE(separator, std::string::npos) << message;
+    const std::string before = lists.substr(0, separator);
+    const std::string after = lists.substr(separator + 3);
+    EXPECT_TRUE(before.starts_with("/\n")) << before;
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

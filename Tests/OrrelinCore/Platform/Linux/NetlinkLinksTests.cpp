@@ -1,30 +1,52 @@
 // The Linux interface list over route netlink: the dump parser on hand-built replies, whole and
-// broken; the reader fed through a socket pair (replies split over datagrams, stale replies,
-// error replies); and the machine's own links, over netlink and over the getifaddrs fallback.
+// broken; the getifaddrs fallback's translation of hand-built entries; the reader fed through a
+// socket pair (replies split over datagrams, stale replies, error replies), and which links it
+// leaves out as virtual by a made-up /sys/class/net; and the machine's own links, over netlink
+// and over the getifaddrs fallback.
 #include "OrrelinCore/Platform/Linux/NetlinkLinks.hpp"
 
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <netpacket/packet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace orrelin::platform {
+
+// A link as a failing comparison names it.
+void PrintTo(const LinkMessage& link, std::ostream* out) {
+    *out << link.name << " flags " << link.flags;
+    if (link.data) {
+        *out << " in " << link.data->ibytes << " out " << link.data->obytes;
+    }
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+namespace fs = std::filesystem;
+
 constexpr unsigned kUp = IFF_UP | IFF_RUNNING | IFF_BROADCAST;
+
+// A root without /sys, where the reader can tell no link virtual.
+const fs::path kNoSysfs = fs::path(ORRELIN_FIXTURES_DIR) / "no-such-root";
 
 void append(Bytes& bytes, const void* data, std::size_t size) {
     const auto* first = static_cast<const std::uint8_t*>(data);
@@ -274,7 +296,7 @@ void send(int fd, const Bytes& datagram) {
 TEST(NetlinkLinksTests, ReaderCollectsADumpOverDatagrams) {
     const int replies = SocketPairReplies::prepare();
     ASSERT_GE(replies, 0);
-    LinuxInterfaceAddresses reader(&SocketPairReplies::open);
+    LinuxInterfaceAddresses reader(&SocketPairReplies::open, kNoSysfs);
     std::vector<InterfaceAddress> entries;
 
     // Left over from an abandoned dump, then the reply to request 1 in two datagrams.
@@ -306,9 +328,152 @@ TEST(NetlinkLinksTests, ReaderCollectsADumpOverDatagrams) {
     ::close(fresh);
 }
 
+// getifaddrs' entries as the fallback reads them: only AF_PACKET entries with a usable name;
+// received bytes are rx_bytes and sent bytes tx_bytes (a loopback, which receives what it sends,
+// could not tell them apart).
+TEST(NetlinkLinksTests, FallbackTakesPacketEntriesWithTheirCounters) {
+    rtnl_link_stats wired{};
+    wired.rx_bytes = 4'000'000;
+    wired.tx_bytes = 25'000;
+    rtnl_link_stats wireless{};
+    wireless.rx_bytes = 7;
+    wireless.tx_bytes = 900;
+    sockaddr packet{};
+    packet.sa_family = AF_PACKET;
+    sockaddr inet{};
+    inet.sa_family = AF_INET;
+    char eth0[] = "eth0";
+    char wlan0[] = "wlan0";
+    char tun0[] = "tun0";
+    char empty[] = "";
+    char tooLong[] = "a-name-of-16-chr";
+    // In getifaddrs' order: the packet entries, then the addresses of the same links.
+    ifaddrs list[7]{};
+    list[0] = {nullptr, eth0, kUp, &packet, nullptr, {}, &wired};
+    list[1] = {nullptr, wlan0, IFF_UP, &packet, nullptr, {}, &wireless};
+    list[2] = {nullptr, tun0, kUp, &packet, nullptr, {}, nullptr};  // no statistics
+    list[3] = {nullptr, empty, kUp, &packet, nullptr, {}, &wired};
+    list[4] = {nullptr, tooLong, kUp, &packet, nullptr, {}, &wired};
+    list[5] = {nullptr, eth0, kUp, &inet, nullptr, {}, nullptr};
+    list[6] = {nullptr, wlan0, kUp, nullptr, nullptr, {}, nullptr};  // no address at all
+    for (std::size_t i = 0; i + 1 < std::size(list); ++i) {
+        list[i].ifa_next = &list[i + 1];
+    }
+
+    std::vector<LinkMessage> links{{"kept", 0, std::nullopt}};
+    appendPacketLinks(list, links);
+    const std::vector<LinkMessage> expected{
+        {"kept", 0, std::nullopt},
+        {"eth0", kUp, LinkData{4'000'000, 25'000}},
+        {"wlan0", IFF_UP, LinkData{7, 900}},
+        {"tun0", kUp, std::nullopt},
+    };
+    EXPECT_EQ(links, expected);
+    appendPacketLinks(nullptr, links);
+    EXPECT_EQ(links.size(), expected.size());
+}
+
+TEST(NetlinkLinksTests, VirtualLinkTargets) {
+    struct Row {
+        std::string_view target;
+        bool isVirtual;
+    };
+    const Row rows[] = {
+        {"../../devices/virtual/net/docker0", true},
+        {"../../devices/virtual/net/lo", true},
+        {"/sys/devices/virtual/net/wg0", true},
+        {"devices/virtual/net/veth1a2b", true},
+        {"../../devices/pci0000:00/0000:00:1f.6/net/eno1", false},
+        {"../../devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/net/enx00e04c680001", false},
+        {"../../devices/pci0000:00/0000:00:03.0/virtio2/net/eth0", false},  // a VM's NIC
+        {"../../devices/not-virtual/net/x", false},
+        {"../../devices/virtual/misc/tun", false},
+        {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target);
+        EXPECT_EQ(isVirtualLinkTarget(row.target), row.isVirtual);
+    }
+}
+
+// Which links the reader lists, by what /sys/class/net says of them: virtual ones go where a
+// physical link carries their traffic, and stay where there is none (a container); an entry
+// that cannot be read as a link, or no sysfs at all, drops nothing.
+TEST(NetlinkLinksTests, ReaderLeavesOutVirtualLinksWhereAPhysicalOneCarriesThem) {
+    const std::string physical = "../../devices/pci0000:00/0000:00:1f.6/net/";
+    const std::string virtualNet = "../../devices/virtual/net/";
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;  // link name -> target
+        std::vector<std::string> regularFiles;                     // entries that are no link
+        bool withSysfs;
+        std::vector<std::string_view> listed;
+    };
+    const Row rows[] = {
+        {"desktop with docker and a VPN",
+         {{"lo", virtualNet + "lo"},
+          {"eno1", physical + "eno1"},
+          {"docker0", virtualNet + "docker0"},
+          {"veth1a2b", virtualNet + "veth1a2b"},
+          {"wg0", virtualNet + "wg0"},
+          {"tun0", virtualNet + "tun0"}},
+         {},
+         true,
+         {"eno1"}},
+        {"container: every link virtual",
+         {{"lo", virtualNet + "lo"},
+          {"eno1", virtualNet + "eno1"},  // one end of a veth pair
+          {"docker0", virtualNet + "docker0"},
+          {"veth1a2b", virtualNet + "veth1a2b"},
+          {"wg0", virtualNet + "wg0"},
+          {"tun0", virtualNet + "tun0"}},
+         {},
+         true,
+         {"lo", "eno1", "docker0", "veth1a2b", "wg0", "tun0"}},
+        {"entries missing or unreadable are taken for physical",
+         {{"lo", virtualNet + "lo"}, {"docker0", virtualNet + "docker0"}},
+         {"wg0"},
+         true,
+         {"eno1", "veth1a2b", "wg0", "tun0"}},
+        {"no sysfs", {}, {}, false, {"lo", "eno1", "docker0", "veth1a2b", "wg0", "tun0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::TemporaryDirectory root;
+        if (row.withSysfs) {
+            const fs::path classNet = root.path() / "sys/class/net";
+            fs::create_directories(classNet);
+            for (const auto& [link, target] : row.entries) {
+                fs::create_symlink(target, classNet / link);
+            }
+            for (const std::string& file : row.regularFiles) {
+                std::ofstream(classNet / file) << "not a link\n";
+            }
+        }
+        const int replies = SocketPairReplies::prepare();
+        ASSERT_GE(replies, 0);
+        LinuxInterfaceAddresses reader(&SocketPairReplies::open, root.path());
+        send(replies, join({link(1, IFF_LOOPBACK | kUp, {name("lo"), stats64(1, 1)}),
+                            link(1, kUp, {name("eno1"), stats64(2, 3)}),
+                            link(1, kUp, {name("docker0"), stats64(4, 5)}),
+                            link(1, kUp, {name("veth1a2b"), stats64(6, 7)}),
+                            link(1, kUp, {name("wg0"), stats64(8, 9)}),
+                            link(1, kUp, {name("tun0"), stats64(10, 11)}), done(1)}));
+        std::vector<InterfaceAddress> entries;
+        ASSERT_TRUE(reader.read(entries));
+        std::vector<std::string_view> names;
+        for (const InterfaceAddress& entry : entries) {
+            names.push_back(entry.name);
+        }
+        EXPECT_EQ(names, row.listed);
+        ::close(replies);
+    }
+}
+
 // This machine's links: the loopback is there with its flag and counters, whichever way the
-// list is read, and the network sampler's own reading leaves it out. A steady-state read over
-// netlink allocates nothing.
+// list is read (read without sysfs, which would leave it out as virtual next to a physical
+// link), and the network sampler's own reading leaves it out. A steady-state read over netlink,
+// sysfs lookups included, allocates nothing.
 TEST(NetlinkLinksTests, LiveMachineListsLoopback) {
     struct Row {
         const char* name;
@@ -317,7 +482,7 @@ TEST(NetlinkLinksTests, LiveMachineListsLoopback) {
     const Row rows[] = {{"netlink", &openRouteSocket}, {"getifaddrs", [] { return -1; }}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        LinuxInterfaceAddresses reader(row.open);
+        LinuxInterfaceAddresses reader(row.open, kNoSysfs);
         std::vector<InterfaceAddress> entries;
         ASSERT_TRUE(reader.read(entries));
         ASSERT_TRUE(reader.read(entries));

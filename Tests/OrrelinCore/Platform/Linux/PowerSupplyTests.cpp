@@ -151,12 +151,13 @@ TEST(PowerSupplyTests, AttributeValuesBecomeKeys) {
           {"Current Capacity", number(1'000'000)},
           {"Max Capacity", number(4'000'000)},
           {"Time to Full Charge", number(90)}}},
+        // 89.5 and 60.5 minutes: cut off, they would show as 89 and 60.
         {"driver's own estimates, to the nearest minute",
          SupplyKind::internalBattery,
          readings([](SupplyReadings& r) {
              r.status = "Charging";
-             r.timeToEmptyNow = 89;
-             r.timeToFullNow = 3629;
+             r.timeToEmptyNow = 5370;
+             r.timeToFullNow = 3630;
              r.energyNow = 1;
              r.energyFull = 2;
              r.powerNow = 1;
@@ -167,8 +168,72 @@ TEST(PowerSupplyTests, AttributeValuesBecomeKeys) {
           {"Is Charging", true},
           {"Current Capacity", number(1)},
           {"Max Capacity", number(2)},
+          {"Time to Empty", number(90)},
+          {"Time to Full Charge", number(61)}}},
+        // Half a minute and more rounds up, less rounds down.
+        {"driver's estimates just under and at half a minute",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Charging";
+             r.timeToEmptyNow = 29;
+             r.timeToFullNow = 30;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", ac},
+          {"Is Charging", true},
+          {"Time to Empty", number(0)},
+          {"Time to Full Charge", number(1)}}},
+        {"driver's estimates just under and at a minute and a half",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Discharging";
+             r.timeToEmptyNow = 89;
+             r.timeToFullNow = 90;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", onBattery},
           {"Time to Empty", number(1)},
-          {"Time to Full Charge", number(60)}}},
+          {"Time to Full Charge", number(2)}}},
+        {"1 Wh at 0.7 W is 85.7 minutes: rounded to 86",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Discharging";
+             r.energyNow = 1'000'000;
+             r.energyFull = 2'000'000;
+             r.powerNow = 700'000;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", onBattery},
+          {"Current Capacity", number(1'000'000)},
+          {"Max Capacity", number(2'000'000)},
+          {"Time to Empty", number(86)}}},
+        {"exactly half a minute of charge to go rounds up, whatever the rate's sign",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Charging";
+             r.chargeNow = 3'999'999;
+             r.chargeFull = 4'000'000;
+             r.currentNow = -120;
+         }),
+         false,
+         {{"Type", battery},
+          {"Power Source State", ac},
+          {"Is Charging", true},
+          {"Current Capacity", number(3'999'999)},
+          {"Max Capacity", number(4'000'000)},
+          {"Time to Full Charge", number(1)}}},
+        {"just under half a minute of charge rounds down",
+         SupplyKind::internalBattery,
+         readings([](SupplyReadings& r) {
+             r.status = "Discharging";
+             r.chargeNow = 1;
+             r.currentNow = 121;
+         }),
+         false,
+         {{"Type", battery}, {"Power Source State", onBattery}, {"Time to Empty", number(0)}}},
         {"no rate, zero rate, negative estimate: no times",
          SupplyKind::internalBattery,
          readings([](SupplyReadings& r) {

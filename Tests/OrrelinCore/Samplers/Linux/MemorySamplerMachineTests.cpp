@@ -15,6 +15,7 @@
 #include <string>
 
 #include "OrrelinCore/Platform/Linux/MachineSources.hpp"
+#include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace orrelin {
@@ -35,6 +36,42 @@ TEST(MemorySamplerAllocationTests, ASteadyStateSampleAllocatesNothing) {
     ASSERT_TRUE(memory);
     EXPECT_NE(memory->swapTotal, 0u);
     EXPECT_EQ(used, 0);
+}
+
+// used is app + wired + compressed, but never more than the total: a meminfo whose lines claim
+// more than MemTotal (as a container's made-up meminfo can, with the host's zswap pool beside
+// the container's limit) gives a used figure that stops at the total.
+TEST(MemorySamplerMachineTests, UsedIsTheSumOfItsPartsUpToTheTotal) {
+    struct Row {
+        const char* what;
+        const char* meminfo;
+        std::uint64_t usedKilobytes;
+    };
+    const Row rows[] = {
+        {"parts within the total",
+         "MemTotal: 1000000 kB\nMemFree: 400000 kB\nBuffers: 50000 kB\nCached: 200000 kB\n"
+         "Shmem: 20000 kB\nAnonPages: 250000 kB\nSReclaimable: 30000 kB\nZswap: 10000 kB\n",
+         // MemTotal − MemFree − Buffers − (Cached + SReclaimable − Shmem)
+         1000000 - 400000 - 50000 - (200000 + 30000 - 20000)},
+        {"parts beyond the total",
+         "MemTotal: 1000000 kB\nMemFree: 0 kB\nBuffers: 0 kB\nCached: 0 kB\nShmem: 0 kB\n"
+         "AnonPages: 900000 kB\nSReclaimable: 0 kB\nZswap: 500000 kB\n",
+         1000000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testing::TemporaryDirectory root;
+        testing::writeFile(root.path() / "proc/meminfo", row.meminfo);
+        MemorySampler sampler(std::make_shared<platform::LinuxHostStatistics>(root.path(), 4096),
+                              std::make_shared<platform::LinuxProcessInfo>(root.path()),
+                              std::make_shared<platform::LinuxKernelValues>(root.path()));
+        const std::optional<MemoryUsage> memory = sampler.sample();
+        ASSERT_TRUE(memory);
+        EXPECT_EQ(memory->total, 1000000u * 1024);
+        EXPECT_EQ(memory->used, row.usedKilobytes * 1024);
+        EXPECT_EQ(memory->used,
+                  std::min(memory->app + memory->wired + memory->compressed, memory->total));
+    }
 }
 
 // /proc/meminfo's lines in kB, read directly.
@@ -63,7 +100,8 @@ TEST(MemorySamplerLiveTests, LiveFiguresAgreeWithTheKernelAndFree) {
     const auto pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(memory->total, static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * pageSize);
     EXPECT_LE(memory->used, memory->total);
-    EXPECT_EQ(memory->used, memory->app + memory->wired + memory->compressed);
+    EXPECT_EQ(memory->used,
+              std::min(memory->app + memory->wired + memory->compressed, memory->total));
 
     // free(1)'s used, MemTotal - MemAvailable, taken just before and just after the sample.
     const auto freeUsed = [](std::map<std::string, std::uint64_t>& m) {

@@ -1,0 +1,191 @@
+// Linux only: a fixture /proc and /sys tree through ORRELIN_SYSTEM_ROOT.
+// Where the monitor's output goes when it is not a terminal: a pipe whose reader has gone ends
+// the monitor at once and quietly, as it ends any filter; a standard error that nobody reads
+// changes nothing; and the characters of the view follow the locale.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrrelinMonitor/MonitorProcess.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::Environment;
+using testing::TemporaryDirectory;
+
+Environment fixtureEnvironment(const fs::path& scratch) {
+    return {{"ORRELIN_SYSTEM_ROOT", (fs::path(ORRELIN_FIXTURES_DIR) / "machine-monitor").string()},
+            {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
+            {"HOME", scratch.string()},
+            {"TZ", "UTC"}};
+}
+
+// The monitor with one of its standard streams (`stream`: 1 or 2) the write end of a pipe; the
+// other goes to the file `other`. The read end stays with the test.
+class PipedMonitor {
+public:
+    PipedMonitor(const std::vector<std::string>& arguments, const Environment& environment,
+                 int stream, const fs::path& other) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return;
+        }
+        reader_ = ends[0];
+        std::vector<std::string> texts{ORRELIN_MONITOR_EXECUTABLE};
+        texts.insert(texts.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> variables;
+        for (const auto& [name, value] : testing::withSanitizerSettings(environment)) {
+            variables.push_back(name + "=" + value);
+        }
+        std::vector<char*> argv;
+        for (auto& text : texts) {
+            argv.push_back(text.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& text : variables) {
+            envp.push_back(text.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, stream == 1 ? 2 : 1, other.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], stream);
+        if (posix_spawn(&pid_, ORRELIN_MONITOR_EXECUTABLE, &actions, nullptr, argv.data(),
+                        envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+    }
+    ~PipedMonitor() {
+        closeReader();
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PipedMonitor(const PipedMonitor&) = delete;
+    PipedMonitor& operator=(const PipedMonitor&) = delete;
+
+    [[nodiscard]] bool started() const { return pid_ > 0; }
+
+    // Reads up to and including the first line feed; what was read.
+    std::string readLine() {
+        std::string line;
+        char character = 0;
+        while (line.find('\n') == std::string::npos && read(reader_, &character, 1) == 1) {
+            line.push_back(character);
+        }
+        return line;
+    }
+
+    void closeReader() {
+        if (reader_ >= 0) {
+            close(reader_);
+            reader_ = -1;
+        }
+    }
+
+    // The exit status, or minus the signal that ended it; absent when it still ran at `timeout`.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
+        testing::eventually(timeout, [&] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            return status_.has_value();
+        });
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int reader_ = -1;
+    std::optional<int> status_;
+};
+
+// `orrelin --watch 0.2 --json | head -1`: once the reader has gone, the next frame cannot be
+// written, and the monitor ends as a filter in a pipeline does, killed by SIGPIPE, saying nothing.
+TEST(MonitorOutputProcessTests, EndsQuietlyWhenTheReaderOfItsOutputHasGone) {
+    TemporaryDirectory scratch;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--source", "direct", "--watch", "0.2", "--json"},
+          std::vector<std::string>{"--source", "direct", "--watch", "0.2"}}) {
+        SCOPED_TRACE(arguments.back());
+        Environment environment = fixtureEnvironment(scratch.path());
+        const fs::path error = scratch.path() / "error";
+        PipedMonitor monitor(arguments, environment, 1, error);
+        ASSERT_TRUE(monitor.started());
+        EXPECT_FALSE(monitor.readLine().empty());
+        monitor.closeReader();
+        EXPECT_EQ(monitor.waitForExit(10s), -SIGPIPE) << "still sampling for no one";
+        EXPECT_EQ(fs::file_size(error), 0u) << testing::readFile(error);
+    }
+}
+
+// A refusal written to a standard error whose reader has gone is let go: the exit status is
+// still the refusal's, not a death by SIGPIPE.
+TEST(MonitorOutputProcessTests, LetsAMessageThatCannotBeWrittenGo) {
+    TemporaryDirectory scratch;
+    PipedMonitor monitor({"--watch", "--count", "0"}, fixtureEnvironment(scratch.path()), 2,
+                         scratch.path() / "output");
+    ASSERT_TRUE(monitor.started());
+    monitor.closeReader();
+    EXPECT_EQ(monitor.waitForExit(10s), 2);
+}
+
+// The view's own characters (bars, separators, the degree sign, the ellipsis) are UTF-8 only
+// when the locale says so; otherwise every byte is plain ASCII.
+TEST(MonitorOutputProcessTests, DrawsPlainASCIIOutsideAUTF8Locale) {
+    TemporaryDirectory scratch;
+    struct Row {
+        Environment locale;
+        bool utf8;
+    };
+    const std::vector<Row> rows{
+        {{}, false},
+        {{{"LANG", "C"}}, false},
+        {{{"LANG", "C.UTF-8"}}, true},
+        {{{"LANG", "de_DE.utf8"}}, true},
+        {{{"LANG", "C.UTF-8"}, {"LC_ALL", "POSIX"}}, false},
+        {{{"LANG", "C"}, {"LC_CTYPE", "en_US.UTF-8"}}, true},
+    };
+    for (const Row& row : rows) {
+        std::string name;
+        for (const auto& [variable, value] : row.locale) {
+            name += variable + "=" + value + " ";
+        }
+        SCOPED_TRACE(name);
+        Environment environment = fixtureEnvironment(scratch.path());
+        environment.insert(row.locale.begin(), row.locale.end());
+        const auto result =
+            testing::runMonitor({"--source", "direct"}, environment, scratch.path());
+        ASSERT_EQ(result.status, 0) << result.error;
+        bool ascii = true;
+        for (const char byte : result.output) {
+            ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+        }
+        EXPECT_EQ(ascii, !row.utf8) << result.output;
+        EXPECT_NE(result.output.find(row.utf8 ? "CPU 59°C · GPU 47°C" : "CPU 59 C | GPU 47 C"),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
+}  // namespace
+}  // namespace orrelin::monitor
