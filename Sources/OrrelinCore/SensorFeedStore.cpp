@@ -173,6 +173,11 @@ void write(const SensorFeed& feed, const std::filesystem::path& path) {
     if (!directory.empty()) {
         std::error_code error;
         std::filesystem::create_directories(directory, error);
+        // A file in the way is "not a directory", as the kernel and libstdc++ say; libc++ (the
+        // library of macOS) reports that it exists instead.
+        if (error == std::errc::file_exists && !std::filesystem::is_directory(directory)) {
+            error = std::make_error_code(std::errc::not_a_directory);
+        }
         if (error) {
             throw std::runtime_error("cannot create the directory: " + error.message());
         }
