@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# The whole system at work: builds the sensor helper and the monitor (nothing else), starts the
-# helper in the background on this machine's sensors (or on the example SMC image when the
-# machine has none), runs `orrelin --source feed --watch 2 --count 3` on the helper's feed, and
-# stops the helper with --quit. Non-interactive; a fresh machine sees the monitor within a couple
-# of minutes. DEMO_FRAMES sets how many frames to show (default 3, one every 2 s).
+# The whole system at work: builds the sensor helper and the monitor (nothing else) into ./build
+# (or $BUILD_DIR), starts a helper of its own in the background on this machine's sensors (or on
+# the example SMC image when the machine has none), runs `orrelin --source feed --watch 2
+# --count 3` on that helper's feed, and stops it with --quit. The demo's helper lives in a
+# runtime directory of its own, so a helper the user already runs is neither shown nor stopped.
+# Non-interactive; a fresh machine sees the monitor within a couple of minutes. DEMO_FRAMES sets
+# how many frames to show (default 3, one every 2 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 frames=${DEMO_FRAMES:-3}
-build_dir=${DEMO_BUILD_DIR:-build-demo}
+build_dir=${BUILD_DIR:-build}
 
 # The packages the two programs need, when missing (the test tools are not needed here).
 source scripts/lib/packages.sh
 install_missing_packages g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev
 
 echo "==> Building OrrelinSensors and orrelin into $build_dir"
-cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DORRELIN_BUILD_BENCHMARKS=OFF >/dev/null
+# The same folder as scripts/test.sh: configured here only when nothing has configured it yet
+# (then without the tests, whose packages the demo does not install; scripts/setup.sh turns them
+# on again).
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DORRELIN_BUILD_BENCHMARKS=OFF >/dev/null
+fi
 cmake --build "$build_dir" -j"$(nproc)" --target OrrelinSensors orrelin
 helper=$(realpath "$build_dir/OrrelinSensors")
 monitor=$(realpath "$build_dir/orrelin")
@@ -42,12 +49,11 @@ else
     echo "==> This machine has no SMC or hwmon sensors: using the example SMC image $ORRELIN_SMC_IMAGE"
 fi
 
-# The feed lives in the user's runtime directory; a session without one gets a temporary one.
-temporary_runtime=
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    temporary_runtime=$(mktemp -d)
-    export XDG_RUNTIME_DIR=$temporary_runtime
-fi
+# The helper's feed and its instance lock live in the runtime directory: with one of its own
+# (private, as the helper requires), the demo's helper never meets the user's, and --quit below
+# reaches the demo's helper alone.
+runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR=$runtime
 feed="$XDG_RUNTIME_DIR/group.kelbo.orrelin/sensors.json"
 
 helper_pid=
@@ -56,9 +62,7 @@ cleanup() {
         "$helper" --quit || true
         wait "$helper_pid" 2>/dev/null || true
     fi
-    if [ -n "$temporary_runtime" ]; then
-        rm -rf "$temporary_runtime"
-    fi
+    rm -rf "$runtime"
 }
 trap cleanup EXIT
 

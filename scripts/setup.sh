@@ -21,5 +21,8 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
 fi
 
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DORRELIN_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
+# Tests and benchmarks on, also in a folder that scripts/demo.sh configured without them; the
+# extra arguments come last and may turn them off again.
+cmake -S . -B "$build_dir" -G Ninja -DORRELIN_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \
+    -DORRELIN_BUILD_BENCHMARKS=ON "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"

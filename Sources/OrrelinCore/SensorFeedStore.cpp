@@ -13,6 +13,9 @@
 #include <utility>
 
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
+#ifdef __linux__
+#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
+#endif
 
 namespace orrelin::SensorFeedStore {
 namespace {
@@ -24,6 +27,16 @@ namespace {
 // The temporary files of writes to `target` are named ".<file name>.XXXXXX", six characters that
 // mkostemp chooses from letters and digits.
 constexpr std::size_t temporarySuffixLength = 6;
+
+#ifdef __linux__
+// On Linux the container is a folder in the user's own runtime or cache directory, which other
+// users can reach: the file is for this user's programs alone.
+constexpr mode_t feedFileMode = 0600;
+#else
+// On macOS the container comes from the system and is private already; the application, another
+// process of the same user with another umask, must be able to read the file.
+constexpr mode_t feedFileMode = 0644;
+#endif
 
 std::string temporaryPrefix(const std::filesystem::path& target) {
     return "." + target.filename().string() + ".";
@@ -75,9 +88,8 @@ public:
     }
 
     void write(std::string_view bytes) {
-        // mkostemp creates the file readable by its owner only; the application, possibly
-        // another process of the same user with another umask, must be able to read it.
-        if (::fchmod(fd_, 0644) != 0) {
+        // Whatever the umask made of mkostemp's mode, the file gets exactly its own.
+        if (::fchmod(fd_, feedFileMode) != 0) {
             fail("cannot set the file's mode", errno);
         }
         while (!bytes.empty()) {
@@ -110,6 +122,14 @@ private:
     int fd_ = -1;
 };
 
+bool ownedByReader([[maybe_unused]] const struct stat& status) {
+#ifdef __linux__
+    return status.st_uid == ::geteuid();
+#else
+    return true;  // the system's container is private to the user already
+#endif
+}
+
 // Reads the whole file, or absent on any failure or when it exceeds maximumFileSize.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     // O_NONBLOCK: opening a FIFO planted under the name must not wait for a writer. It has no
@@ -120,7 +140,9 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     }
     std::optional<std::string> bytes;
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    // Only a file of the reading user is this user's feed: in a folder that others can reach,
+    // someone else's file could claim any version and date.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ownedByReader(status)) {
         bytes.emplace();
         char chunk[4096];
         while (true) {
@@ -172,7 +194,11 @@ void write(const SensorFeed& feed, const std::filesystem::path& path) {
     const std::filesystem::path directory = path.parent_path();
     if (!directory.empty()) {
         std::error_code error;
+#ifdef __linux__
+        platform::detail::createPrivateDirectories(directory, error);
+#else
         std::filesystem::create_directories(directory, error);
+#endif
         // A file in the way is "not a directory", as the kernel and libstdc++ say; libc++ (the
         // library of macOS) reports that it exists instead.
         if (error == std::errc::file_exists && !std::filesystem::is_directory(directory)) {
@@ -181,6 +207,13 @@ void write(const SensorFeed& feed, const std::filesystem::path& path) {
         if (error) {
             throw std::runtime_error("cannot create the directory: " + error.message());
         }
+#ifdef __linux__
+        // A container planted as a symbolic link, or someone else's folder, would take the feed
+        // wherever its owner wants it.
+        if (const std::string why = platform::detail::notOwnFolder(directory); !why.empty()) {
+            throw std::runtime_error("the directory is not a private folder: " + why);
+        }
+#endif
     }
     const std::string document = encodeSensorFeed(feed);
     TemporaryFile temporary(path);
@@ -214,6 +247,12 @@ std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& path) noex
 
 std::optional<SensorFeed> read(const std::filesystem::path& path) noexcept {
     try {
+#ifdef __linux__
+        // The container must be this user's own folder too, for the same reason as the file.
+        if (path.has_parent_path() && !platform::detail::notOwnFolder(path.parent_path()).empty()) {
+            return std::nullopt;
+        }
+#endif
         const auto bytes = readWholeFile(path);
         if (!bytes) {
             return std::nullopt;

@@ -43,9 +43,11 @@ inline constexpr std::size_t maximumFileSize = std::size_t{1} << 20;
 
 // Writes the feed to `path`, replacing any file there atomically: a reader sees the previous
 // document or the new one, never a mix. Creates the directory holding the file (with missing
-// parents) first, then encodes the feed, then writes a temporary file next to the target
-// (created exclusively with mode 0644, so no existing file or symbolic link is followed) and
-// renames it over the target.
+// parents; on Linux as folders private to the user, mode 0700 whatever the umask, and the
+// directory must then be the user's own folder, not a symbolic link) first, then encodes the
+// feed, then writes a temporary file next to the target (created exclusively, so no existing
+// file or symbolic link is followed; mode 0600 on Linux, 0644 in the system's private container
+// on macOS) and renames it over the target.
 // Throws SensorFeedEncodingError when the feed has no JSON form, and std::runtime_error for a
 // file-system failure; what() is a plain description without the path ("cannot create the
 // directory: Not a directory"), meant to follow "Could not write <path>: ". On failure the
@@ -63,7 +65,8 @@ void write(const SensorFeed& feed, const std::filesystem::path& path);
 std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& path) noexcept;
 
 // The feed in the file at `path`, or absent when the file is missing, unreadable, not a regular
-// file, larger than maximumFileSize, not a readable document (see decodeSensorFeed), or of a
+// file, (on Linux) not owned by the reading user or in a folder that is not the user's own,
+// larger than maximumFileSize, not a readable document (see decodeSensorFeed), or of a
 // format other than SensorFeed::currentFormat. The kinds of absence are not told apart. One
 // whole-file read and one decoding; never throws; any thread.
 [[nodiscard]] std::optional<SensorFeed> read(const std::filesystem::path& path) noexcept;

@@ -24,20 +24,6 @@ void putDate(Object& object, const char* name, Date date) {
     }
 }
 
-std::string_view sourceName(SensorAvailability::Kind kind) {
-    switch (kind) {
-        case SensorAvailability::Kind::helper:
-            return "helper";
-        case SensorAvailability::Kind::helperStale:
-            return "helperStale";
-        case SensorAvailability::Kind::direct:
-            return "direct";
-        case SensorAvailability::Kind::helperMissing:
-            break;
-    }
-    return "helperMissing";
-}
-
 std::optional<AlertLevel> highestTemperatureLevel(const SystemSnapshot& snapshot, SensorGroup group,
                                                   Figure figure, const Thresholds& thresholds) {
     if (!snapshot.temperatures) {
@@ -51,6 +37,20 @@ std::optional<AlertLevel> highestTemperatureLevel(const SystemSnapshot& snapshot
 }
 
 }  // namespace
+
+std::string_view sensorSourceName(SensorAvailability::Kind kind) {
+    switch (kind) {
+        case SensorAvailability::Kind::helper:
+            return "helper";
+        case SensorAvailability::Kind::helperStale:
+            return "helperStale";
+        case SensorAvailability::Kind::direct:
+            return "direct";
+        case SensorAvailability::Kind::helperMissing:
+            break;
+    }
+    return "helperMissing";
+}
 
 std::string_view alertLevelName(AlertLevel level) {
     switch (level) {
@@ -203,7 +203,7 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
         }
         line["fans"] = std::move(readings);
     }
-    Object& sensors = line["sensors"] = {{"source", sourceName(snapshot.sensors.kind())}};
+    Object& sensors = line["sensors"] = {{"source", sensorSourceName(snapshot.sensors.kind())}};
     if (const auto version = snapshot.sensors.version()) {
         sensors["helperVersion"] = *version;
     }

@@ -18,6 +18,10 @@ namespace orrelin::monitor {
 // "warning", "critical".
 [[nodiscard]] std::string_view alertLevelName(AlertLevel level);
 
+// Where the sensor data came from, as the JSON line and the exposition spell it: "helper",
+// "helperStale", "direct", "helperMissing" (the availability's own case names).
+[[nodiscard]] std::string_view sensorSourceName(SensorAvailability::Kind kind);
+
 // One line (ending in a line feed) for `snapshot` on `machine`, graded with `thresholds`.
 // Members, in this order, each left out when its figure is absent:
 //   timestamp (RFC 3339), uptimeSeconds,

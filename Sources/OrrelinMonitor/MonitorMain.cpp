@@ -27,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "OrrelinCore/Platform/Environment.hpp"
@@ -39,6 +40,7 @@
 #include "OrrelinMonitor/MonitorOptions.hpp"
 #include "OrrelinMonitor/MonitorThresholds.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
+#include "OrrelinMonitor/SensorSourceChoice.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
 #include "OrrelinMonitor/TextView.hpp"
 
@@ -281,22 +283,19 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
         if (!fs::is_directory(directory, error)) {
             return UsageError{"--prometheus: no directory " + directory.string()};
         }
+        // Checked before anything is sampled: as root, a rename over /dev/null would replace
+        // the device node itself.
+        if (const auto refused = whyNotReplaceable(*options.prometheusFile)) {
+            return UsageError{"--prometheus: " + *refused};
+        }
     }
-    const bool wantsFeed = options.source == SourceChoice::feed ||
-                           (options.source == SourceChoice::automatic && Sandbox::isActive());
-    if (!wantsFeed) {
-        return Run{options, thresholds, SensorSource::direct()};
+    const auto feed = SensorFeedStore::url();
+    auto source = chooseSensorSource(options.source, Sandbox::isActive(), feed,
+                                     feed && hasFreshFeed(*feed, currentDate()));
+    if (const auto* error = std::get_if<UsageError>(&source)) {
+        return *error;
     }
-    if (const auto feed = SensorFeedStore::url()) {
-        return Run{options, thresholds, SensorSource::feed(*feed)};
-    }
-    if (options.source == SourceChoice::feed) {
-        return UsageError{
-            "--source feed: this session has no place for the helper's feed (set "
-            "XDG_RUNTIME_DIR, XDG_CACHE_HOME or HOME)"};
-    }
-    // Sandboxed without a container: the SMC may still be readable, and is all there is.
-    return Run{options, thresholds, SensorSource::direct()};
+    return Run{options, thresholds, std::get<SensorSource>(std::move(source))};
 }
 
 // The terminal's narrowest view, and the line shown instead of a frame when it is narrower.
@@ -338,6 +337,10 @@ int loop(const Run& run) {
         std::chrono::duration_cast<Clock::duration>(options.watch.value_or(oneShotInterval));
     const std::int64_t frames = options.watch ? options.count.value_or(-1) : 1;
 
+    if (options.prometheusFile) {
+        // Left by a run killed between writing and renaming; this run now writes the target.
+        removeLeftoverTemporaryFiles(*options.prometheusFile);
+    }
     const Keyboard keyboard(options.watch && terminal);
     Output output;
     bool midLine = false;  // the cursor stands after text of ours on its line
@@ -391,11 +394,14 @@ int loop(const Run& run) {
         }
         const SystemSnapshot snapshot = sampler.sample();
         if (options.prometheusFile) {
-            if (const auto failure = replaceFile(
-                    *options.prometheusFile, renderPrometheus(snapshot, machine, run.thresholds))) {
-                printError(*failure);
-                status = options.watch ? status : 1;
+            // One line per failed frame; the exit status tells whether the file that a
+            // collector reads now holds the last frame.
+            const auto failure = replaceFile(*options.prometheusFile,
+                                             renderPrometheus(snapshot, machine, run.thresholds));
+            if (failure) {
+                printError("--prometheus: " + *failure);
             }
+            status = failure ? 1 : 0;
         }
         if (options.json) {
             static_cast<void>(output.write(renderJSONLine(snapshot, machine, run.thresholds)));

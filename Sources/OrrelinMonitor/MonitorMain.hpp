@@ -11,13 +11,15 @@ namespace orrelin::monitor {
 
 // Runs the monitor for `arguments` (the program's name first) and returns the exit status:
 // 0 when it ran (also when SIGINT or SIGTERM ended a --watch, or `q` on a terminal, after
-// restoring the terminal), 1 when a Prometheus file could not be written in a single-snapshot
-// run, when standard output failed for a reason other than a closed pipe (one line on standard
-// error), or when no pipe can be made for the signal handling (the process is out of
-// descriptors), 2 for a usage error or a refused thresholds file (one line on standard error,
-// nothing sampled). When the reader of standard output has gone, the process ends as filters do,
-// killed by SIGPIPE (141 in a shell), without a word. Call once, from the main thread: it
-// ignores SIGPIPE and installs the process's handlers for SIGINT, SIGTERM and SIGWINCH.
+// restoring the terminal), 1 when the Prometheus file could not be written for the last frame
+// (each failed frame says why in one line naming the file; a run whose writes fail every frame
+// thus ends with 1 after its last frame), when standard output failed for a reason other than a
+// closed pipe (one line on standard error), or when no pipe can be made for the signal handling
+// (the process is out of descriptors), 2 for a usage error, a refused thresholds file or a
+// --prometheus target that is not a regular file (one line on standard error, nothing sampled).
+// When the reader of standard output has gone, the process ends as filters do, killed by SIGPIPE
+// (141 in a shell), without a word. Call once, from the main thread: it ignores SIGPIPE and
+// installs the process's handlers for SIGINT, SIGTERM and SIGWINCH.
 [[nodiscard]] int main(std::span<const std::string> arguments);
 
 }  // namespace orrelin::monitor

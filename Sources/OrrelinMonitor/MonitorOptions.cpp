@@ -220,8 +220,8 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
         "Write each snapshot to FILE in the Prometheus text format (replaced atomically)", "FILE");
     CLI::Option* sourceOption = valueOption(
         "--source", source,
-        "Sensor data from the helper's feed, the SMC directly, or auto (default: the feed inside "
-        "the App Sandbox, else direct)",
+        "Sensor data from the helper's feed, the SMC directly, or auto (default: the helper's "
+        "feed when a fresh one exists, else direct)",
         "feed|direct|auto");
     CLI::Option* volumeOption =
         valueOption("--volume-interval", volumeInterval,

@@ -18,7 +18,8 @@ namespace orrelin::monitor {
 [[nodiscard]] std::string_view monitorVersion();
 
 enum class SourceChoice {
-    automatic,  // the helper's feed inside the App Sandbox, the SMC directly outside it
+    automatic,  // the helper's feed when a fresh one exists (always inside the App Sandbox), else
+                // the SMC directly
     feed,       // the helper's feed file
     direct,     // the SMC, read in this process
 };

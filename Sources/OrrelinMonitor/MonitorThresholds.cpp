@@ -1,11 +1,15 @@
 // The built-in alert rules and the strict reading of a thresholds file.
 #include "OrrelinMonitor/MonitorThresholds.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +51,55 @@ std::string knownFigures() {
     return list;
 }
 
+// A limit as the user wrote it: 0.7, 95, 1e+03.
+std::string number(double value) {
+    std::array<char, 32> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
+}
+
+// Why `rule` makes no sense for `figure`, or absent.
+std::optional<std::string> fault(Figure figure, const ThresholdRule& rule) {
+    const FigureRange range = figureRange(figure);
+    for (const auto& [name, limit] : {std::pair<std::string_view, double>{"warning", rule.warning},
+                                      {"critical", rule.critical}}) {
+        if (!(limit >= range.lowest && limit <= range.highest)) {
+            return std::string(name) + " " + number(limit) + " is outside " + number(range.lowest) +
+                   " to " + number(range.highest) + " (" + std::string(range.unit) + ")";
+        }
+    }
+    // 0.7 and 0.9 are 70 % and 90 % written as ratios; 0 and 1 are as likely meant as percent.
+    const auto withinRatio = [](double limit) { return limit >= 0 && limit <= 1; };
+    const auto strictlyFractional = [](double limit) { return limit > 0 && limit < 1; };
+    if (range.unit == "percent" && withinRatio(rule.warning) && withinRatio(rule.critical) &&
+        (strictlyFractional(rule.warning) || strictlyFractional(rule.critical))) {
+        return "warning " + number(rule.warning) + " and critical " + number(rule.critical) +
+               " read like ratios, but the limits are in percent (0 to 100: write " +
+               number(rule.warning * 100) + " and " + number(rule.critical * 100) + ")";
+    }
+    if (lowIsBad(figure) && rule.warning < rule.critical) {
+        return "warning " + number(rule.warning) + " is below critical " + number(rule.critical) +
+               " (low values are bad here, so a warning comes first at the higher limit)";
+    }
+    if (!lowIsBad(figure) && rule.warning > rule.critical) {
+        return "warning " + number(rule.warning) + " is above critical " + number(rule.critical) +
+               " (a warning comes first, at the lower limit)";
+    }
+    return std::nullopt;
+}
+
+std::string readFailure(const std::filesystem::path& path, std::string_view reason) {
+    return "cannot read thresholds file " + quotedText(path.string()) + ": " + std::string(reason);
+}
+
 }  // namespace
+
+FigureRange figureRange(Figure figure) {
+    if (figure == Figure::cpuTemperature || figure == Figure::gpuTemperature) {
+        return {1, 125, "degrees Celsius"};
+    }
+    return {0, 100, "percent"};
+}
 
 std::string_view figureName(Figure figure) {
     return figureNames[indexOf(figure)];
@@ -115,28 +167,66 @@ std::variant<Thresholds, ThresholdsError> parseThresholds(std::string_view docum
                                    "and \"critical\", not " +
                                    std::string(value.type_name())};
         }
+        ThresholdRule rule;
         try {
-            thresholds.setRule(*figure, value.get<ThresholdRule>());
+            rule = value.get<ThresholdRule>();
         } catch (const json::exception& error) {
             return ThresholdsError{source + ": figure " + quotedText(name) + ": " + reason(error)};
         }
+        if (const auto wrong = fault(*figure, rule)) {
+            return ThresholdsError{source + ": figure " + quotedText(name) + ": " + *wrong};
+        }
+        thresholds.setRule(*figure, rule);
     }
     return thresholds;
 }
 
 std::variant<Thresholds, ThresholdsError> loadThresholds(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::error_code error;
-    if (!stream || std::filesystem::is_directory(path, error)) {
-        const int number = stream ? EISDIR : errno;
-        return ThresholdsError{"cannot read thresholds file " + quotedText(path.string()) + ": " +
-                               std::strerror(number != 0 ? number : ENOENT)};
+    // Non-blocking, so that a FIFO without a writer is refused below instead of waited for.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+        return ThresholdsError{readFailure(path, std::strerror(errno))};
     }
-    const std::string document{std::istreambuf_iterator<char>(stream), {}};
-    if (stream.bad()) {
-        return ThresholdsError{"cannot read thresholds file " + quotedText(path.string()) + ": " +
-                               std::strerror(EIO)};
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return ThresholdsError{readFailure(path, std::strerror(errno))};
     }
+    if (S_ISDIR(status.st_mode)) {
+        return ThresholdsError{readFailure(path, std::strerror(EISDIR))};
+    }
+    const std::string tooLarge = "thresholds file " + quotedText(path.string()) +
+                                 " is larger than 1 MiB; a rules file is a few hundred bytes";
+    if (!S_ISREG(status.st_mode)) {
+        return ThresholdsError{"thresholds file " + quotedText(path.string()) +
+                               " is not a regular file"};
+    }
+    if (status.st_size > static_cast<off_t>(maximumThresholdsFileSize)) {
+        return ThresholdsError{tooLarge};
+    }
+    // Files under /proc report no size: read to the end, but never past the limit.
+    std::string document(maximumThresholdsFileSize + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < document.size()) {
+        const ssize_t got = ::read(descriptor, document.data() + filled, document.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return ThresholdsError{readFailure(path, std::strerror(errno))};
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > maximumThresholdsFileSize) {
+        return ThresholdsError{tooLarge};
+    }
+    document.resize(filled);
     return parseThresholds(document, path.string());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,16 @@ inline constexpr std::array<Figure, 7> allFigures{
 [[nodiscard]] constexpr bool lowIsBad(Figure figure) {
     return figure == Figure::battery;
 }
+
+// The values a figure can take, which its limits must lie within: 0 to 100 for the percent
+// figures, and 1 to 125 for the temperatures (the sensors' readings outside that window are
+// dropped as implausible, so a limit beyond it could never be reached).
+struct FigureRange {
+    double lowest;
+    double highest;
+    std::string_view unit;  // "percent" or "degrees Celsius"
+};
+[[nodiscard]] FigureRange figureRange(Figure figure);
 
 // One rule per figure.
 class Thresholds {
@@ -68,11 +79,21 @@ struct ThresholdsError {
 // Reads a thresholds document: a JSON object whose members name figures and hold a rule in its
 // JSON form ({"enabled": true, "warning": 80, "critical": 95}). Figures the document names
 // replace the built-in rule; the others keep it. `file` only names the source in the error.
+// Besides a rule that does not read, refused (enabled or not): a limit outside the figure's
+// range; a percent figure whose limits both lie from 0 to 1, one strictly between (a ratio where
+// a percent belongs: 0.7 would grade 0.7 %); and a warning beyond the critical limit (above it
+// where high values are bad, below it for the battery), with which no value would ever be a
+// warning. Equal limits are taken: that rule has no warning level.
 [[nodiscard]] std::variant<Thresholds, ThresholdsError> parseThresholds(std::string_view document,
                                                                         std::string_view file);
 
-// Reads the thresholds file at `path` as parseThresholds does; a file that cannot be read is
-// refused with the system's reason.
+// The largest thresholds file read: a rules file is a few hundred bytes.
+inline constexpr std::size_t maximumThresholdsFileSize = std::size_t{1} << 20;
+
+// Reads the thresholds file at `path` as parseThresholds does. Refused with one line: a file
+// that cannot be opened or read (with the system's reason), one that is not a regular file (a
+// directory, /dev/zero, a FIFO: opened without waiting for a writer), and one larger than
+// maximumThresholdsFileSize (never read further than that).
 [[nodiscard]] std::variant<Thresholds, ThresholdsError> loadThresholds(
     const std::filesystem::path& path);
 

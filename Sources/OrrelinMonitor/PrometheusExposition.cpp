@@ -113,20 +113,6 @@ private:
     bool started_ = false;
 };
 
-std::string_view sourceLabel(SensorAvailability::Kind kind) {
-    switch (kind) {
-        case SensorAvailability::Kind::helper:
-            return "helper";
-        case SensorAvailability::Kind::helperStale:
-            return "helper_stale";
-        case SensorAvailability::Kind::direct:
-            return "direct";
-        case SensorAvailability::Kind::helperMissing:
-            break;
-    }
-    return "helper_missing";
-}
-
 double seconds(Date date) {
     return std::chrono::duration<double>(date.time_since_epoch()).count();
 }
@@ -251,9 +237,16 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
         out.sample(flag(battery->isPluggedIn));
         out.family("orrelin_battery_charged", "1 when the battery reports itself fully charged.");
         out.sample(flag(battery->isCharged));
-        if (battery->minutesRemaining) {
-            out.family("orrelin_battery_remaining_seconds",
-                       "Time until the battery is empty, or full while charging.");
+        // The system gives the time to full on mains power and the time to empty on battery;
+        // two families, so that a query never mistakes one for the other.
+        if (battery->minutesRemaining && battery->isPluggedIn) {
+            out.family("orrelin_battery_time_to_full_seconds",
+                       "Time until the battery is full, while the machine runs on mains power.");
+            out.sample(static_cast<double>(*battery->minutesRemaining) * 60.0);
+        }
+        if (battery->minutesRemaining && !battery->isPluggedIn) {
+            out.family("orrelin_battery_time_to_empty_seconds",
+                       "Time until the battery is empty, while the machine runs on it.");
             out.sample(static_cast<double>(*battery->minutesRemaining) * 60.0);
         }
         if (battery->health) {
@@ -299,7 +292,7 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
     out.family("orrelin_sensors_info",
                "Where the temperatures and fans came from: the helper, a stale helper, the SMC "
                "directly, or a missing helper.");
-    out.sample(1.0, {{"source", std::string(sourceLabel(snapshot.sensors.kind()))},
+    out.sample(1.0, {{"source", std::string(sensorSourceName(snapshot.sensors.kind()))},
                      {"helper_version", snapshot.sensors.version().value_or("")}});
     if (const auto lastSeen = snapshot.sensors.lastSeen()) {
         out.family("orrelin_sensors_last_seen_timestamp_seconds",

@@ -30,12 +30,16 @@ namespace orrelin::monitor {
 //   orrelin_volume_{total,available}_bytes{volume, path}, orrelin_volume_used_ratio{volume, path},
 //   orrelin_network_{receive,transmit}_bytes_per_second,
 //   orrelin_battery_charge_ratio, orrelin_battery_{charging,plugged_in,charged} (0 or 1),
-//   orrelin_battery_remaining_seconds, orrelin_battery_info{health} 1,
+//   orrelin_battery_time_to_full_seconds (on mains power), orrelin_battery_time_to_empty_seconds
+//   (on battery), each only while the system gives that time, orrelin_battery_info{health} 1,
 //   orrelin_temperature_celsius{group, sensor},
 //   orrelin_fan_speed_rpm{fan}, orrelin_fan_{minimum,maximum}_rpm{fan},
-//   orrelin_fan_speed_ratio{fan}, orrelin_sensors_info{source, helper_version} 1,
+//   orrelin_fan_speed_ratio{fan},
+//   orrelin_sensors_info{source = helper|helperStale|direct|helperMissing, helper_version} 1,
 //   orrelin_sensors_last_seen_timestamp_seconds (a stale helper's last feed),
 //   orrelin_alert_level{figure} (0 none, 1 warning, 2 critical).
+// Label names follow Prometheus's snake_case; label values are spelled as in the JSON line
+// (source "helperStale", figure "cpu-temperature"), so one name means one thing in both.
 [[nodiscard]] std::string renderPrometheus(const SystemSnapshot& snapshot,
                                            const SystemInfo& machine, const Thresholds& thresholds);
 

@@ -48,6 +48,13 @@ void SensorsHelper::start() {
     SensorFeedStore::removeLeftoverTemporaryFiles(url);
     // A fresh feed exists before the first tick, so a reader never waits an interval for it.
     publish(url);
+    if (!publishedReadings_) {
+        // Said once: the helper goes on publishing the empty feed, so that a monitor shows the
+        // helper as running rather than missing, and a sensor that appears later is read.
+        writeStandardError(
+            "No sensors found (no SMC or hwmon chip): publishing a feed without "
+            "readings\n");
+    }
     timer =
         application_->scheduledTimer(std::chrono::duration_cast<std::chrono::nanoseconds>(interval),
                                      [helper = weak_from_this(), url] {
@@ -61,6 +68,8 @@ void SensorsHelper::start() {
 void SensorsHelper::publish(const std::filesystem::path& url) {
     auto temperatures = temperature.sample();
     auto fans = fan.sample();
+    publishedReadings_ =
+        (temperatures && !temperatures->readings.empty()) || (fans && !fans->readings.empty());
     const SensorFeed feed(currentDate(), version_, std::move(temperatures), std::move(fans));
     try {
         SensorFeedStore::write(feed, url);

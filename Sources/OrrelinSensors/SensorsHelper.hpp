@@ -45,8 +45,9 @@ public:
     // holds it weakly). Without a container it prints "No App Group container for <group>" on
     // standard error and ends the process with status 1, having done nothing else. Otherwise
     // it registers the login item if needed, removes the temporary files that killed writes
-    // left in the container (this process is the only writer), publishes once at once, and
-    // schedules the
+    // left in the container (this process is the only writer), publishes once at once (saying
+    // "No sensors found (no SMC or hwmon chip): publishing a feed without readings" on standard
+    // error when that feed holds no temperature and no fan, once), and schedules the
     // repeating publish on the application's run loop (Application::shared() unless another
     // was given): first 2.0 s from now, tolerance 0.5 s.
     void start();
@@ -71,6 +72,7 @@ private:
     Bundle bundle_;
     std::optional<std::filesystem::path> url_;
     std::string version_;
+    bool publishedReadings_ = false;  // the last publish held a temperature or a fan
 };
 
 }  // namespace orrelin

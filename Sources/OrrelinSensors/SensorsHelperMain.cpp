@@ -1,10 +1,13 @@
 #include "OrrelinSensors/SensorsHelperMain.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "OrrelinSensors/Bundle.hpp"
@@ -54,12 +57,32 @@ std::optional<std::filesystem::path> instanceLock() {
     std::exit(0);
 }
 
-// Claims the helper's identity for this process, or tells that another instance holds it. A
-// lock that cannot be taken at all (no runtime directory, no permission) does not keep the
-// helper from running: it then runs as before there was a rule, rather than never.
-bool anotherInstanceRuns() {
-    const auto lock = instanceLock();
-    return lock && platform::claimInstance(*lock) == platform::InstanceClaim::heldByOther;
+// Claims the helper's identity for this process. A second instance leaves quietly. A lock that
+// cannot be used (a folder, a symbolic link or another user's file in its place, no permission)
+// would let every helper run unguarded and "--quit" reach none of them, so the helper says why
+// and does not run.
+void claimInstanceOrLeave(const std::filesystem::path& lock) {
+    std::string why;
+    switch (platform::claimInstance(lock, &why)) {
+        case platform::InstanceClaim::claimed:
+            return;
+        case platform::InstanceClaim::heldByOther:
+            std::exit(0);
+        case platform::InstanceClaim::unavailable:
+            writeStandardError("Cannot use the instance lock " + lock.string() + ": " + why + "\n");
+            std::exit(1);
+    }
+}
+
+// Once per tick: a lock file removed (or replaced) while the helper runs would let a second
+// helper start beside it, so the helper takes the file now under the name. Should another
+// helper hold that one already, this one ends. A lock that cannot be had now is tried again on
+// the next tick; the claim on the old file holds meanwhile.
+[[maybe_unused]] void keepInstance(const std::filesystem::path& lock) {
+    std::string ignored;
+    if (platform::claimInstance(lock, &ignored) == platform::InstanceClaim::heldByOther) {
+        std::exit(0);
+    }
 }
 
 }  // namespace
@@ -79,6 +102,10 @@ Command decideCommand(std::span<const std::string> arguments) {
 }
 
 void main(std::span<const std::string> arguments) {
+    // A background service outlives the terminal it may have been started from, and a closed
+    // standard error makes a report fail rather than end the process.
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     // Before anything else: from here on SIGTERM and SIGINT cannot kill this process.
     platform::Application& application = platform::Application::shared();
     const Command command = decideCommand(arguments);
@@ -91,14 +118,27 @@ void main(std::span<const std::string> arguments) {
             break;
     }
     // A second instance leaves without touching the feed or the login item. The first holds its
-    // claim until it ends.
-    if (anotherInstanceRuns()) {
-        std::exit(0);
+    // claim until it ends. Without a runtime directory there is no lock, and no container
+    // either: start() says so.
+    const auto lock = instanceLock();
+    if (lock) {
+        claimInstanceOrLeave(*lock);
     }
     // Before the first feed exists, so that whoever sees the feed also finds the helper.
     application.prohibitActivation();
     helper = std::make_shared<SensorsHelper>();
     helper->start();
+#ifndef __APPLE__
+    // macOS lists running applications itself; only a lock file can be taken away.
+    if (lock) {
+        // Scheduled right after the helper's own timer, so both fire on the same wake-up.
+        const auto keeper = application.scheduledTimer(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(SensorsHelper::interval),
+            [path = *lock] { keepInstance(path); });
+        keeper->setTolerance(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(SensorsHelper::tolerance));
+    }
+#endif
     application.run();
     // Ended here, not by the global's destructor at exit, when every function-local static made
     // during the run is already gone.

@@ -1,5 +1,6 @@
-# Installs the build into a scratch prefix, then configures, builds and runs a tiny application
-# that finds the package the way any application would. A sanitizer build's library needs the
+# Installs the build into a scratch prefix, then configures, builds and runs two applications
+# that find the package the way any application would: the tiny one beside this file, and the
+# example in Examples/consumer that the README shows. A sanitizer build's library needs the
 # sanitizer runtime at link time, which CONSUMER_LINK_FLAGS brings; a build with another C++
 # library than the compiler's default (libc++) passes its choice in CONSUMER_CXX_FLAGS.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -25,21 +26,30 @@ foreach(header IN LISTS installed_headers)
     endif()
 endforeach()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build
-    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-    "-DINSTALLED_HEADERS=${installed_headers}"
-    "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}"
-    RESULT_VARIABLE status)
-if(status)
-    message(FATAL_ERROR "configuring the consumer failed: ${status}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIABLE status)
-if(status)
-    message(FATAL_ERROR "building the consumer failed: ${status}")
-endif()
-execute_process(COMMAND ${WORK_DIR}/build/consumer RESULT_VARIABLE status OUTPUT_VARIABLE out)
-if(status)
-    message(FATAL_ERROR "the consumer failed: ${status}")
-endif()
-message(STATUS "consumer says: ${out}")
+# Configures, builds and runs the project in `source` as `name`, whose executable is `program`.
+# Each is told the installed headers (a list, so passed quoted as one argument); the example has
+# no use for them, hence no warning about unused variables.
+function(run_consumer name source program)
+    set(build ${WORK_DIR}/${name})
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} --no-warn-unused-cli
+        -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+        "-DINSTALLED_HEADERS=${installed_headers}"
+        "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}"
+        RESULT_VARIABLE status)
+    if(status)
+        message(FATAL_ERROR "configuring ${name} failed: ${status}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} RESULT_VARIABLE status)
+    if(status)
+        message(FATAL_ERROR "building ${name} failed: ${status}")
+    endif()
+    execute_process(COMMAND ${build}/${program} RESULT_VARIABLE status OUTPUT_VARIABLE out)
+    if(status)
+        message(FATAL_ERROR "${name} failed: ${status}\n${out}")
+    endif()
+    message(STATUS "${name} says:\n${out}")
+endfunction()
+
+run_consumer(consumer ${CONSUMER_SOURCE_DIR} consumer)
+run_consumer(example ${EXAMPLE_SOURCE_DIR} orrelin-example)

@@ -15,6 +15,7 @@ extern "C" {
 long sysconf(int);
 pid_t getpid(void);
 uid_t getuid(void);
+uid_t geteuid(void);
 ssize_t read(int, void *, size_t);
 ssize_t write(int, const void *, size_t);
 int close(int);

@@ -99,7 +99,11 @@ TEST_F(SensorFeedStoreTests, WriteCreatesTheContainerAndReplacesTheFile) {
     EXPECT_EQ(names(file.parent_path()), std::set<std::string>{"sensors.json"});
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
+#ifdef __linux__
+    EXPECT_EQ(status.st_mode & 07777, 0600u);  // for this user's programs alone
+#else
     EXPECT_EQ(status.st_mode & 07777, 0644u);
+#endif
 }
 
 TEST_F(SensorFeedStoreTests, RemovesOnlyTheLeftoverTemporaryFilesOfItsFeed) {

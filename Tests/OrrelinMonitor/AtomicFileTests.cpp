@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,10 @@ TEST(AtomicFileTests, AFailureLeavesThePreviousStateAndNoTemporaryFile) {
     TemporaryDirectory directory;
     const auto missing = replaceFile(directory.path() / "none" / "orrelin.prom", "x");
     ASSERT_TRUE(missing.has_value());
+    // The line names the file it could not write, then why.
+    EXPECT_TRUE(missing->starts_with("cannot write " +
+                                     (directory.path() / "none" / "orrelin.prom").string() + ": "))
+        << *missing;
     EXPECT_NE(missing->find((directory.path() / "none").string()), std::string::npos) << *missing;
     EXPECT_NE(missing->find("No such file or directory"), std::string::npos) << *missing;
 
@@ -60,6 +66,91 @@ TEST(AtomicFileTests, AFailureLeavesThePreviousStateAndNoTemporaryFile) {
     EXPECT_NE(refused->find(occupied.string()), std::string::npos) << *refused;
     EXPECT_EQ(readFile(occupied / "inside"), "kept");
     EXPECT_EQ(entries(directory.path()), std::vector<std::string>{"orrelin.prom"});
+}
+
+TEST(AtomicFileTests, RefusesToReplaceWhatIsNoRegularFile) {
+    TemporaryDirectory directory;
+    const fs::path fifo = directory.path() / "fifo.prom";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = directory.path() / "folder.prom";
+    fs::create_directories(folder);
+    const fs::path file = directory.path() / "file.prom";
+    writeFile(file, "old");
+    const fs::path link = directory.path() / "link.prom";
+    fs::create_symlink(file, link);
+    const fs::path dangling = directory.path() / "dangling.prom";
+    fs::create_symlink(directory.path() / "nowhere", dangling);
+    struct Row {
+        fs::path path;
+        std::optional<std::string> kind;  // absent: may be replaced
+    };
+    const std::vector<Row> rows{
+        {fifo, "a FIFO"},
+        {folder, "a directory"},
+        {"/dev/null", "a character device"},
+        {file, std::nullopt},
+        {link, std::nullopt},
+        {dangling, std::nullopt},
+        {directory.path() / "new.prom", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.string());
+        const auto refused = whyNotReplaceable(row.path);
+        if (!row.kind) {
+            EXPECT_EQ(refused, std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(refused, row.path.string() + " is " + *row.kind + ", not a regular file");
+    }
+
+    // replaceFile refuses the same, leaving the FIFO in place and no temporary file.
+    const auto written = replaceFile(fifo, "x");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, "cannot write " + fifo.string() + " is a FIFO, not a regular file");
+    struct stat status {};
+    ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    // A link is replaced by the file; what it pointed to is never written.
+    EXPECT_EQ(replaceFile(link, "new"), std::nullopt);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(link), "new");
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_EQ(entries(directory.path()),
+              (std::vector<std::string>{"dangling.prom", "fifo.prom", "file.prom", "folder.prom",
+                                        "link.prom"}));
+}
+
+TEST(AtomicFileTests, RemovesOnlyTheLeftoverTemporaryFilesOfItsOwnTarget) {
+    TemporaryDirectory directory;
+    const fs::path target = directory.path() / "orrelin.prom";
+    const std::vector<std::string> leftovers{".orrelin.prom.a1B2c3", ".orrelin.prom.XXXXXX"};
+    const std::vector<std::string> kept{
+        ".orrelin.prom.a1B2c",    // five characters: not from mkstemp
+        ".orrelin.prom.a1B2c3d",  // seven
+        ".orrelin.prom.a1B2-3",   // not a letter or digit
+        ".other.prom.a1B2c3",     // another target's
+        "orrelin.prom.a1B2c3",    // no leading dot
+        "orrelin.prom",           // the target itself
+    };
+    for (const auto& name : leftovers) {
+        writeFile(directory.path() / name, "half a frame");
+    }
+    for (const auto& name : kept) {
+        writeFile(directory.path() / name, "someone else's");
+    }
+    // A folder and a link by the pattern are not files this program wrote.
+    fs::create_directories(directory.path() / ".orrelin.prom.dir123" / "inside");
+    fs::create_symlink(directory.path() / "orrelin.prom",
+                       directory.path() / ".orrelin.prom.lnk123");
+
+    EXPECT_EQ(removeLeftoverTemporaryFiles(target), leftovers.size());
+    std::vector<std::string> expected = kept;
+    expected.push_back(".orrelin.prom.dir123");
+    expected.push_back(".orrelin.prom.lnk123");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(directory.path()), expected);
+    EXPECT_EQ(removeLeftoverTemporaryFiles(target), 0u);
+    EXPECT_EQ(removeLeftoverTemporaryFiles(directory.path() / "missing" / "orrelin.prom"), 0u);
 }
 
 TEST(AtomicFileTests, AReaderFindsTheOldContentOrTheNewNeverAMix) {

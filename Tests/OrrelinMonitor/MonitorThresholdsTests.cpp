@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -99,6 +100,85 @@ TEST(MonitorThresholdsTests, RefusesABadDocumentWithOneLineNamingTheFileAndTheFi
     }
 }
 
+TEST(MonitorThresholdsTests, RefusesRulesThatCouldNeverGradeAsMeant) {
+    struct Row {
+        const char* name;
+        const char* document;
+        std::vector<std::string> mentions;  // besides the file and the figure
+    };
+    const std::vector<Row> rows{
+        {"warning above critical",
+         R"({"cpu": {"enabled": true, "warning": 95, "critical": 80}})",
+         {"warning 95 is above critical 80"}},
+        {"warning below critical where low is bad",
+         R"({"battery": {"enabled": true, "warning": 10, "critical": 20}})",
+         {"warning 10 is below critical 20", "low values are bad"}},
+        {"ratios where percent belong",
+         R"({"memory": {"enabled": true, "warning": 0.7, "critical": 0.9}})",
+         {"0.7", "0.9", "ratios", "percent", "write 70 and 90"}},
+        {"a ratio for the battery",
+         R"({"battery": {"enabled": true, "warning": 0.2, "critical": 0.1}})",
+         {"ratios", "write 20 and 10"}},
+        {"above 100 percent",
+         R"({"disk": {"enabled": true, "warning": 90, "critical": 150}})",
+         {"critical 150 is outside 0 to 100", "percent"}},
+        {"below 0 percent",
+         R"({"swap": {"enabled": true, "warning": -5, "critical": 80}})",
+         {"warning -5 is outside 0 to 100"}},
+        {"a temperature no sensor reports",
+         R"({"cpu-temperature": {"enabled": true, "warning": 85, "critical": 300}})",
+         {"critical 300 is outside 1 to 125", "degrees Celsius"}},
+        {"a temperature below the sensors' window",
+         R"({"gpu-temperature": {"enabled": true, "warning": 0, "critical": 90}})",
+         {"warning 0 is outside 1 to 125"}},
+        {"a disabled rule is still read",
+         R"({"cpu": {"enabled": false, "warning": 95, "critical": 80}})",
+         {"warning 95 is above critical 80"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto parsed = parseThresholds(row.document, "limits.json");
+        ASSERT_TRUE(std::holds_alternative<ThresholdsError>(parsed));
+        const std::string& message = std::get<ThresholdsError>(parsed).message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_TRUE(message.starts_with("thresholds file \"limits.json\": figure \"")) << message;
+        for (const std::string& mention : row.mentions) {
+            EXPECT_NE(message.find(mention), std::string::npos) << message << " / " << mention;
+        }
+    }
+
+    // The edges of what is taken.
+    const std::vector<std::pair<const char*, const char*>> taken{
+        {"equal limits: no warning level",
+         R"({"cpu": {"enabled": true, "warning": 90, "critical": 90}})"},
+        {"the whole percent range",
+         R"({"disk": {"enabled": true, "warning": 0, "critical": 100}})"},
+        {"low is bad, in order",
+         R"({"battery": {"enabled": true, "warning": 20, "critical": 10}})"},
+        {"an empty battery only", R"({"battery": {"enabled": true, "warning": 1, "critical": 0}})"},
+        {"disabled at zero", R"({"swap": {"enabled": false, "warning": 0, "critical": 0}})"},
+        {"the temperature window",
+         R"({"cpu-temperature": {"enabled": true, "warning": 1, "critical": 125}})"},
+    };
+    for (const auto& [name, document] : taken) {
+        SCOPED_TRACE(name);
+        const auto parsed = parseThresholds(document, "limits.json");
+        EXPECT_TRUE(std::holds_alternative<Thresholds>(parsed))
+            << std::get<ThresholdsError>(parsed).message;
+    }
+    // The built-in rules pass their own checks.
+    const Thresholds defaults;
+    for (const Figure figure : allFigures) {
+        SCOPED_TRACE(std::string(figureName(figure)));
+        const ThresholdRule& rule = defaults.rule(figure);
+        const std::string document =
+            "{\"" + std::string(figureName(figure)) +
+            "\": {\"enabled\": true, \"warning\": " + std::to_string(rule.warning) +
+            ", \"critical\": " + std::to_string(rule.critical) + "}}";
+        EXPECT_TRUE(std::holds_alternative<Thresholds>(parseThresholds(document, "defaults")));
+    }
+}
+
 TEST(MonitorThresholdsTests, RefusesAFileThatCannotBeRead) {
     TemporaryDirectory directory;
     const auto locked = directory.path() / "locked.json";
@@ -115,6 +195,16 @@ TEST(MonitorThresholdsTests, RefusesAFileThatCannotBeRead) {
     if (geteuid() != 0) {  // root reads any file whatever its mode
         rows.push_back({locked, "Permission denied"});
     }
+    // No rules file: read nothing of them beyond the limit, wait for nothing, and never throw.
+    const auto fifo = directory.path() / "rules.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = directory.path() / "large.json";
+    writeFile(large, "{}" + std::string(maximumThresholdsFileSize - 1, ' '));
+    rows.push_back({"/dev/zero", "not a regular file"});
+    rows.push_back({"/dev/urandom", "not a regular file"});
+    rows.push_back({fifo, "not a regular file"});
+    rows.push_back({"/proc/self/mem", "Input/output error"});
+    rows.push_back({large, "larger than 1 MiB"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path.string());
         const auto loaded = loadThresholds(row.path);
@@ -125,9 +215,12 @@ TEST(MonitorThresholdsTests, RefusesAFileThatCannotBeRead) {
     }
 
     const auto good = directory.path() / "good.json";
-    writeFile(good, R"({"disk": {"enabled": true, "warning": 50, "critical": 60}})");
+    writeFile(good, R"({"disk": {"enabled": true, "warning": 50, "critical": 60}})" +
+                        std::string(maximumThresholdsFileSize - 58, ' '));
+    ASSERT_EQ(std::filesystem::file_size(good), maximumThresholdsFileSize) << "at the limit";
     const auto loaded = loadThresholds(good);
-    ASSERT_TRUE(std::holds_alternative<Thresholds>(loaded));
+    ASSERT_TRUE(std::holds_alternative<Thresholds>(loaded))
+        << std::get<ThresholdsError>(loaded).message;
     EXPECT_EQ(std::get<Thresholds>(loaded).rule(Figure::disk), (ThresholdRule{true, 50, 60}));
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "OrrelinMonitor/JSONLine.hpp"
 #include "OrrelinMonitor/MonitorSnapshots.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 
@@ -201,8 +202,6 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     EXPECT_EQ(single("orrelin_network_receive_bytes_per_second"),
               snapshot.network->bytesInPerSecond);
     EXPECT_EQ(single("orrelin_battery_charge_ratio"), snapshot.battery->percentage / 100.0);
-    EXPECT_EQ(single("orrelin_battery_remaining_seconds"),
-              *snapshot.battery->minutesRemaining * 60.0);
     EXPECT_EQ(single("orrelin_uptime_seconds"), snapshot.uptime);
     EXPECT_EQ(single("orrelin_snapshot_timestamp_seconds"),
               std::chrono::duration<double>(snapshot.timestamp.time_since_epoch()).count());
@@ -239,6 +238,65 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     const auto sensors = named(samples, "orrelin_sensors_info");
     ASSERT_EQ(sensors.size(), 1u);
     EXPECT_EQ(sensors[0].labels, "source=\"helper\",helper_version=\"0.1.0\"");
+}
+
+TEST(PrometheusExpositionTests, GivesTheTimeToEmptyOrToFullEachUnderItsOwnName) {
+    struct Row {
+        const char* name;
+        BatteryStatus battery;
+        std::map<std::string, double> times;  // family to seconds
+    };
+    const std::vector<Row> rows{
+        {"on battery",
+         BatteryStatus(60, false, false, false, 245),
+         {{"orrelin_battery_time_to_empty_seconds", 245 * 60.0}}},
+        {"charging on mains",
+         BatteryStatus(80, true, true, false, 40),
+         {{"orrelin_battery_time_to_full_seconds", 40 * 60.0}}},
+        {"on mains, not charging",
+         BatteryStatus(80, false, true, false, 40),
+         {{"orrelin_battery_time_to_full_seconds", 40 * 60.0}}},
+        {"on battery, still estimating", BatteryStatus(60, false, false, false), {}},
+        {"full on mains", BatteryStatus(100, false, true, true), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemSnapshot snapshot = laptopSnapshot();
+        snapshot.battery = row.battery;
+        std::map<std::string, double> times;
+        for (const Sample& sample : samplesOf(renderPrometheus(snapshot, laptopMachine(), {}))) {
+            if (sample.name.starts_with("orrelin_battery_time") ||
+                sample.name.find("remaining") != std::string::npos) {
+                times[sample.name] = sample.value;
+            }
+        }
+        EXPECT_EQ(times, row.times);
+    }
+}
+
+TEST(PrometheusExpositionTests, SpellsTheSensorSourceAsTheJSONLineDoes) {
+    const std::vector<std::pair<SensorAvailability, std::string>> rows{
+        {SensorAvailability::helper("1.4"), "source=\"helper\",helper_version=\"1.4\""},
+        {SensorAvailability::helperStale(Date{}), "source=\"helperStale\",helper_version=\"\""},
+        {SensorAvailability::direct(), "source=\"direct\",helper_version=\"\""},
+        {SensorAvailability::helperMissing(), "source=\"helperMissing\",helper_version=\"\""},
+    };
+    for (const auto& [availability, labels] : rows) {
+        SCOPED_TRACE(labels);
+        SystemSnapshot snapshot = SystemSnapshot::empty();
+        snapshot.sensors = availability;
+        const auto sensors = named(samplesOf(renderPrometheus(snapshot, laptopMachine(), {})),
+                                   "orrelin_sensors_info");
+        ASSERT_EQ(sensors.size(), 1u);
+        EXPECT_EQ(sensors[0].labels, labels);
+        const std::string line = renderJSONLine(snapshot, laptopMachine(), {});
+        EXPECT_NE(
+            line.find("\"source\":\"" + std::string(sensorSourceName(availability.kind())) + "\""),
+            std::string::npos)
+            << line;
+        EXPECT_NE(labels.find(std::string(sensorSourceName(availability.kind()))),
+                  std::string::npos);
+    }
 }
 
 TEST(PrometheusExpositionTests, LeavesOutTheFamiliesOfAbsentFigures) {

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,15 +36,32 @@ struct RunningApplication {
 enum class InstanceClaim {
     claimed,      // this process holds the lock now, for the rest of its life
     heldByOther,  // another process holds it: an instance is already running
-    unavailable,  // the lock file cannot be created or locked (no directory, no permission)
+    unavailable,  // the lock file cannot be created or locked (no directory, no permission), or
+                  // is not a regular file of this user (a folder, a symbolic link, a FIFO,
+                  // another user's file)
 };
 
 // Makes this process the running instance behind `lockFile`: creates the file (mode 0600,
-// without following a symbolic link planted there, with missing parent directories) and takes a
-// write lock on it without waiting. The lock is kept until the process ends; a second call for
-// the same file in the same process reports claimed again. Taking the lock is atomic, so of two
-// instances started at the same moment exactly one claims it. Main thread.
+// without following a symbolic link planted there, with missing parent directories private to
+// the user) and takes a write lock on it without waiting. The lock is kept until the process
+// ends; a further call for the same file in the same process reports claimed again at the cost
+// of one stat. When the name no longer leads to the file this process locked (it was removed or
+// replaced), a further call claims the file now there, and gives up the old one once it holds
+// the new. Taking the lock is atomic, so of two instances started at the same moment exactly one
+// claims it. Main thread.
 [[nodiscard]] InstanceClaim claimInstance(const std::filesystem::path& lockFile);
+
+// The same, and when the result is unavailable, `reason` receives a short description ("it is a
+// symbolic link"). macOS lists running applications itself and is never unavailable.
+#ifdef __APPLE__
+[[nodiscard]] inline InstanceClaim claimInstance(const std::filesystem::path& lockFile,
+                                                 [[maybe_unused]] std::string* reason) {
+    return claimInstance(lockFile);
+}
+#else
+[[nodiscard]] InstanceClaim claimInstance(const std::filesystem::path& lockFile,
+                                          std::string* reason);
+#endif
 
 // The running instances behind `lockFile`, this process included when it holds the lock: the
 // process that holds the lock, if any (a lock file with no holder is left over from an instance

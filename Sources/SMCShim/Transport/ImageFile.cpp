@@ -73,7 +73,9 @@ const std::string* textMember(const json& object, const char* member) {
 // The whole of a regular file. Plain system calls rather than a stream: a stream's buffer can
 // throw on a read error (as it does for a directory), and nothing may escape to the bridge.
 std::optional<std::string> readDocument(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO given as the image must not hold the open until a writer comes (and
+    // the process with it, signals included); it is then refused as not a regular file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -201,8 +203,8 @@ std::optional<FileVersion> versionOf(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    return FileVersion{
-        status.st_dev, status.st_ino, status.st_size, modificationNanoseconds(status)};
+    return FileVersion{status.st_dev, status.st_ino, status.st_size,
+                       modificationNanoseconds(status)};
 }
 
 // The simulated SMC behind an image file, which plays the driver: when the file changes, the

@@ -4,12 +4,14 @@
 // (time moved, not waited), which the monitor must report as a stale helper.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "OrrelinCore/Formatting.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinMonitor/MonitorProcess.hpp"
 
@@ -95,6 +97,65 @@ TEST(MonitorHelperProcessTests, ReportsTheHelpersFeedAndThenTheHelperStale) {
               std::string::npos)
         << text.output;
     EXPECT_NE(text.output.find("start it: "), std::string::npos) << text.output;
+}
+
+TEST(MonitorHelperProcessTests, ShowsTheSensorsOfTheUsersRunningHelperWithoutBeingAsked) {
+    TemporaryDirectory scratch;
+    const fs::path helper = scratch.path() / "bin" / "OrrelinSensors";
+    fs::create_directories(helper.parent_path());
+    fs::copy_file(ORRELIN_SENSORS_EXECUTABLE, helper);
+    testing::Environment environment{
+        {"HOME", (scratch.path() / "home").string()},
+        {"XDG_RUNTIME_DIR", (scratch.path() / "run").string()},
+        {"XDG_CONFIG_HOME", (scratch.path() / "config").string()},
+        {"ORRELIN_SMC_IMAGE", ORRELIN_EXAMPLE_IMAGE},
+    };
+    fs::create_directories(scratch.path() / "run");
+    const fs::path feedFile = scratch.path() / "run" / "group.kelbo.orrelin" / "sensors.json";
+    testing::MonitorChild running(helper, {}, environment, scratch.path() / "helper");
+    ASSERT_TRUE(testing::eventually(10s, [&] {
+        return SensorFeedStore::read(feedFile).has_value();
+    })) << running.standardError();
+    const SensorFeed published = *SensorFeedStore::read(feedFile);
+    ASSERT_TRUE(published.temperatures.has_value());
+
+    // The monitor itself would read the machine's own sensors, not the image. The view writes
+    // the degree sign only in a UTF-8 locale.
+    environment.erase("ORRELIN_SMC_IMAGE");
+    environment["LANG"] = "C.UTF-8";
+    const auto text = runMonitor({}, environment, scratch.path());
+    ASSERT_EQ(text.status, 0) << text.error;
+    const auto lines = linesOf(text.output);
+    const auto sensors = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Sensors ");
+    });
+    ASSERT_NE(sensors, lines.end()) << text.output;
+    EXPECT_EQ(*sensors, "Sensors        helper " + published.helperVersion);
+    // The image's hottest CPU sensor, as the helper published it.
+    const auto cpu = published.temperatures->cpu();
+    ASSERT_TRUE(cpu.has_value());
+    EXPECT_NE(text.output.find("CPU " + Formatting::celsius(*cpu)), std::string::npos)
+        << text.output;
+
+    const auto line = runMonitor({"--json"}, environment, scratch.path());
+    ASSERT_EQ(line.status, 0) << line.error;
+    EXPECT_EQ(json::parse(line.output).at("sensors").at("source"), "helper");
+
+    // Asked for the SMC, the monitor reads it, helper or not.
+    const auto direct = runMonitor({"--json", "--source", "direct"}, environment, scratch.path());
+    ASSERT_EQ(direct.status, 0) << direct.error;
+    EXPECT_EQ(json::parse(direct.output).at("sensors").at("source"), "direct");
+
+    testing::MonitorChild quit(helper, {"--quit"}, environment, scratch.path() / "quit");
+    EXPECT_EQ(quit.waitForExit(10s), 0);
+    EXPECT_TRUE(running.waitForExit(10s).has_value());
+    // A feed that is no longer fresh: the monitor reads the SMC itself again.
+    SensorFeed last = *SensorFeedStore::read(feedFile);
+    last.timestamp = std::chrono::floor<std::chrono::seconds>(currentDate()) - 16s;
+    SensorFeedStore::write(last, feedFile);
+    const auto after = runMonitor({"--json"}, environment, scratch.path());
+    ASSERT_EQ(after.status, 0) << after.error;
+    EXPECT_EQ(json::parse(after.output).at("sensors").at("source"), "direct");
 }
 
 }  // namespace

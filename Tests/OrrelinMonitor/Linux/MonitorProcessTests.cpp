@@ -5,8 +5,11 @@
 // lines and thresholds files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <atomic>
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -275,6 +278,144 @@ TEST_F(MonitorProcessTests, RefusesBadThresholdsFilesBeforeSampling) {
     EXPECT_NE(result.output.find("Battery      × " + Formatting::percent(0.6, 3)),
               std::string::npos)
         << result.output;
+}
+
+TEST_F(MonitorProcessTests, RefusesThresholdsThatAreNoRulesFileWithoutReadingThem) {
+    const fs::path large = scratch.path() / "large.json";
+    writeFile(large, "{}" + std::string(std::size_t{2} << 20, ' '));
+    const fs::path reversed = scratch.path() / "reversed.json";
+    writeFile(reversed, R"({"cpu": {"enabled": true, "warning": 95, "critical": 80}})");
+    const fs::path ratios = scratch.path() / "ratios.json";
+    writeFile(ratios, R"({"memory": {"enabled": true, "warning": 0.7, "critical": 0.9}})");
+    struct Row {
+        fs::path file;
+        const char* reason;
+    };
+    // /dev/zero and /dev/urandom never end, and /proc/self/mem fails on its first read.
+    const std::vector<Row> rows{
+        {"/dev/zero", "not a regular file"},
+        {"/dev/urandom", "not a regular file"},
+        {"/proc/self/mem", "Input/output error"},
+        {scratch.path(), "Is a directory"},
+        {large, "larger than 1 MiB"},
+        {reversed, "warning 95 is above critical 80"},
+        {ratios, "read like ratios"},
+    };
+    const fs::path prometheus = scratch.path() / "never.prom";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file.string());
+        const auto result =
+            run({"--thresholds", row.file.string(), "--prometheus", prometheus.string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        const auto lines = linesOf(result.error);
+        ASSERT_EQ(lines.size(), 1u) << result.error;
+        EXPECT_TRUE(lines[0].starts_with("orrelin: ")) << lines[0];
+        EXPECT_NE(lines[0].find(row.file.string()), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(row.reason), std::string::npos) << lines[0];
+        EXPECT_FALSE(fs::exists(prometheus)) << "nothing was sampled";
+    }
+}
+
+TEST_F(MonitorProcessTests, RefusesAPrometheusTargetThatIsNoRegularFileBeforeSampling) {
+    const fs::path folder = scratch.path() / "textfile";
+    fs::create_directories(folder);
+    struct Row {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // false: not possible for this user
+        mode_t type;
+    };
+    const std::vector<Row> rows{
+        {"a FIFO", [](const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; }, S_IFIFO},
+        {"a directory", [](const fs::path& path) { return fs::create_directory(path); }, S_IFDIR},
+        // The same device as /dev/null, made here, so that a fault replaces only this node.
+        {"a character device",
+         [](const fs::path& path) {
+             return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         S_IFCHR},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path target = folder / (std::string(row.name).substr(2) + ".prom");
+        if (!row.make(target)) {
+            std::cout << "[ NOTE     ] " << row.name << ": cannot be made here (" << target
+                      << ")\n";
+            continue;
+        }
+        const auto result = run({"--source", "direct", "--prometheus", target.string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.error, "orrelin: --prometheus: " + target.string() + " is " + row.name +
+                                    ", not a regular file\n");
+        struct stat status {};
+        ASSERT_EQ(lstat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, row.type) << "left as it was";
+    }
+    // A link is replaced by the file, as any other file; what it points to is never written.
+    const fs::path elsewhere = scratch.path() / "elsewhere.prom";
+    writeFile(elsewhere, "kept");
+    const fs::path link = folder / "link.prom";
+    fs::create_symlink(elsewhere, link);
+    const auto result = run({"--source", "direct", "--prometheus", link.string()});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_NE(testing::readFile(link).find("orrelin_machine_info"), std::string::npos);
+    EXPECT_EQ(testing::readFile(elsewhere), "kept");
+}
+
+TEST_F(MonitorProcessTests, RemovesTheTemporaryFilesAKilledRunLeftForItsTarget) {
+    const fs::path folder = scratch.path() / "textfile";
+    const std::vector<std::string> leftovers{".orrelin.prom.Ab12Cd", ".orrelin.prom.zzzzzz"};
+    // Another target's, and names no write of this program makes.
+    const std::vector<std::string> others{".node.prom.Ab12Cd", ".orrelin.prom.Ab12C",
+                                          "orrelin.prom.Ab12Cd", "notes.txt"};
+    for (const auto& name : leftovers) {
+        writeFile(folder / name, "# HELP orrelin_machine_info The mach");
+    }
+    for (const auto& name : others) {
+        writeFile(folder / name, "not ours");
+    }
+    const auto result =
+        run({"--source", "direct", "--prometheus", (folder / "orrelin.prom").string()});
+    ASSERT_EQ(result.status, 0) << result.error;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        left.insert(entry.path().filename().string());
+    }
+    std::set<std::string> expected(others.begin(), others.end());
+    expected.insert("orrelin.prom");
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(MonitorProcessTests, SaysWhyEachPrometheusWriteFailedAndEndsWithStatusOne) {
+    // A file name that fits, whose temporary file's name (seven characters longer) does not:
+    // every write fails, for any user and on any file system.
+    const fs::path target = scratch.path() / (std::string(245, 'n') + ".prom");
+    struct Row {
+        std::vector<std::string> arguments;
+        std::size_t frames;
+    };
+    const std::vector<Row> rows{
+        {{}, 1},
+        {{"--watch", "0.1", "--count", "3"}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frames);
+        std::vector<std::string> arguments{"--source", "direct", "--prometheus", target.string()};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const auto result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "");
+        const auto lines = linesOf(result.error);
+        EXPECT_EQ(lines.size(), row.frames) << result.error;
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(
+                line.starts_with("orrelin: --prometheus: cannot write " + target.string() + ": "))
+                << line;
+            EXPECT_NE(line.find("File name too long"), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(MonitorProcessTests, AnswersHelpAndVersion) {

@@ -29,11 +29,11 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"
 #include "OrrelinSensors/Linux/HelperInstallation.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 
@@ -600,8 +600,10 @@ namespace orrelin {
 namespace {
 
 // The feed's timestamp now, or absent while there is no readable feed.
+// The feed's time, decoded from the file itself: the test may look at the feed of a helper that
+// runs as another user, which the store's reader refuses on purpose.
 std::optional<Date> feedTime(const Sandbox& box) {
-    const auto feed = SensorFeedStore::read(box.feed());
+    const auto feed = decodeSensorFeed(readFile(box.feed()));
     return feed ? std::optional<Date>(feed->timestamp) : std::nullopt;
 }
 
@@ -666,7 +668,13 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
     EXPECT_TRUE(eventually(helperTickTime, [&] { return feedTime(*sandbox) > recovered; }));
     EXPECT_EQ(lines(helper.standardError()).size(), reported);
     EXPECT_EQ(filesBelow(sandbox->container()), std::vector<std::string>{"sensors.json"});
-    quit(*sandbox, helper);
+    // Asked to quit by its own user: another user's runtime directory is not root's.
+    std::vector<std::string> quitArguments = prefix;
+    quitArguments.push_back("--quit");
+    Process& quitting = launchProgram(program, quitArguments, sandbox->environment());
+    EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
+    EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
+    EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
 }
 
 }  // namespace
@@ -674,6 +682,30 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
 
 namespace orrelin {
 namespace {
+
+TEST_F(SensorsHelperTests, WithoutSensorsItSaysSoOnceAndKeepsPublishing) {
+    // An image that cannot be read is no SMC at all, whatever this machine has.
+    auto environment = sandbox->environment();
+    environment["ORRELIN_SMC_IMAGE"] = (directory.path() / "no-such.smc.json").string();
+    Process& helper = launch(*sandbox, {}, environment);
+    std::optional<SensorFeed> first;
+    ASSERT_TRUE(eventually(helperStartTime, [&] {
+        first = SensorFeedStore::read(sandbox->feed());
+        return first.has_value();
+    })) << helper.standardError();
+    EXPECT_EQ(first->temperatures, std::nullopt);
+    EXPECT_EQ(first->fans, std::nullopt);
+    std::optional<SensorFeed> next;
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
+        next = SensorFeedStore::read(sandbox->feed());
+        return next && next->timestamp > first->timestamp;
+    })) << "still publishing";
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(),
+              "No sensors found (no SMC or hwmon chip): publishing a feed without readings\n")
+        << "once, at start";
+}
 
 TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
     const fs::path image = directory.path() / "machine.smc.json";
@@ -716,6 +748,240 @@ TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
     EXPECT_EQ(recovered->fans, first->fans);
     quit(*sandbox, helper);
     EXPECT_EQ(helper.standardError(), "");
+}
+
+}  // namespace
+}  // namespace orrelin
+
+// --- Hostile local conditions: what others on the machine, or bad luck, leave in the helper's
+// way. Each case ends with one clear line and the right status, or the helper running on.
+
+namespace orrelin {
+namespace {
+
+constexpr uid_t otherUser = 65534;
+
+// Gives `path` (not followed) to the other user; false when this user may not (not root).
+bool giveToOtherUser(const fs::path& path) {
+    return getuid() == 0 && lchown(path.c_str(), otherUser, otherUser) == 0;
+}
+
+TEST_F(SensorsHelperTests, RefusesToRunUnguardedWhenTheLockCannotBeUsed) {
+    struct Row {
+        const char* name;
+        std::function<bool(const Sandbox& box)> plant;  // false: cannot be set up as this user
+        std::string why;
+    };
+    const Row rows[] = {
+        {"a folder", [](const Sandbox& box) { return fs::create_directory(box.instanceLock()); },
+         "it is not a regular file"},
+        {"a symbolic link to a file",
+         [](const Sandbox& box) {
+             writeFile(box.home / "target", "");
+             fs::create_symlink(box.home / "target", box.instanceLock());
+             return true;
+         },
+         "it is a symbolic link"},
+        {"a dangling symbolic link",
+         [](const Sandbox& box) {
+             fs::create_symlink(box.home / "nothing", box.instanceLock());
+             return true;
+         },
+         "it is a symbolic link"},
+        {"another user's file",
+         [](const Sandbox& box) {
+             writeFile(box.instanceLock(), "");
+             return giveToOtherUser(box.instanceLock());
+         },
+         "it belongs to another user"},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Sandbox box(directory.path() / ("lock" + std::to_string(index++)));
+        if (!row.plant(box)) {
+            std::cout << "[ NOTE     ] " << row.name << ": needs root to give a file away\n";
+            continue;
+        }
+        Process& helper = launch(box);
+        EXPECT_EQ(helper.waitForExit(helperExitTime), 1);
+        EXPECT_EQ(helper.standardOutput(), "");
+        EXPECT_EQ(helper.standardError(), "Cannot use the instance lock " +
+                                              box.instanceLock().string() + ": " + row.why + "\n");
+        EXPECT_FALSE(fs::exists(box.container()));  // no feed from an unguarded helper
+    }
+}
+
+TEST_F(SensorsHelperTests, TakesTheLockAgainWhenItIsDeleted) {
+    Process& helper = startHelper(*sandbox);
+    ASSERT_TRUE(fs::remove(sandbox->instanceLock()));
+    // By the next tick the running helper holds a lock under the name again.
+    EXPECT_TRUE(eventually(helperTickTime, [&] { return fs::exists(sandbox->instanceLock()); }));
+    Process& second = launch(*sandbox);
+    EXPECT_EQ(second.waitForExit(helperStartTime), 0);
+    EXPECT_EQ(second.standardOutput() + second.standardError(), "");
+    quit(*sandbox, helper);  // reaches the one that runs
+    EXPECT_EQ(helper.standardError(), "");
+}
+
+// The permission bits of `path`, not following a link.
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
+}
+
+TEST_F(SensorsHelperTests, KeepsEverythingItCreatesPrivateWhateverTheUmask) {
+    // The runtime directory does not exist at start, and is removed again while the helper runs.
+    fs::remove(sandbox->runtime);
+    const mode_t saved = umask(0);  // the child inherits it
+    Process& helper = launch(*sandbox);
+    umask(saved);
+    ASSERT_TRUE(eventually(helperStartTime, [&] { return fs::exists(sandbox->feed()); }))
+        << helper.standardError();
+    const auto expectPrivate = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(modeOf(sandbox->runtime), 0700u);
+        EXPECT_EQ(modeOf(sandbox->container()), 0700u);
+        EXPECT_EQ(modeOf(sandbox->feed()), 0600u);
+        EXPECT_EQ(modeOf(sandbox->instanceLock()), 0600u);
+    };
+    expectPrivate("at start");
+    fs::remove_all(sandbox->runtime);
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
+        return fs::exists(sandbox->feed()) && fs::exists(sandbox->instanceLock());
+    }));
+    expectPrivate("after the runtime directory was removed");
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardError(), "");
+
+    // Without a runtime directory, in the user's cache folder.
+    const Sandbox cached(directory.path() / "cached");
+    auto environment = cached.environment();
+    environment.erase("XDG_RUNTIME_DIR");
+    umask(0);
+    Process& fallback = launch(cached, {}, environment);
+    umask(saved);
+    const fs::path cache = cached.home / ".cache";
+    EXPECT_TRUE(eventually(helperStartTime, [&] {
+        return fs::exists(cache / "group.kelbo.orrelin" / "sensors.json");
+    })) << fallback.standardError();
+    EXPECT_EQ(modeOf(cache), 0700u);
+    EXPECT_EQ(modeOf(cache / "group.kelbo.orrelin"), 0700u);
+    EXPECT_EQ(modeOf(cache / "group.kelbo.orrelin" / "sensors.json"), 0600u);
+}
+
+TEST_F(SensorsHelperTests, PassesOverARuntimeDirectoryThatOthersCanWrite) {
+    // A folder like /tmp, in which another user planted a feed from the far future and a lock.
+    fs::permissions(sandbox->runtime, static_cast<fs::perms>(01777));
+    const SensorFeed forged(Date{std::chrono::sys_days{std::chrono::year{9999} / 1 / 1}}, "FORGED",
+                            std::nullopt, std::nullopt);
+    writeFile(sandbox->feed(), encodeSensorFeed(forged));
+    writeFile(sandbox->instanceLock(), "");
+    const auto planted = filesBelow(sandbox->runtime);
+
+    Process& helper = launch(*sandbox);
+    const fs::path feed = sandbox->home / ".cache" / "group.kelbo.orrelin" / "sensors.json";
+    ASSERT_TRUE(eventually(helperStartTime, [&] { return fs::exists(feed); }))
+        << helper.standardError();
+    const auto published = SensorFeedStore::read(feed);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_NE(published->helperVersion, "FORGED");
+    EXPECT_EQ(filesBelow(sandbox->runtime), planted);  // nothing written there
+    // Said once, not once per tick.
+    EXPECT_TRUE(eventually(helperTickTime, [&] {
+        return SensorFeedStore::read(feed)->timestamp > published->timestamp;
+    }));
+    const std::string notice =
+        "Not using XDG_RUNTIME_DIR " + sandbox->runtime.string() + ": others can write to it\n";
+    // "--quit" finds the helper at its lock in the same fallback, and says the same.
+    Process& quitting = launch(*sandbox, {"--quit"});
+    EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
+    EXPECT_EQ(quitting.standardError(), notice);
+    EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
+    EXPECT_EQ(helper.standardError(), notice);
+}
+
+TEST_F(SensorsHelperTests, OutlivesTheTerminalItWasStartedFrom) {
+    Process& helper = startHelper(*sandbox);
+    const Date before = *feedTime(*sandbox);
+    ASSERT_EQ(kill(helper.pid(), SIGHUP), 0);
+    EXPECT_TRUE(eventually(helperTickTime, [&] { return feedTime(*sandbox) > before; }));
+    EXPECT_EQ(helper.waitForExit(0ms), std::nullopt);
+    quit(*sandbox, helper);
+    EXPECT_EQ(helper.standardOutput() + helper.standardError(), "");
+}
+
+TEST_F(SensorsHelperTests, RunsOnWhenItsReportsCannotBeWritten) {
+    // Every write fails (a file where the container should be) and is reported on a standard
+    // error whose reader has gone.
+    writeFile(sandbox->container(), "");
+    int reports[2];
+    ASSERT_EQ(pipe2(reports, O_CLOEXEC), 0);
+    close(reports[0]);
+    const std::string program = sandbox->executable.string();
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : sandbox->environment()) {
+        texts.push_back(name + "=" + value);
+    }
+    std::vector<char*> environment;
+    for (auto& text : texts) {
+        environment.push_back(text.data());
+    }
+    environment.push_back(nullptr);
+    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, reports[1], 2);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(reports[1]);
+    ASSERT_EQ(spawned, 0);
+    // Reaps the helper whatever happens; its status, or minus the signal that ended it.
+    struct Reaper {
+        pid_t pid;
+        std::optional<int> status;
+        std::optional<int> wait(std::chrono::milliseconds timeout) {
+            eventually(timeout, [&] {
+                int raw = 0;
+                if (!status && waitpid(pid, &raw, WNOHANG) == pid) {
+                    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+                }
+                return status.has_value();
+            });
+            return status;
+        }
+        ~Reaper() {
+            if (!status) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } helper{pid, std::nullopt};
+    // The first report comes at start, one more on the tick: still running after them.
+    EXPECT_EQ(helper.wait(helperTickTime), std::nullopt);
+    Process& quitting = launch(*sandbox, {"--quit"});
+    EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
+    EXPECT_EQ(helper.wait(helperExitTime), 0);
+}
+
+TEST_F(SensorsHelperTests, ANamedPipeAsTheSMCImageHoldsNothingUp) {
+    const fs::path image = directory.path() / "image.fifo";
+    ASSERT_EQ(mkfifo(image.c_str(), 0600), 0);
+    auto environment = sandbox->environment();
+    environment["ORRELIN_SMC_IMAGE"] = image.string();
+    Process& helper = launch(*sandbox, {}, environment);
+    std::optional<SensorFeed> feed;
+    ASSERT_TRUE(eventually(helperStartTime, [&] {
+        feed = SensorFeedStore::read(sandbox->feed());
+        return feed.has_value();
+    })) << helper.standardError();
+    EXPECT_EQ(feed->temperatures, std::nullopt);
+    ASSERT_EQ(kill(helper.pid(), SIGTERM), 0);
+    EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include <functional>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "KeyStoreProbe.hpp"
 #include "OrrelinCore/SMC/SMCCodec.hpp"
 #include "OrrelinCore/Samplers/SensorGroup.hpp"
 #include "SMCShim/SMCShim.h"
 #include "SMCShim/Transport/MachineTransports.hpp"
+#include "Support/BlockingOpen.hpp"
 
 namespace orrelin::smc {
 namespace {
@@ -251,6 +254,34 @@ TEST_F(ChangingImageTests, FollowsTheFileAndFailsWhileItHoldsNoImage) {
         EXPECT_EQ(count(), row.keys);
     }
     smc_close(connection);
+}
+
+}  // namespace
+}  // namespace orrelin::smc
+
+namespace orrelin::smc {
+namespace {
+
+TEST(ImageFileTests, RefusesANamedPipeWithoutWaitingForAWriter) {
+    char pattern[] = "/tmp/orrelin-image-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path fifo = std::filesystem::path(pattern) / "machine.smc.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::function<bool()> opens;  // true when the image was taken
+    };
+    const Row rows[] = {
+        {"loadImage", [&] { return loadImage(fifo) != nullptr; }},
+        {"openImageTransport", [&] { return openImageTransport(fifo) != nullptr; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool taken = true;
+        EXPECT_TRUE(testing::returnsWithoutAWriter(fifo, [&] { taken = row.opens(); }));
+        EXPECT_FALSE(taken);
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 // The Darwin platform services that only Foundation offers: the process information object
 // (memory, processors, version, uptime), the clocks, the mounted volumes with their resource
 // values, the localized comparison of names and the application-group container. Everything
-// else of the Darwin layer uses plain C interfaces. Built with automatic reference counting;
-// each entry point drains its own autorelease pool, since the library's callers may run on
-// threads that have none.
+// else of the Darwin layer uses plain C interfaces. Only the Foundation calls are made here;
+// what their answers mean (which values count, the fallbacks) is decided in FoundationValues,
+// plain C++ that the tests run on any system. Built with automatic reference counting; each
+// entry point drains its own autorelease pool, since the library's callers may run on threads
+// that have none.
 #import <Foundation/Foundation.h>
 
 #include <time.h>
 
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
 #include "OrrelinCore/Platform/Clock.hpp"
+#include "OrrelinCore/Platform/Darwin/FoundationValues.hpp"
 #include "OrrelinCore/Platform/MountedVolumes.hpp"
 #include "OrrelinCore/Platform/ProcessInfo.hpp"
 
 namespace orrelin::platform {
 namespace {
+
+using darwin::FoundationNumber;
+using darwin::FoundationValue;
 
 // The UTF-8 text of a Foundation string; empty for nil.
 std::string text(NSString* string) {
@@ -72,27 +78,26 @@ NSArray<NSURLResourceKey>* volumeKeys() {
     ];
 }
 
-// The values a volume reports, each kept only when it is of the type the key promises.
+// A Foundation object's contents, for the decisions: a string's text, a number's two readings,
+// or nothing.
+FoundationValue valueOf(id object) {
+    if ([object isKindOfClass:[NSString class]]) {
+        const char* bytes = static_cast<NSString*>(object).UTF8String;
+        return bytes != nullptr ? FoundationValue(std::string(bytes)) : FoundationValue();
+    }
+    if ([object isKindOfClass:[NSNumber class]]) {
+        NSNumber* number = object;
+        return FoundationNumber{static_cast<std::int64_t>([number longLongValue]),
+                                [number boolValue] != NO};
+    }
+    return {};
+}
+
 VolumeResourceValues resourceValues(NSDictionary<NSURLResourceKey, id>* values) {
-    VolumeResourceValues resources;
-    id name = values[NSURLVolumeNameKey];
-    if ([name isKindOfClass:[NSString class]]) {
-        resources.name = text(name);
-    }
-    id total = values[NSURLVolumeTotalCapacityKey];
-    if ([total isKindOfClass:[NSNumber class]]) {
-        resources.totalCapacity = static_cast<std::int64_t>([total longLongValue]);
-    }
-    id available = values[NSURLVolumeAvailableCapacityForImportantUsageKey];
-    if ([available isKindOfClass:[NSNumber class]]) {
-        resources.availableCapacityForImportantUsage =
-            static_cast<std::int64_t>([available longLongValue]);
-    }
-    id browsable = values[NSURLVolumeIsBrowsableKey];
-    if ([browsable isKindOfClass:[NSNumber class]]) {
-        resources.isBrowsable = [browsable boolValue] != NO;
-    }
-    return resources;
+    return darwin::volumeResourceValues(
+        valueOf(values[NSURLVolumeNameKey]), valueOf(values[NSURLVolumeTotalCapacityKey]),
+        valueOf(values[NSURLVolumeAvailableCapacityForImportantUsageKey]),
+        valueOf(values[NSURLVolumeIsBrowsableKey]));
 }
 
 // The values of `keys` of one URL; absent when they cannot be fetched. The four keys were
@@ -105,20 +110,7 @@ std::optional<VolumeResourceValues> urlResourceValues(NSURL* url, VolumeKeys key
     if (values == nil) {
         return std::nullopt;
     }
-    VolumeResourceValues resources = resourceValues(values);
-    if ((keys & volumeNameKey) == 0) {
-        resources.name.reset();
-    }
-    if ((keys & volumeTotalCapacityKey) == 0) {
-        resources.totalCapacity.reset();
-    }
-    if ((keys & volumeAvailableCapacityForImportantUsageKey) == 0) {
-        resources.availableCapacityForImportantUsage.reset();
-    }
-    if ((keys & volumeIsBrowsableKey) == 0) {
-        resources.isBrowsable.reset();
-    }
-    return resources;
+    return darwin::onlyKeys(resourceValues(values), keys);
 }
 
 class FoundationMountedVolumes final : public MountedVolumes {
@@ -167,11 +159,6 @@ private:
     NSArray<NSURL*>* urls_ = nil;  // the latest listing
 };
 
-bool isPlainComponent(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
 }  // namespace
 
 std::shared_ptr<ProcessInfo> machineProcessInfo() {
@@ -191,24 +178,17 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
         NSString* left = string(a);
         NSString* right = string(b);
         if (left == nil || right == nil) {
-            // A name that is not UTF-8 has no place in the locale's order; its bytes decide.
-            return a.compare(b) <=> 0;
+            // A name that is not UTF-8 has no place in the locale's order.
+            return darwin::byteOrdering(a, b);
         }
-        switch ([left localizedStandardCompare:right]) {
-            case NSOrderedAscending:
-                return std::weak_ordering::less;
-            case NSOrderedSame:
-                return std::weak_ordering::equivalent;
-            case NSOrderedDescending:
-                return std::weak_ordering::greater;
-        }
-        return std::weak_ordering::equivalent;
+        return darwin::orderingOfComparisonResult(
+            static_cast<long>([left localizedStandardCompare:right]));
     }
 }
 
 std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {
     // A group identifier is a single name; anything else could point outside the containers.
-    if (!isPlainComponent(group)) {
+    if (!darwin::isPlainGroupComponent(group)) {
         return std::nullopt;
     }
     @autoreleasepool {

@@ -3,14 +3,36 @@
 // write one feed finds the same lock.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace orrelin::platform::detail {
 
 // `$XDG_RUNTIME_DIR`, else `$XDG_CACHE_HOME`, else `$HOME/.cache`. A variable that is unset,
 // empty or not an absolute path is passed over (relative base directories are invalid by the XDG
-// rules). Absent when none is usable. Reads the live environment; creates nothing.
+// rules). So is a runtime directory that exists but is not a directory of this user that only
+// its owner can write (a shared folder such as /tmp): others could plant a feed or hold the lock
+// there. The first time that happens in a process, one line on standard error says so. Absent
+// when none is usable. Reads the live environment; creates nothing.
 [[nodiscard]] std::optional<std::filesystem::path> userRuntimeDirectory();
+
+// Why the existing directory `path` cannot serve as this user's private runtime directory, or
+// empty when it can: it must be a directory (a symbolic link to one counts), owned by the
+// effective user, and writable by its owner alone. A directory that does not exist is fine: the
+// user's own programs create it privately.
+[[nodiscard]] std::string unusableRuntimeDirectory(const std::filesystem::path& path);
+
+// Creates `path` and every missing parent as folders private to the user (mode 0700, whatever
+// the umask). Existing folders are left as they are. An existing `path` that is not a folder is
+// an error (ENOTDIR).
+void createPrivateDirectories(const std::filesystem::path& path, std::error_code& error);
+
+// Why the folder at `path` (not followed when it is a symbolic link) is not this user's own, or
+// empty when it is: a symbolic link, not a folder, or owned by someone else.
+[[nodiscard]] std::string notOwnFolder(const std::filesystem::path& path);
 
 }  // namespace orrelin::platform::detail

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 namespace orrelin::platform {
@@ -27,9 +29,15 @@ timespec toTimespec(nanoseconds duration) {
                     static_cast<long>((duration - seconds).count())};
 }
 
+nanoseconds monotonicNow() {
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return std::chrono::seconds{time.tv_sec} + nanoseconds{time.tv_nsec};
+}
+
 class LinuxRunLoopSystem final : public RunLoopSystem {
 public:
-    LinuxRunLoopSystem() {
+    explicit LinuxRunLoopSystem(std::function<nanoseconds()> clock) : clock_(std::move(clock)) {
         sigset_t signals;
         sigemptyset(&signals);
         sigaddset(&signals, SIGTERM);
@@ -50,21 +58,24 @@ public:
     LinuxRunLoopSystem(const LinuxRunLoopSystem&) = delete;
     LinuxRunLoopSystem& operator=(const LinuxRunLoopSystem&) = delete;
 
-    nanoseconds now() override {
-        timespec time{};
-        clock_gettime(CLOCK_MONOTONIC, &time);
-        return std::chrono::seconds{time.tv_sec} + nanoseconds{time.tv_nsec};
-    }
+    nanoseconds now() override { return clock_(); }
 
     bool waitUntil(nanoseconds deadline) override {
+        // How long to wait is measured once, at the start: a clock that stepped back during the
+        // wait would otherwise stretch it by the whole step. CLOCK_MONOTONIC never steps, but a
+        // faked or broken one can, and a wait must stay within what the caller asked for.
+        std::optional<nanoseconds> left;
+        if (deadline != forever) {
+            left = std::max(deadline - now(), nanoseconds{0});
+        }
         for (;;) {
             timespec timeout{};
             const timespec* limit = nullptr;
-            if (deadline != forever) {
+            if (left) {
                 // ppoll takes a relative timeout, which the kernel turns straight back into an
-                // absolute CLOCK_MONOTONIC expiry (never earlier than `deadline`, delayed by at
-                // most the timer slack). The schedule itself is absolute, so nothing drifts.
-                timeout = toTimespec(std::max(deadline - now(), nanoseconds{0}));
+                // absolute CLOCK_MONOTONIC expiry (delayed by at most the timer slack). The
+                // schedule itself is absolute, so nothing drifts.
+                timeout = toTimespec(*left);
                 limit = &timeout;
             }
             pollfd signal{signalDescriptor_, POLLIN, 0};
@@ -74,17 +85,25 @@ public:
                 [[maybe_unused]] const auto got = read(signalDescriptor_, &info, sizeof info);
                 return true;
             }
-            if (ready < 0 && errno != EINTR) {
-                // ppoll only fails for resource shortage here; sleep through instead of spinning.
-                if (deadline == forever) {
-                    pause();
-                } else {
-                    const timespec until = toTimespec(deadline);
-                    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-                }
+            if (ready == 0) {
+                return false;  // the time asked for has passed, whatever the clock says now
             }
-            if (deadline != forever && now() >= deadline) {
+            if (errno != EINTR) {
+                // ppoll only fails for resource shortage here; sleep through instead of spinning.
+                if (!left) {
+                    pause();
+                    continue;
+                }
+                const timespec rest = toTimespec(*left);
+                nanosleep(&rest, nullptr);
                 return false;
+            }
+            if (left) {
+                // Interrupted: what remains by the clock, but never more than before.
+                left = std::min(*left, std::max(deadline - now(), nanoseconds{0}));
+                if (*left == nanoseconds{0}) {
+                    return false;
+                }
             }
         }
     }
@@ -98,6 +117,7 @@ public:
     }
 
 private:
+    std::function<nanoseconds()> clock_;
     int signalDescriptor_ = -1;
 };
 
@@ -109,8 +129,8 @@ std::filesystem::path executablePath() {
     return error ? std::filesystem::path{} : path;
 }
 
-std::unique_ptr<RunLoopSystem> makeSystemRunLoop() {
-    return std::make_unique<LinuxRunLoopSystem>();
+std::unique_ptr<RunLoopSystem> makeSystemRunLoop(std::function<nanoseconds()> clock) {
+    return std::make_unique<LinuxRunLoopSystem>(clock ? std::move(clock) : monotonicNow);
 }
 
 Timer::Timer(nanoseconds interval, nanoseconds firstFire, std::function<void()> block)
@@ -171,19 +191,24 @@ void Application::run() {
         if (system_->waitUntil(deadline)) {
             return;
         }
-        // A block may schedule further timers; they first fire on a later pass.
+        // A block may schedule further timers; they first fire on a later pass. The wait for
+        // `deadline` is over even when the clock went back during it and reads earlier now.
         const auto due = timers_;
         for (const auto& timer : due) {
-            if (system_->now() < timer->fireDate_) {
+            if (timer->fireDate_ > std::max(deadline, system_->now())) {
                 continue;
             }
             timer->block_();
             // Rescheduled after the call, from the schedule rather than from the time it ran:
-            // the next fire date on the timer's grid that still lies in the future.
+            // the next fire date on the timer's grid that still lies in the future. After a
+            // step back of the clock, simply the next one (the check above the wait brings it
+            // within an interval of the clock again).
             const nanoseconds now = system_->now();
             if (now >= timer->fireDate_) {
                 timer->fireDate_ +=
                     ((now - timer->fireDate_) / timer->interval_ + 1) * timer->interval_;
+            } else {
+                timer->fireDate_ += timer->interval_;
             }
         }
     }

@@ -2,7 +2,9 @@
 // process runs. macOS has its own application object (AppKit's) and bundle, and needs neither.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "OrrelinSensors/Platform/Application.hpp"
@@ -17,7 +19,10 @@ namespace orrelin::platform {
 // and receives them through a signalfd, so it must be created on the main thread before any
 // other thread starts; from then on such a signal never kills the process: it ends the run loop,
 // or is dropped at exit when the process never runs one. Waits sleep until absolute deadlines
-// of CLOCK_MONOTONIC; the slack is the thread's timer slack.
-[[nodiscard]] std::unique_ptr<RunLoopSystem> makeSystemRunLoop();
+// of CLOCK_MONOTONIC; the slack is the thread's timer slack. A wait never lasts longer than the
+// time to its deadline measured when it began, even if the clock steps back meanwhile. `clock`
+// replaces CLOCK_MONOTONIC as the loop's clock (tests step it); empty for the machine's.
+[[nodiscard]] std::unique_ptr<RunLoopSystem> makeSystemRunLoop(
+    std::function<std::chrono::nanoseconds()> clock = {});
 
 }  // namespace orrelin::platform

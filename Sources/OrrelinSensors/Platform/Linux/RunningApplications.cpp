@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 
@@ -63,27 +64,51 @@ std::optional<fs::path> instanceLockFile(std::string_view identifier) {
     return *base / (std::string(identifier) + ".lock");
 }
 
-InstanceClaim claimInstance(const fs::path& lockFile) {
+InstanceClaim claimInstance(const fs::path& lockFile, std::string* reason) {
     if (holdsLockOn(lockFile)) {
         return InstanceClaim::claimed;
     }
-    std::error_code ignored;
-    fs::create_directories(lockFile.parent_path(), ignored);
-    // O_NOFOLLOW: a symbolic link planted under the name is not followed to some other file.
-    const int descriptor =
-        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (descriptor < 0) {
+    const auto unavailable = [&](std::string why) {
+        if (reason != nullptr) {
+            *reason = std::move(why);
+        }
         return InstanceClaim::unavailable;
+    };
+    std::error_code folderError;
+    detail::createPrivateDirectories(lockFile.parent_path(), folderError);
+    if (folderError) {
+        return unavailable("cannot create its folder: " + folderError.message());
+    }
+    // O_NOFOLLOW: a symbolic link planted under the name is not followed to some other file.
+    // O_NONBLOCK: a FIFO planted there does not keep the open waiting.
+    const int descriptor = ::open(
+        lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ELOOP) {
+            return unavailable("it is a symbolic link");
+        }
+        return unavailable(error == EISDIR ? std::string("it is not a regular file")
+                                           : std::system_category().message(error));
+    }
+    // Only a regular file of this user is the lock: another user's file (which root can open)
+    // is a claim this user's helpers cannot rely on, and anything else cannot hold a record lock
+    // that every helper sees.
+    struct stat file {};
+    if (::fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        return unavailable(S_ISREG(file.st_mode) ? "it belongs to another user"
+                                                 : "it is not a regular file");
     }
     flock lock = wholeFile(F_WRLCK);
     if (::fcntl(descriptor, F_SETLK, &lock) != 0) {
         const int error = errno;
         ::close(descriptor);
-        return error == EAGAIN || error == EACCES ? InstanceClaim::heldByOther
-                                                  : InstanceClaim::unavailable;
+        if (error == EAGAIN || error == EACCES) {
+            return InstanceClaim::heldByOther;
+        }
+        return unavailable(std::system_category().message(error));
     }
-    struct stat file {};
-    ::fstat(descriptor, &file);
     HeldLock& held = heldLock();
     if (held.owner == getpid()) {
         ::close(held.descriptor);  // an earlier claim on another file; only one is kept
@@ -92,13 +117,18 @@ InstanceClaim claimInstance(const fs::path& lockFile) {
     return InstanceClaim::claimed;
 }
 
+InstanceClaim claimInstance(const fs::path& lockFile) {
+    return claimInstance(lockFile, nullptr);
+}
+
 std::vector<RunningApplication> runningInstances(const fs::path& lockFile) {
     if (holdsLockOn(lockFile)) {
         // Opening the file here and closing it again would release this process's own lock.
         return {{getpid()}};
     }
     // Read-only is enough to ask about a write lock; O_NOFOLLOW as when claiming.
-    const int descriptor = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    const int descriptor =
+        ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) {
         return {};
     }

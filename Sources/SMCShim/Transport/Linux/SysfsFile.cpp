@@ -14,7 +14,9 @@ namespace orrelin::smc {
 
 std::optional<SysfsFile> SysfsFile::open(const std::filesystem::path& path, Mode mode,
                                          ReadFunction read) {
-    int flags = (mode == Mode::readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+    // O_NONBLOCK: a FIFO or a device planted where a kernel file should be (a fixture root is
+    // anyone's folder) must not hold the open until a writer comes; it is refused below.
+    int flags = (mode == Mode::readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         return std::nullopt;
@@ -24,6 +26,8 @@ std::optional<SysfsFile> SysfsFile::open(const std::filesystem::path& path, Mode
         ::close(fd);
         return std::nullopt;
     }
+    // Reads of a regular file wait for its driver as before.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return SysfsFile(fd, read != nullptr ? read : &::pread);
 }
 

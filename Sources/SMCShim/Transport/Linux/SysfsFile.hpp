@@ -26,7 +26,8 @@ class SysfsFile {
 public:
     enum class Mode { read, readWrite };
 
-    // Opens a regular file; absent when it cannot be opened or is anything else (a directory
+    // Opens a regular file without waiting (a FIFO planted in its place is refused at once);
+    // absent when it cannot be opened or is anything else (a directory
     // left where an attribute should be is no sensor). Does not read it.
     [[nodiscard]] static std::optional<SysfsFile> open(const std::filesystem::path& path,
                                                        Mode mode = Mode::read,

@@ -7,8 +7,13 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <future>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace orrelin::platform {
@@ -198,6 +203,44 @@ TEST(ApplicationLiveTests, RunsTimersUntilTerminated) {
         // Never before its slot on the grid; how much later depends on the machine.
         EXPECT_GE(fires[k], scheduled + interval * static_cast<int>(k + 1));
     }
+}
+
+TEST(ApplicationLiveTests, AWaitIsNotStretchedByAClockThatStepsBackDuringIt) {
+    // The loop's clock steps back an hour while the wait sleeps (a real CLOCK_MONOTONIC never
+    // does; a faked one can). The wait still ends when the time asked for has passed, and the
+    // timer fires on that wake-up. Run on a thread of its own (whose run loop system takes the
+    // termination signals for that thread), so that a wait that did sleep the hour can be ended.
+    std::atomic<int> readings{0};
+    std::atomic<bool> stepped{false};
+    std::atomic<int> fires{0};
+    std::promise<pthread_t> started;
+    std::packaged_task<void()> loop([&] {
+        started.set_value(pthread_self());
+        const auto machine = makeSystemRunLoop();
+        Application application(makeSystemRunLoop([&] {
+            const nanoseconds now = machine->now();
+            // Scheduling, the loop's pass and the start of the wait read the true time; every
+            // later reading is an hour earlier.
+            return ++readings > 3 ? (stepped = true, now - 1h) : now;
+        }));
+        application.scheduledTimer(20ms, [&] {
+            if (++fires == 1) {
+                pthread_kill(pthread_self(), SIGTERM);  // the loop's own thread ends it
+            }
+        });
+        application.run();
+    });
+    std::future<void> done = loop.get_future();
+    std::thread thread(std::move(loop));
+    const pthread_t looping = started.get_future().get();
+    const bool returned = done.wait_for(10s) == std::future_status::ready;
+    if (!returned) {
+        pthread_kill(looping, SIGTERM);
+    }
+    thread.join();
+    EXPECT_TRUE(returned) << "the wait slept for the clock's step";
+    EXPECT_TRUE(stepped);
+    EXPECT_EQ(fires, 1);
 }
 
 TEST(ApplicationLiveTests, NamesTheRunningExecutable) {

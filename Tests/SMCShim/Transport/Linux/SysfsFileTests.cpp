@@ -3,8 +3,13 @@
 #include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include "Support/BlockingOpen.hpp"
 
 namespace orrelin::smc {
 namespace {
@@ -83,6 +88,27 @@ TEST(SysfsFileTests, OpensOnlyRegularFiles) {
     EXPECT_FALSE(SysfsFile::open(directory));
     EXPECT_FALSE(SysfsFile::open(directory / "missing"));
     EXPECT_EQ(readAttribute(directory / "missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orrelin::smc
+
+namespace orrelin::smc {
+namespace {
+
+TEST(SysfsFileTests, RefusesANamedPipeWithoutWaitingForAWriter) {
+    char pattern[] = "/tmp/orrelin-sysfs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path fifo = std::filesystem::path(pattern) / "temp1_input";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const SysfsFile::Mode mode : {SysfsFile::Mode::read, SysfsFile::Mode::readWrite}) {
+        SCOPED_TRACE(mode == SysfsFile::Mode::read ? "read" : "read and write");
+        bool opened = true;
+        EXPECT_TRUE(testing::returnsWithoutAWriter(
+            fifo, [&] { opened = SysfsFile::open(fifo, mode).has_value(); }));
+        EXPECT_FALSE(opened);
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -1,0 +1,352 @@
+// The simulated IOKit: a registry holding at most one "AppleSMC" service, whose user client
+// answers the SMC's parameter blocks from the scripted keys, and the power-source calls.
+#include <IOKit/IOKitLib.h>
+#include <IOKit/ps/IOPowerSources.h>
+#include <mach/mach.h>
+
+#include <cstring>
+
+#include "Simulation/State.hpp"
+
+using namespace orrelin::darwin_simulation;
+using namespace orrelin::darwin_simulation::detail;
+
+namespace {
+
+// The IOKit values the record gives, written here rather than taken from the declarations.
+constexpr kern_return_t success = 0;
+constexpr kern_return_t badArgument = static_cast<kern_return_t>(0xE00002C2);
+constexpr kern_return_t notOpen = static_cast<kern_return_t>(0xE00002CD);
+
+// The SMC user client: structure method 2 with an 80-byte block each way.
+constexpr std::uint32_t smcStructMethod = 2;
+constexpr std::size_t blockSize = 80;
+// The block's fields, by offset.
+constexpr std::size_t keyOffset = 0;
+constexpr std::size_t driverInfoOffset = 4;  // 24 bytes
+constexpr std::size_t dataSizeOffset = 28;
+constexpr std::size_t dataTypeOffset = 32;
+constexpr std::size_t resultOffset = 40;
+constexpr std::size_t commandOffset = 42;
+constexpr std::size_t data32Offset = 44;
+constexpr std::size_t dataOffset = 48;  // 32 bytes
+// The commands.
+constexpr std::uint8_t readKey = 5;
+constexpr std::uint8_t keyAtIndex = 8;
+constexpr std::uint8_t keyInfo = 9;
+// The driver's result for a key it does not have (or an index past the last key), and for a
+// read asking for more bytes than the key holds.
+constexpr std::uint8_t keyNotFound = 0x84;
+constexpr std::uint8_t tooLarge = 0x89;
+constexpr std::uint32_t keyCountCode = 0x234B4559;  // "#KEY"
+constexpr std::uint32_t ui32Type = 0x75693332;      // "ui32"
+
+std::uint32_t word(const std::uint8_t* block, std::size_t offset) {
+    std::uint32_t value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+void setWord(std::uint8_t* block, std::size_t offset, std::uint32_t value) {
+    std::memcpy(block + offset, &value, sizeof value);
+}
+
+Ledger::IOObject* ioObject(unsigned handle) {
+    auto& io = ledger().io;
+    const auto found = io.find(handle);
+    return found == io.end() || found->second.gone ? nullptr : &found->second;
+}
+
+const SMCKey* smcKey(std::uint32_t code) {
+    for (const SMCKey& key : script().smc.keys) {
+        if (key.code == code) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+// A request's fields that the protocol keeps zero must be zero.
+void checkZeroFields(const std::uint8_t* request, std::uint8_t command) {
+    auto zero = [&](std::size_t offset, std::size_t length, const char* field) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (request[offset + i] != 0) {
+                violation(std::string("IOConnectCallStructMethod: the request's ") + field +
+                          " is not zero");
+                return;
+            }
+        }
+    };
+    zero(driverInfoOffset, 24, "driver_info");
+    zero(dataTypeOffset, 4, "data_type");
+    zero(36, 4, "data_attributes and padding");
+    zero(resultOffset, 2, "result and status bytes");
+    zero(43, 1, "padding");
+    zero(dataOffset, 32, "data bytes");
+    if (command != readKey) {
+        zero(dataSizeOffset, 4, "data_size");
+    }
+    if (command != keyAtIndex) {
+        zero(data32Offset, 4, "data32");
+    } else {
+        zero(keyOffset, 4, "key_code");
+    }
+}
+
+// The driver's answer to one request.
+void answer(const std::uint8_t* request, std::uint8_t* reply) {
+    const std::uint8_t command = request[commandOffset];
+    checkZeroFields(request, command);
+    const std::uint32_t code = word(request, keyOffset);
+    const SMCDriver& driver = script().smc;
+    if (command == readKey || command == keyInfo) {
+        if (const auto failing = driver.failingKeys.find(code);
+            failing != driver.failingKeys.end()) {
+            reply[resultOffset] = failing->second;
+            return;
+        }
+    }
+    const SMCKey* key = smcKey(code);
+    switch (command) {
+        case keyInfo:
+            if (key != nullptr) {
+                setWord(reply, dataSizeOffset, key->size);
+                setWord(reply, dataTypeOffset, key->type);
+            } else if (code == keyCountCode) {
+                setWord(reply, dataSizeOffset, 4);
+                setWord(reply, dataTypeOffset, ui32Type);
+            } else {
+                reply[resultOffset] = keyNotFound;
+            }
+            return;
+        case readKey: {
+            const std::uint32_t wanted = word(request, dataSizeOffset);
+            if (key != nullptr) {
+                if (wanted > key->size || wanted > 32) {
+                    reply[resultOffset] = tooLarge;
+                    return;
+                }
+                std::memcpy(reply + dataOffset, key->bytes.data(), wanted);
+                setWord(reply, keyOffset, code);
+            } else if (code == keyCountCode) {
+                const auto count = static_cast<std::uint32_t>(driver.keys.size());
+                const std::uint8_t bigEndian[4] = {
+                    static_cast<std::uint8_t>(count >> 24), static_cast<std::uint8_t>(count >> 16),
+                    static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+                if (wanted > 4) {
+                    reply[resultOffset] = tooLarge;
+                    return;
+                }
+                std::memcpy(reply + dataOffset, bigEndian, wanted);
+            } else {
+                reply[resultOffset] = keyNotFound;
+            }
+            return;
+        }
+        case keyAtIndex: {
+            const std::uint32_t index = word(request, data32Offset);
+            if (index < driver.keys.size()) {
+                setWord(reply, keyOffset, driver.keys[index].code);
+            } else {
+                reply[resultOffset] = keyNotFound;
+            }
+            return;
+        }
+        default:
+            violation("IOConnectCallStructMethod: SMC command " + std::to_string(command) +
+                      " is none of read (5), key at index (8) and key info (9)");
+            reply[resultOffset] = keyNotFound;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The main port is MACH_PORT_NULL.
+const mach_port_t kIOMainPortDefault = 0;
+
+CFMutableDictionaryRef IOServiceMatching(const char* name) {
+    called("IOServiceMatching");
+    if (name == nullptr) {
+        violation("IOServiceMatching: no name");
+        return nullptr;
+    }
+    auto* matching = make<DictionaryObject>("IOServiceMatching");
+    matching->add(constantString("IOProviderClass"), makeString(name, "IOServiceMatching"));
+    return reinterpret_cast<CFMutableDictionaryRef>(matching);
+}
+
+io_service_t IOServiceGetMatchingService(mach_port_t mainPort, CFDictionaryRef matching) {
+    called("IOServiceGetMatchingService");
+    if (mainPort != 0) {
+        violation("IOServiceGetMatchingService: not the main port");
+    }
+    auto* dictionary =
+        liveAs<DictionaryObject>(matching, Kind::dictionary, "IOServiceGetMatchingService");
+    if (dictionary == nullptr) {
+        return 0;
+    }
+    const Object* name = find(*dictionary, "IOProviderClass");
+    const bool smc = name != nullptr && name->kind == Kind::string &&
+                     static_cast<const StringObject*>(name)->text == "AppleSMC";
+    // The lookup consumes one reference to the matching dictionary, whatever it finds.
+    release(dictionary, "IOServiceGetMatchingService");
+    if (!smc || !script().smc.registered) {
+        return 0;
+    }
+    const unsigned handle = ledger().nextIO++;
+    ledger().io[handle] = Ledger::IOObject{};
+    return handle;
+}
+
+kern_return_t IOServiceOpen(io_service_t service, task_port_t owningTask, uint32_t type,
+                            io_connect_t* connect) {
+    called("IOServiceOpen");
+    const Ledger::IOObject* object = ioObject(service);
+    if (object == nullptr || object->connection) {
+        violation("IOServiceOpen: not a live service");
+        return badArgument;
+    }
+    if (owningTask != mach_task_self_) {
+        violation("IOServiceOpen: the owning task is not this task");
+        return badArgument;
+    }
+    if (type != 0) {
+        violation("IOServiceOpen: the SMC's user client is of type 0, not " + std::to_string(type));
+        return badArgument;
+    }
+    if (connect == nullptr) {
+        violation("IOServiceOpen: nowhere to put the connection");
+        return badArgument;
+    }
+    if (script().smc.openStatus != success) {
+        return script().smc.openStatus;
+    }
+    const unsigned handle = ledger().nextIO++;
+    ledger().io[handle] = Ledger::IOObject{true, false};
+    *connect = handle;
+    return success;
+}
+
+kern_return_t IOConnectCallStructMethod(mach_port_t connection, uint32_t selector,
+                                        const void* inputStruct, size_t inputStructCnt,
+                                        void* outputStruct, size_t* outputStructCnt) {
+    called("IOConnectCallStructMethod");
+    const Ledger::IOObject* object = ioObject(connection);
+    if (object == nullptr || !object->connection) {
+        violation("IOConnectCallStructMethod: not an open connection");
+        return notOpen;
+    }
+    if (selector != smcStructMethod) {
+        violation("IOConnectCallStructMethod: the SMC answers structure method 2, not " +
+                  std::to_string(selector));
+        return badArgument;
+    }
+    if (inputStruct == nullptr || inputStructCnt != blockSize) {
+        violation("IOConnectCallStructMethod: the request is " + std::to_string(inputStructCnt) +
+                  " bytes, not 80");
+        return badArgument;
+    }
+    if (outputStruct == nullptr || outputStructCnt == nullptr || *outputStructCnt != blockSize) {
+        violation("IOConnectCallStructMethod: the reply buffer is not 80 bytes");
+        return badArgument;
+    }
+    std::uint8_t request[blockSize];
+    std::memcpy(request, inputStruct, blockSize);
+    std::uint8_t reply[blockSize] = {};
+    answer(request, reply);
+    std::memcpy(outputStruct, reply, blockSize);
+    *outputStructCnt = blockSize;
+    return success;
+}
+
+kern_return_t IOServiceClose(io_connect_t connect) {
+    called("IOServiceClose");
+    Ledger::IOObject* object = ioObject(connect);
+    if (object == nullptr || !object->connection) {
+        violation("IOServiceClose: not an open connection");
+        return notOpen;
+    }
+    object->gone = true;
+    return success;
+}
+
+kern_return_t IOObjectRelease(io_object_t object) {
+    called("IOObjectRelease");
+    Ledger::IOObject* found = ioObject(object);
+    if (found == nullptr) {
+        violation("IOObjectRelease: not a live object (released twice?)");
+        return badArgument;
+    }
+    if (found->connection) {
+        violation("IOObjectRelease: a connection is closed with IOServiceClose, not released");
+        return badArgument;
+    }
+    found->gone = true;
+    return success;
+}
+
+// ---- Power sources ----------------------------------------------------------------------------
+
+CFTypeRef IOPSCopyPowerSourcesInfo(void) {
+    called("IOPSCopyPowerSourcesInfo");
+    const PowerSources& power = script().power;
+    if (power.infoFails) {
+        return nullptr;
+    }
+    auto* info = make<PowerSourcesInfoObject>("IOPSCopyPowerSourcesInfo");
+    for (const auto& source : power.sources) {
+        // The source handles and descriptions belong to the snapshot.
+        Object* handle = make<PowerSourceObject>("IOPSCopyPowerSourcesInfo (a source)");
+        info->sources.push_back(handle);
+        info->held.push_back(handle);
+        DictionaryObject* description = nullptr;
+        if (source) {
+            description = make<DictionaryObject>("IOPSCopyPowerSourcesInfo (a description)");
+            for (const auto& [key, value] : *source) {
+                description->add(makeString(key, "a description's key"),
+                                 makeValue(value, "a description's value"));
+            }
+            info->held.push_back(description);
+        }
+        info->descriptions.push_back(description);
+    }
+    return info;
+}
+
+CFArrayRef IOPSCopyPowerSourcesList(CFTypeRef blob) {
+    called("IOPSCopyPowerSourcesList");
+    auto* info =
+        liveAs<PowerSourcesInfoObject>(blob, Kind::powerSourcesInfo, "IOPSCopyPowerSourcesList");
+    if (info == nullptr || script().power.listFails) {
+        return nullptr;
+    }
+    auto* list = make<ArrayObject>("IOPSCopyPowerSourcesList");
+    for (Object* source : info->sources) {
+        retain(source);
+        list->items.push_back(source);
+        list->held.push_back(source);
+    }
+    return reinterpret_cast<CFArrayRef>(list);
+}
+
+CFDictionaryRef IOPSGetPowerSourceDescription(CFTypeRef blob, CFTypeRef ps) {
+    called("IOPSGetPowerSourceDescription");
+    auto* info = liveAs<PowerSourcesInfoObject>(blob, Kind::powerSourcesInfo,
+                                                "IOPSGetPowerSourceDescription");
+    const Object* source = live(ps, "IOPSGetPowerSourceDescription (source)");
+    if (info == nullptr || source == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < info->sources.size(); ++i) {
+        if (info->sources[i] == source) {
+            // The Get rule: the description belongs to the snapshot.
+            return reinterpret_cast<CFDictionaryRef>(info->descriptions[i]);
+        }
+    }
+    violation("IOPSGetPowerSourceDescription: not a source of this snapshot");
+    return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,35 @@
+/*
+ * Read first by every source of the simulated Mac (the Darwin layer under test and the
+ * simulation itself), before any header: the few things the macOS declarations take from
+ * Darwin's own C library, which Linux's does not have, and the names under which the simulated
+ * calls that Linux's C library also defines are reached.
+ */
+#ifndef ORRELIN_DARWIN_SIMULATION_PRELUDE_H
+#define ORRELIN_DARWIN_SIMULATION_PRELUDE_H
+
+/* Darwin's names for the Mach port number types (unsigned int on x86-64). */
+typedef unsigned int __darwin_natural_t;
+typedef __darwin_natural_t __darwin_mach_port_name_t;
+typedef __darwin_mach_port_name_t __darwin_mach_port_t;
+
+/* A nullability qualifier only clang knows; it does not change a type. */
+#if !defined(__clang__)
+#define _Nonnull
+#endif
+
+/*
+ * glibc defines getifaddrs and freeifaddrs for Linux's own record, so the simulated ones,
+ * which hand out Darwin's record, live under names of their own; the Darwin sources call them
+ * through the declarations as usual.
+ */
+#define getifaddrs orrelin_simulated_getifaddrs
+#define freeifaddrs orrelin_simulated_freeifaddrs
+
+/*
+ * sysconf answers the page size from the script, so that no figure depends on this machine's
+ * pages; every other question goes to the C library. The name is Linux's _SC_PAGESIZE here,
+ * since the layer is compiled with Linux's <unistd.h>.
+ */
+#define sysconf orrelin_simulated_sysconf
+
+#endif

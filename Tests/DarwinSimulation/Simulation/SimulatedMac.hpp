@@ -1,0 +1,159 @@
+// A Mac for the Darwin layer to run on, on Linux: the IOKit registry with its AppleSMC driver,
+// the Mach host, the kernel's sysctl values, the power sources, the interface list and the code
+// signature, each scripted by a test and each checking the contracts macOS sets its callers
+// (ownership of every object, the exact sizes and flavours of the calls). Plain C++: tests script
+// the machine here without seeing any Apple type.
+//
+// Every value the simulation checks or answers with (selectors, commands, offsets, flavours,
+// counts, key strings) is written in the simulation itself from the platform's record, never
+// taken from the code under test, so that a wrong value in the Darwin layer fails a test.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orrelin::darwin_simulation {
+
+// ---- The AppleSMC service and its driver ----------------------------------------------------
+
+struct SMCKey {
+    std::uint32_t code = 0;  // four characters, first in the most significant byte
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    std::array<std::uint8_t, 32> bytes{};
+};
+
+struct SMCDriver {
+    bool registered = true;       // the registry holds an "AppleSMC" service
+    std::int32_t openStatus = 0;  // IOServiceOpen's answer; non-zero refuses the connection
+    std::vector<SMCKey> keys;     // in the driver's key-at-index order
+    // Keys whose every command the driver answers with this non-zero result byte.
+    std::map<std::uint32_t, std::uint8_t> failingKeys;
+};
+
+// ---- The Mach host ---------------------------------------------------------------------------
+
+struct ProcessorTicks {
+    std::uint32_t user = 0, system = 0, idle = 0, nice = 0;
+};
+
+struct VMStatistics {
+    std::uint32_t free = 0, active = 0, inactive = 0, wire = 0;
+    std::uint32_t purgeable = 0, speculative = 0;
+    std::uint32_t compressor = 0, throttled = 0, external = 0, internal = 0;
+};
+
+struct Host {
+    bool processorInfoFails = false;  // host_processor_info answers KERN_FAILURE
+    std::vector<ProcessorTicks> processors;
+    bool vmStatisticsFails = false;  // host_statistics64 answers KERN_FAILURE
+    // The longest record the kernel fills, in 4-byte words: 38 for today's record, 24 for the
+    // first revision (without the compressor, external and internal page counts).
+    std::uint32_t vmRecordWords = 38;
+    VMStatistics vm;
+    long pageSize = 4096;  // what sysconf(_SC_PAGESIZE) answers
+};
+
+// ---- sysctl ---------------------------------------------------------------------------------
+
+struct Kernel {
+    std::map<std::string, std::string> values;  // name -> the value's bytes
+    std::set<std::string> failing;              // names whose every read fails (EIO)
+
+    void setText(const std::string& name, const std::string& text);  // with its NUL
+    void setSwapUsage(std::uint64_t total, std::uint64_t available, std::uint64_t used,
+                      std::uint32_t pageSize, bool encrypted);
+};
+
+// ---- Power sources ---------------------------------------------------------------------------
+
+struct Integer {
+    std::int64_t value = 0;
+};
+struct Floating {
+    double value = 0;
+};
+using Value = std::variant<bool, Integer, Floating, std::string>;
+using Description = std::vector<std::pair<std::string, Value>>;
+
+struct PowerSources {
+    bool infoFails = false;  // IOPSCopyPowerSourcesInfo answers NULL
+    bool listFails = false;  // IOPSCopyPowerSourcesList answers NULL
+    // One entry per source in list order; an absent one has no description (NULL).
+    std::vector<std::optional<Description>> sources;
+};
+
+// ---- Interfaces ------------------------------------------------------------------------------
+
+struct Interface {
+    std::string name;
+    unsigned flags = 0;  // IFF_* as macOS numbers them
+    // The link-layer entry's if_data byte counters; absent: the entry carries no if_data.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> bytes;
+    bool hasInternetAddress = true;  // an AF_INET entry after the link-layer one
+};
+
+struct Interfaces {
+    bool fails = false;  // getifaddrs answers -1
+    std::vector<Interface> interfaces;
+};
+
+// ---- Code signature --------------------------------------------------------------------------
+
+struct Signature {
+    bool copySelfFails = false;  // SecCodeCopySelf answers an error
+    bool signedCode = true;      // false: the signing information has no entitlements
+    // The value under "com.apple.security.application-groups"; absent: no such entitlement.
+    std::optional<std::vector<Value>> groups;
+    bool groupsAsText = false;  // the entitlement is one text (groups[0]), not an array
+};
+
+// ---- What Foundation would tell (the simulation stands in for it; see FoundationStandIns.cpp) --
+
+struct Foundation {
+    std::uint64_t physicalMemory = 16ull << 30;
+    std::int64_t processorCount = 8;
+    std::string operatingSystemVersion = "Version 14.5 (Build 23F79)";
+};
+
+// ---- The machine ----------------------------------------------------------------------------
+
+struct Machine {
+    SMCDriver smc;
+    Host host;
+    Kernel kernel;
+    PowerSources power;
+    Interfaces network;
+    Signature signature;
+    Foundation foundation;
+};
+
+// The simulated Mac of this process. Tests script `machine()` before the layer reads it; the
+// layer's calls read the script as it is at the time of the call.
+Machine& machine();
+
+// Forgets every object and allocation of the last test and resets the machine to an empty
+// script. Objects that live for the whole process (constant strings, the two booleans) stay.
+void reset();
+
+// Called with a description of every broken contract (an over-release, a use of a released
+// object, a wrong size, a wrong selector...) at the moment it happens. By default the message
+// goes to standard error and the process aborts; tests make it a test failure.
+void setViolationHandler(std::function<void(const std::string&)> handler);
+
+// Everything handed out since the last reset() that has not been given back: Core Foundation
+// objects with references left, IOKit objects not released or closed, host port references,
+// processor arrays not deallocated, interface lists not freed. Empty when nothing leaked.
+[[nodiscard]] std::vector<std::string> outstanding();
+
+// How often each platform call was made since the last reset(), by the call's name.
+[[nodiscard]] std::map<std::string, int> callCounts();
+
+}  // namespace orrelin::darwin_simulation
