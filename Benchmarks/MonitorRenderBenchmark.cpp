@@ -4,7 +4,8 @@
 // Drawing must cost far less than sampling (SystemSamplingBenchmark); heap allocations are
 // counted per frame.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
+#include <stdlib.h>  // mkdtemp on Linux
+#include <unistd.h>  // mkdtemp on macOS
 
 #include <filesystem>
 #include <string>

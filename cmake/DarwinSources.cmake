@@ -10,8 +10,9 @@ set(ORRELIN_LINUX_ONLY_SOURCES "/Linux/")
 
 # Sets, in the caller's scope, ORRELIN_DARWIN_SMCSHIM_SOURCES, ORRELIN_DARWIN_CORE_SOURCES,
 # ORRELIN_DARWIN_SENSORS_SOURCES (the helper's service, without main.cpp),
-# ORRELIN_DARWIN_SENSORS_MAIN and ORRELIN_DARWIN_MONITOR_SOURCES (the orrelin monitor, portable
-# as a whole, its main.cpp included), all absolute paths under `root`.
+# ORRELIN_DARWIN_SENSORS_MAIN, ORRELIN_DARWIN_MONITOR_SOURCES (the orrelin monitor, portable
+# as a whole, its main.cpp included) and ORRELIN_DARWIN_BENCHMARK_SOURCES (the benchmarks
+# outside Benchmarks/Linux/), all absolute paths under `root`.
 function(orrelin_darwin_sources root)
     if(CMAKE_SCRIPT_MODE_FILE)
         set(depends "")
@@ -34,17 +35,20 @@ function(orrelin_darwin_sources root)
         ${root}/Sources/OrrelinSensors/Platform/Darwin/*.mm)
     list(FILTER sensors EXCLUDE REGEX "/main\\.cpp$")
     file(GLOB monitor ${depends} ${root}/Sources/OrrelinMonitor/*.cpp)
+    file(GLOB benchmarks ${depends} ${root}/Benchmarks/*.cpp)
     foreach(pattern IN LISTS ORRELIN_LINUX_ONLY_SOURCES)
         list(FILTER smcshim EXCLUDE REGEX "${pattern}")
         list(FILTER core EXCLUDE REGEX "${pattern}")
         list(FILTER sensors EXCLUDE REGEX "${pattern}")
         list(FILTER monitor EXCLUDE REGEX "${pattern}")
+        list(FILTER benchmarks EXCLUDE REGEX "${pattern}")
     endforeach()
     set(ORRELIN_DARWIN_SMCSHIM_SOURCES ${smcshim} PARENT_SCOPE)
     set(ORRELIN_DARWIN_CORE_SOURCES ${core} PARENT_SCOPE)
     set(ORRELIN_DARWIN_SENSORS_SOURCES ${sensors} PARENT_SCOPE)
     set(ORRELIN_DARWIN_SENSORS_MAIN ${root}/Sources/OrrelinSensors/main.cpp PARENT_SCOPE)
     set(ORRELIN_DARWIN_MONITOR_SOURCES ${monitor} PARENT_SCOPE)
+    set(ORRELIN_DARWIN_BENCHMARK_SOURCES ${benchmarks} PARENT_SCOPE)
 endfunction()
 
 # As a script: write every source, one per line, to ORRELIN_SOURCE_LIST.
@@ -55,7 +59,7 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     orrelin_darwin_sources("${ORRELIN_ROOT}")
     set(all ${ORRELIN_DARWIN_SMCSHIM_SOURCES} ${ORRELIN_DARWIN_CORE_SOURCES}
         ${ORRELIN_DARWIN_SENSORS_SOURCES} ${ORRELIN_DARWIN_SENSORS_MAIN}
-        ${ORRELIN_DARWIN_MONITOR_SOURCES})
+        ${ORRELIN_DARWIN_MONITOR_SOURCES} ${ORRELIN_DARWIN_BENCHMARK_SOURCES})
     list(JOIN all "\n" text)
     file(WRITE "${ORRELIN_SOURCE_LIST}" "${text}\n")
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compiles every source that the macOS build compiles (the Darwin ones, the SMC bridge and the
-# portable ones, the orrelin monitor's included; cmake/DarwinSources.cmake lists them) for macOS 14 on x86-64, syntax only, on
+# portable ones, the orrelin monitor's and the portable benchmarks included;
+# cmake/DarwinSources.cmake lists them) for macOS 14 on x86-64, syntax only, on
 # Linux: Debian's clang-16 with the libc++ 16 headers stands in for Xcode's toolchain, and the
 # declarations under Tests/DarwinDeclarations stand in for the SDK. A wrong type, constant,
 # argument or call in the macOS layer fails here; nothing is linked or run (see that folder's
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
 install_missing_packages clang-16 libc++-16-dev libc++abi-16-dev cmake ninja-build \
-    nlohmann-json3-dev libcli11-dev
+    nlohmann-json3-dev libcli11-dev libbenchmark-dev
 
 clang=${CLANG:-clang-16}
 libcxx=${LIBCXX_INCLUDE:-/usr/lib/llvm-16/include/c++/v1}
@@ -27,18 +28,22 @@ trap 'rm -rf "$scratch"' EXIT
 list=$scratch/sources
 cmake -DORRELIN_ROOT="$PWD" -DORRELIN_SOURCE_LIST="$list" -P cmake/DarwinSources.cmake
 
-# The JSON and command-line libraries are header-only and portable: their own folders join the
-# include path, without the rest of the host's /usr/include.
+# The JSON and command-line libraries are header-only and portable, and Google Benchmark's one
+# header only declares: their own folders join the include path, without the rest of the host's
+# /usr/include.
 json=${NLOHMANN_JSON_INCLUDE:-/usr/include}/nlohmann
 cli=${CLI11_INCLUDE:-/usr/include}/CLI
-if [ ! -f "$json/json.hpp" ] || [ ! -f "$cli/CLI.hpp" ]; then
-    echo "darwin-syntax-check needs the nlohmann JSON headers in $json and the CLI11 headers in" \
-        "$cli (Debian: nlohmann-json3-dev libcli11-dev)" >&2
+bench=${BENCHMARK_INCLUDE:-/usr/include}/benchmark
+if [ ! -f "$json/json.hpp" ] || [ ! -f "$cli/CLI.hpp" ] || [ ! -f "$bench/benchmark.h" ]; then
+    echo "darwin-syntax-check needs the nlohmann JSON headers in $json, the CLI11 headers in" \
+        "$cli and Google Benchmark's header in $bench" \
+        "(Debian: nlohmann-json3-dev libcli11-dev libbenchmark-dev)" >&2
     exit 1
 fi
 mkdir "$scratch/include"
 ln -s "$json" "$scratch/include/nlohmann"
 ln -s "$cli" "$scratch/include/CLI"
+ln -s "$bench" "$scratch/include/benchmark"
 
 # No host header may leak in: the C library, the platform's headers and the frameworks all come
 # from the declarations, the C++ library from libc++ (the one Apple ships), the compiler's own
@@ -47,7 +52,9 @@ common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc -isystem "$builtin_
         -isystem Tests/DarwinDeclarations -isystem "$scratch/include" -ISources
         -Wall -Wextra -Werror
         # The version text the build passes to the monitor; its value does not matter here.
-        -DORRELIN_MONITOR_VERSION='"0"')
+        -DORRELIN_MONITOR_VERSION='"0"'
+        # The benchmarks' shared support and the paths the build passes them.
+        -ITests -DORRELIN_FIXTURES_DIR='"fixtures"' -DORRELIN_EXAMPLE_IMAGE='"image"')
 cxx=(-std=c++20 -nostdinc++ -isystem "$libcxx")
 
 # The declarations' own facts (sizes, offsets, constants) come first.

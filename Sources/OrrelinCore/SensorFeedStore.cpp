@@ -154,9 +154,11 @@ std::string detail::chooseGroupIdentifier(const std::vector<std::string>& entitl
 }
 
 const std::string& groupIdentifier() {
-    // A function-local static is initialised exactly once, even under concurrent first use.
-    static const std::string identifier =
-        detail::chooseGroupIdentifier(platform::entitledAppGroups());
+    // A function-local static is initialised exactly once, even under concurrent first use. Never
+    // destroyed: the helper's service, which has static storage, may still write the feed while
+    // the process ends.
+    static const std::string& identifier =
+        *new std::string(detail::chooseGroupIdentifier(platform::entitledAppGroups()));
     return identifier;
 }
 

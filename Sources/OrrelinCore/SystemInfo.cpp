@@ -108,12 +108,13 @@ SystemInfo SystemInfo::read(platform::KernelValues& kernel, platform::ProcessInf
 }
 
 const SystemInfo& SystemInfo::current() {
-    // A function-local static is built by exactly one thread; the others wait for it.
-    static const SystemInfo info = [] {
+    // A function-local static is built by exactly one thread; the others wait for it. Never
+    // destroyed, so that it can be read from the destructor of an object with static storage.
+    static const SystemInfo& info = *new SystemInfo([] {
         const std::shared_ptr<platform::KernelValues> kernel = platform::machineKernelValues();
         const std::shared_ptr<platform::ProcessInfo> process = platform::machineProcessInfo();
         return read(*kernel, *process);
-    }();
+    }());
     return info;
 }
 

@@ -140,6 +140,9 @@ void main(std::span<const std::string> arguments) {
     }
 #endif
     application.run();
+    // Ended here, not by the global's destructor at exit, when every function-local static made
+    // during the run is already gone.
+    helper.reset();
 }
 
 }  // namespace orrelin::SensorsHelperMain

@@ -1,7 +1,8 @@
 # Installs the build into a scratch prefix, then configures, builds and runs two applications
 # that find the package the way any application would: the tiny one beside this file, and the
 # example in Examples/consumer that the README shows. A sanitizer build's library needs the
-# sanitizer runtime at link time, which CONSUMER_LINK_FLAGS brings.
+# sanitizer runtime at link time, which CONSUMER_LINK_FLAGS brings; a build with another C++
+# library than the compiler's default (libc++) passes its choice in CONSUMER_CXX_FLAGS.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${ORRELIN_BUILD_DIR} --prefix ${WORK_DIR}/prefix
     RESULT_VARIABLE status)
@@ -33,6 +34,7 @@ function(run_consumer name source program)
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} --no-warn-unused-cli
         -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
         "-DINSTALLED_HEADERS=${installed_headers}"
+        "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}"
         "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}"
         RESULT_VARIABLE status)
     if(status)

@@ -23,6 +23,7 @@ int unlink(const char *);
 int fsync(int);
 int rmdir(const char *);
 int mkstemp(char *);
+char *mkdtemp(char *);
 int mkostemp(char *, int);
 int rename(const char *, const char *);
 int kill(pid_t, int);

@@ -28,8 +28,12 @@ struct Table {
     }
 };
 
+// Never destroyed: connections are closed by the destructors of objects with static storage
+// (the sensor helper's service is one), which run at exit after every function-local static that
+// was made later, this table included. A table that lives to the end of the process is one they
+// can always reach.
 Table& table() {
-    static Table instance;
+    static Table& instance = *new Table;
     return instance;
 }
 

@@ -19,6 +19,7 @@ typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy){
 @property (class, readonly, strong) __kindof NSApplication *sharedApplication;
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
 - (void)run;
+- (void)terminate:(nullable id)sender;
 @end
 NS_ASSUME_NONNULL_END
 #endif

@@ -31,8 +31,10 @@ NS_ASSUME_NONNULL_BEGIN
 @class NSString, NSURL, NSError, NSArray<ObjectType>, NSDictionary<KeyType, ObjectType>, NSData;
 
 /* --- Unverified basics (not in platform-calls.md) ------------------------------------------ */
+@protocol NSObject
+@end
 __attribute__((objc_root_class))
-@interface NSObject
+@interface NSObject <NSObject>
 + (instancetype)alloc;
 + (instancetype)new;
 - (instancetype)init;
@@ -132,6 +134,17 @@ typedef NSString *NSFileAttributeKey;
 @end
 
 /* --- <Foundation/NSProcessInfo.h> --------------------------------------------------------- */
+typedef NS_OPTIONS(uint64_t, NSActivityOptions) {
+    NSActivityIdleDisplaySleepDisabled = (1ULL << 40),
+    NSActivityIdleSystemSleepDisabled = (1ULL << 20),
+    NSActivitySuddenTerminationDisabled = (1ULL << 14),
+    NSActivityAutomaticTerminationDisabled = (1ULL << 15),
+    NSActivityUserInitiated = (0x00FFFFFFULL | NSActivityIdleSystemSleepDisabled),
+    NSActivityUserInitiatedAllowingIdleSystemSleep =
+        (NSActivityUserInitiated & ~NSActivityIdleSystemSleepDisabled),
+    NSActivityBackground = 0x000000FFULL,
+    NSActivityLatencyCritical = 0xFF00000000ULL,
+};
 @interface NSProcessInfo : NSObject
 @property (class, readonly, strong) NSProcessInfo *processInfo;
 @property (readonly, copy) NSDictionary<NSString *, NSString *> *environment;
@@ -141,6 +154,8 @@ typedef NSString *NSFileAttributeKey;
 @property (readonly) NSUInteger processorCount;
 @property (readonly) unsigned long long physicalMemory;
 @property (readonly) NSTimeInterval systemUptime;
+- (id<NSObject>)beginActivityWithOptions:(NSActivityOptions)options reason:(NSString *)reason;
+- (void)endActivity:(id<NSObject>)activity;
 @end
 
 /* --- <Foundation/NSTimer.h> --------------------------------------------------------------- */

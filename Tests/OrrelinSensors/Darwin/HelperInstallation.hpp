@@ -4,6 +4,9 @@
 // identifier, so a test cannot give its helper a private world: the tests run one at a time
 // (the build marks them so), start from no feed, remove the feed they leave, and stay away from a
 // machine where a helper of this user already runs rather than replace its feed.
+//
+// A started bundle registers itself as a login item, as an installed helper must; the tests
+// unregister it again when they end, and before they start in case a killed run left it.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +14,10 @@
 #include <string>
 #include <system_error>
 
-#include "OrrelinSensors/Platform/RunningApplications.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinSensors/HelperProcessTimes.hpp"
+#include "OrrelinSensors/Platform/RunningApplications.hpp"
+#include "Support/ChildProcess.hpp"
 
 extern "C" char** environ;
 
@@ -20,8 +25,8 @@ namespace orrelin::testing {
 
 class HelperInstallation {
 public:
-    explicit HelperInstallation(const std::filesystem::path& /*scratch*/)
-        : executable_(ORRELIN_SENSORS_EXECUTABLE) {
+    explicit HelperInstallation(const std::filesystem::path& scratch)
+        : executable_(ORRELIN_SENSORS_EXECUTABLE), scratch_(scratch) {
         // The test program is not signed with the group, so it uses the group's plain name,
         // which is also the first (and only) group the helper's entitlements carry.
         if (const auto url = SensorFeedStore::url()) {
@@ -40,12 +45,14 @@ public:
         reasonToSkip_ = findReasonToSkip();
         if (reasonToSkip_.empty()) {
             removeFeed();
+            unregisterLoginItem();
         }
     }
 
     ~HelperInstallation() {
         if (reasonToSkip_.empty()) {
             removeFeed();
+            unregisterLoginItem();
         }
     }
 
@@ -76,7 +83,19 @@ private:
         std::filesystem::remove(feed_, ignored);
     }
 
+    // The registration belongs to the bundle, so only the bundle can withdraw it: the helper's
+    // own "--login-item=off". It fails, harmlessly, when nothing is registered.
+    void unregisterLoginItem() {
+        ChildProcess unregistering(executable_, {"--login-item=off"}, environment_,
+                                   scratch_ / ("login-item-off-" + std::to_string(cleanups_++)));
+        if (unregistering.started()) {
+            unregistering.waitForExit(helperExitTime);
+        }
+    }
+
     std::filesystem::path executable_;
+    std::filesystem::path scratch_;
+    int cleanups_ = 0;
     std::filesystem::path feed_;
     std::map<std::string, std::string> environment_;
     std::string reasonToSkip_;

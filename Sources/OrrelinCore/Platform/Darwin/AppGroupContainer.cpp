@@ -66,6 +66,10 @@ std::vector<std::string> entitledAppGroups() {
 std::optional<std::string> prepareContainer(const std::filesystem::path& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
+    // A file in the way is "not a directory", as the kernel says; libc++ reports that it exists.
+    if (error == std::errc::file_exists && !std::filesystem::is_directory(directory)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
     if (error) {
         return "cannot create the directory: " + error.message();
     }

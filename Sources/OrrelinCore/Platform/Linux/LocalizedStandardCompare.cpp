@@ -57,7 +57,8 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
     // Opened once, on first use; a function-local static is initialised exactly once even when
     // threads race to it, and ICU allows any number of threads to compare with one collator
     // that nobody changes afterwards.
-    static const Collator collator = openCollator();
+    // Never closed: an object with static storage may still sort names while the process ends.
+    static UCollator* const collator = openCollator().release();
     // ICU takes 32-bit lengths; text of 2 GiB is no name, and bytes still order it.
     constexpr std::size_t longest = std::numeric_limits<std::int32_t>::max();
     if (!collator || a.size() > longest || b.size() > longest) {
@@ -65,7 +66,7 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
     }
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result =
-        ucol_strcollUTF8(collator.get(), a.data(), static_cast<std::int32_t>(a.size()), b.data(),
+        ucol_strcollUTF8(collator, a.data(), static_cast<std::int32_t>(a.size()), b.data(),
                          static_cast<std::int32_t>(b.size()), &status);
     if (U_FAILURE(status)) {
         return byteOrder(a, b);

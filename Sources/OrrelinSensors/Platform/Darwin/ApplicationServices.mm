@@ -6,7 +6,8 @@
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 #import <ServiceManagement/ServiceManagement.h>
-
+#include <dispatch/dispatch.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -41,9 +42,34 @@ struct ScheduledTimer {
     const Timer* handle;
     __weak NSTimer* timer;
 };
+// Never destroyed, like the application below: the helper's service, which has static storage,
+// gives up its timers only when the process ends, after every function-local static made later.
 std::vector<ScheduledTimer>& scheduledTimers() {
-    static std::vector<ScheduledTimer> timers;
+    static std::vector<ScheduledTimer>& timers = *new std::vector<ScheduledTimer>;
     return timers;
+}
+
+// SIGTERM and SIGINT end the helper as "--quit" and logging out do: through the run loop, between
+// two ticks, so that a feed is never left half written. Their default action (ending the process
+// at once) is switched off; a dispatch source on the main queue sees them instead and asks the
+// application to terminate. The sources stay for the process's life.
+void terminateApplication(void*) {
+    [NSApplication.sharedApplication terminate:nil];
+}
+
+void endOnTerminationSignals() {
+    static dispatch_source_t sources[2];
+    const int signals[2] = {SIGTERM, SIGINT};
+    for (int index = 0; index < 2; ++index) {
+        signal(signals[index], SIG_IGN);
+        sources[index] = dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL,
+                                                static_cast<uintptr_t>(signals[index]), 0,
+                                                dispatch_get_main_queue());
+        if (sources[index] != nullptr) {
+            dispatch_source_set_event_handler_f(sources[index], terminateApplication);
+            dispatch_activate(sources[index]);
+        }
+    }
 }
 
 // The bundle identifier the helper's instances are found by; empty when the bundle has none.
@@ -83,8 +109,14 @@ void Timer::setTolerance(nanoseconds tolerance) {
 // mechanism and is kept only so that the same constructor exists on both systems.
 Application::Application(std::unique_ptr<RunLoopSystem> system) : system_(std::move(system)) {}
 
+// Never destroyed: -[NSApplication terminate:] ends the process with exit() from inside the run
+// loop, and the helper's service (static storage) still holds this application's timers then.
+// The first call also takes SIGTERM and SIGINT over, before the helper does anything else.
 Application& Application::shared() {
-    static Application application(nullptr);
+    static Application& application = []() -> Application& {
+        endOnTerminationSignals();
+        return *new Application(nullptr);
+    }();
     return application;
 }
 
@@ -118,9 +150,18 @@ std::shared_ptr<Timer> Application::scheduledTimer(nanoseconds interval,
     return timer;
 }
 
+// For the whole run the helper holds a user-initiated activity: a windowless application is
+// otherwise napped, and App Nap stretches its timers far past their tolerance, so the feed would
+// go stale. Idle system sleep stays allowed (a sleeping machine publishes nothing, and the feed's
+// readers know its age), and the activity is not latency-critical: the timers keep the tolerance
+// they were given, so the system may still coalesce their wakeups within it.
 void Application::run() {
     @autoreleasepool {
+        id<NSObject> activity = [NSProcessInfo.processInfo
+            beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
+                              reason:@"Publishes the sensor readings every two seconds"];
         [NSApplication.sharedApplication run];
+        [NSProcessInfo.processInfo endActivity:activity];
     }
 }
 

@@ -111,7 +111,9 @@ public:
     void setTimerSlack(nanoseconds slack) override {
         // A slack of 0 restores the thread's default slack (50 µs), the closest Linux has to
         // "no tolerance".
-        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(std::max(slack.count(), 0L)), 0, 0, 0);
+        // Compared as durations: the count's type is long in libstdc++ and long long in libc++.
+        prctl(PR_SET_TIMERSLACK,
+              static_cast<unsigned long>(std::max(slack, nanoseconds{0}).count()), 0, 0, 0);
     }
 
 private:

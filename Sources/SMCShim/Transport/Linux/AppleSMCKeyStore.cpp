@@ -22,9 +22,10 @@ using Attribute = AppleSMCKeyListing::Attribute;
 constexpr std::string_view kChipName = "applesmc";
 constexpr unsigned long kMaxFans = 10;  // "F0Ac" to "F9Ac"
 
-// The driver has one selected index per machine, however many connections use it.
+// The driver has one selected index per machine, however many connections use it. Never
+// destroyed, like the connection table: a connection closed at exit may still list keys.
 std::mutex& listingIndexMutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
