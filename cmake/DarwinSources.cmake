@@ -11,8 +11,10 @@ set(ORRELIN_LINUX_ONLY_SOURCES "/Linux/")
 # Sets, in the caller's scope, ORRELIN_DARWIN_SMCSHIM_SOURCES, ORRELIN_DARWIN_CORE_SOURCES,
 # ORRELIN_DARWIN_SENSORS_SOURCES (the helper's service, without main.cpp),
 # ORRELIN_DARWIN_SENSORS_MAIN, ORRELIN_DARWIN_MONITOR_SOURCES (the orrelin monitor, portable
-# as a whole, its main.cpp included) and ORRELIN_DARWIN_BENCHMARK_SOURCES (the benchmarks
-# outside Benchmarks/Linux/), all absolute paths under `root`.
+# as a whole, its main.cpp included), ORRELIN_DARWIN_BENCHMARK_SOURCES (the benchmarks
+# outside Benchmarks/Linux/) and ORRELIN_DARWIN_TEST_SOURCES (what Tests/CMakeLists.txt compiles
+# on Apple systems: the test files outside Linux/ folders, the shared support and the allocation
+# counter; not Tests/DarwinSimulation, which only Linux builds), all absolute paths under `root`.
 function(orrelin_darwin_sources root)
     if(CMAKE_SCRIPT_MODE_FILE)
         set(depends "")
@@ -36,12 +38,21 @@ function(orrelin_darwin_sources root)
     list(FILTER sensors EXCLUDE REGEX "/main\\.cpp$")
     file(GLOB monitor ${depends} ${root}/Sources/OrrelinMonitor/*.cpp)
     file(GLOB benchmarks ${depends} ${root}/Benchmarks/*.cpp)
+    # The same patterns as Tests/CMakeLists.txt's, so that the check covers what a Mac compiles.
+    file(GLOB_RECURSE tests ${depends}
+        ${root}/Tests/SMCShim/*Tests.cpp
+        ${root}/Tests/OrrelinCore/*Tests.cpp
+        ${root}/Tests/OrrelinSensors/*Tests.cpp
+        ${root}/Tests/OrrelinMonitor/*Tests.cpp)
+    file(GLOB test_support ${depends} ${root}/Tests/Support/*.cpp)
+    list(APPEND tests ${test_support} ${root}/Tests/Support/Allocations/AllocationCounter.cpp)
     foreach(pattern IN LISTS ORRELIN_LINUX_ONLY_SOURCES)
         list(FILTER smcshim EXCLUDE REGEX "${pattern}")
         list(FILTER core EXCLUDE REGEX "${pattern}")
         list(FILTER sensors EXCLUDE REGEX "${pattern}")
         list(FILTER monitor EXCLUDE REGEX "${pattern}")
         list(FILTER benchmarks EXCLUDE REGEX "${pattern}")
+        list(FILTER tests EXCLUDE REGEX "${pattern}")
     endforeach()
     set(ORRELIN_DARWIN_SMCSHIM_SOURCES ${smcshim} PARENT_SCOPE)
     set(ORRELIN_DARWIN_CORE_SOURCES ${core} PARENT_SCOPE)
@@ -49,6 +60,7 @@ function(orrelin_darwin_sources root)
     set(ORRELIN_DARWIN_SENSORS_MAIN ${root}/Sources/OrrelinSensors/main.cpp PARENT_SCOPE)
     set(ORRELIN_DARWIN_MONITOR_SOURCES ${monitor} PARENT_SCOPE)
     set(ORRELIN_DARWIN_BENCHMARK_SOURCES ${benchmarks} PARENT_SCOPE)
+    set(ORRELIN_DARWIN_TEST_SOURCES ${tests} PARENT_SCOPE)
 endfunction()
 
 # As a script: write every source, one per line, to ORRELIN_SOURCE_LIST.
@@ -59,7 +71,8 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     orrelin_darwin_sources("${ORRELIN_ROOT}")
     set(all ${ORRELIN_DARWIN_SMCSHIM_SOURCES} ${ORRELIN_DARWIN_CORE_SOURCES}
         ${ORRELIN_DARWIN_SENSORS_SOURCES} ${ORRELIN_DARWIN_SENSORS_MAIN}
-        ${ORRELIN_DARWIN_MONITOR_SOURCES} ${ORRELIN_DARWIN_BENCHMARK_SOURCES})
+        ${ORRELIN_DARWIN_MONITOR_SOURCES} ${ORRELIN_DARWIN_BENCHMARK_SOURCES}
+        ${ORRELIN_DARWIN_TEST_SOURCES})
     list(JOIN all "\n" text)
     file(WRITE "${ORRELIN_SOURCE_LIST}" "${text}\n")
 endif()
