@@ -12,6 +12,9 @@ extern "C" {
 #define STDERR_FILENO 2
 #define _SC_PAGESIZE 29
 #define _SC_PAGE_SIZE _SC_PAGESIZE
+/* Darwin values, unverified (glibc numbers them 84 and 85). */
+#define _SC_NPROCESSORS_ONLN 58
+#define _SC_PHYS_PAGES 200
 long sysconf(int);
 pid_t getpid(void);
 uid_t getuid(void);
@@ -19,9 +22,12 @@ uid_t geteuid(void);
 ssize_t read(int, void *, size_t);
 ssize_t write(int, const void *, size_t);
 int close(int);
+void _exit(int) __attribute__((__noreturn__));
 int unlink(const char *);
 int fsync(int);
 int rmdir(const char *);
+int chdir(const char *);
+char *getcwd(char *, size_t);
 int mkstemp(char *);
 char *mkdtemp(char *);
 int mkostemp(char *, int);

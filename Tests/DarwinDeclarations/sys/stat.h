@@ -49,6 +49,7 @@ int fstat(int, struct stat *);
 int fchmod(int, mode_t);
 int chmod(const char *, mode_t);
 int mkdir(const char *, mode_t);
+int mkfifo(const char *, mode_t);
 mode_t umask(mode_t);
 #ifdef __cplusplus
 }
