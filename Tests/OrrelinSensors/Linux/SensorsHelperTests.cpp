@@ -623,7 +623,13 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
     // user when the tests run as root (as CI does).
     constexpr uid_t nobody = 65534;
     std::vector<std::string> prefix;
+    auto environment = sandbox->environment();
     if (getuid() == 0) {
+        // The unprivileged user may not pass the folders above the build (a clone under /root
+        // or any private folder), so it reads its own copy of the image, inside the sandbox.
+        const fs::path image = directory.path() / "main" / "image.smc.json";
+        fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image);
+        environment["ORRELIN_SMC_IMAGE"] = image.string();
         const char* setpriv = "/usr/bin/setpriv";
         if (access(setpriv, X_OK) != 0) {
             GTEST_SKIP() << "running as root without setpriv: cannot run the helper unprivileged";
@@ -641,7 +647,7 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
         ASSERT_EQ(lchown(sandbox->container().c_str(), nobody, nobody), 0);
     }
     const fs::path program = prefix.empty() ? sandbox->executable : fs::path("/usr/bin/setpriv");
-    Process& helper = launchProgram(program, prefix, sandbox->environment());
+    Process& helper = launchProgram(program, prefix, environment);
     ASSERT_TRUE(eventually(helperStartTime, [&] { return feedTime(*sandbox).has_value(); }))
         << helper.standardError();
 
@@ -671,7 +677,7 @@ TEST_F(SensorsHelperTests, ReportsEveryTickWhileTheContainerIsReadOnlyAndRecover
     // Asked to quit by its own user: another user's runtime directory is not root's.
     std::vector<std::string> quitArguments = prefix;
     quitArguments.push_back("--quit");
-    Process& quitting = launchProgram(program, quitArguments, sandbox->environment());
+    Process& quitting = launchProgram(program, quitArguments, environment);
     EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
     EXPECT_EQ(quitting.standardOutput() + quitting.standardError(), "");
     EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
