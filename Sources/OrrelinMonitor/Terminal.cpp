@@ -130,7 +130,10 @@ std::string asciiOnly(std::string_view text) {
             ++at;
             continue;
         }
-        const auto [point, length] = *decoded;
+        // Plain variables, not a structured binding: the lambda below captures the code point,
+        // and compilers before clang 16 refuse to capture a binding.
+        const char32_t point = decoded->first;
+        const std::size_t length = decoded->second;
         if (point < 0x80) {
             out.push_back(static_cast<char>(point));
         } else {
