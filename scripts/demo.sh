@@ -14,7 +14,7 @@ build_dir=${BUILD_DIR:-build}
 
 # The packages the two programs need, when missing (the test tools are not needed here).
 source scripts/lib/packages.sh
-install_missing_packages g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev
+install_stage_packages demo
 
 echo "==> Building OrrelinSensors and orrelin into $build_dir"
 # The same folder as scripts/test.sh: configured here only when nothing has configured it yet

@@ -8,13 +8,12 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   SECONDS per target (default $FUZZ_SECONDS or 60)
 #   scripts/fuzz.sh --ci [TARGET...]        about 15 s per target, for CI
 #
-# Installs clang and libclang-rt-14-dev (Debian packages) when missing.
+# Installs clang and libclang-rt-14-dev (Debian packages) when missing, with what the build needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
-install_missing_packages clang libclang-rt-14-dev cmake ninja-build libcli11-dev \
-    nlohmann-json3-dev libicu-dev
+install_stage_packages fuzz
 
 seconds=${FUZZ_SECONDS:-60}
 if [ "${1:-}" = "--ci" ]; then

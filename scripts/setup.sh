@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
-install_missing_packages g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-    nlohmann-json3-dev libicu-dev libcli11-dev locales python3 libglib2.0-bin
+install_stage_packages build
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then

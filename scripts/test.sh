@@ -3,9 +3,9 @@
 # consumer). Extra arguments go to the CMake configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Tools the tests run besides the build: promtool checks the Prometheus files, tmux plays the
-# terminal for the monitor's redraw test.
+# The tools the tests run besides the build (scripts/lib/packages.sh says which and why);
+# scripts/setup.sh installs what the build needs.
 source scripts/lib/packages.sh
-install_missing_packages prometheus tmux
+install_stage_packages test
 scripts/setup.sh "$@"
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
