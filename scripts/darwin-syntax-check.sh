@@ -2,29 +2,73 @@
 # Compiles every source that the macOS build compiles (the Darwin ones, the SMC bridge and the
 # portable ones, the orrelin monitor's, the portable benchmarks and the tests outside Linux/
 # folders included; cmake/DarwinSources.cmake lists them) for macOS 14 on x86-64, syntax only, on
-# Linux: Debian's clang-16 with the libc++ 16 headers stands in for Xcode's toolchain, and the
-# declarations under Tests/DarwinDeclarations stand in for the SDK. A wrong type, constant,
-# argument or call in the macOS layer fails here; nothing is linked or run (see that folder's
-# README for what the check cannot see). Needs clang-16, libc++-16-dev and GoogleTest's headers. Exits 1 when any
-# source fails; CLANG and LIBCXX_INCLUDE override the compiler and the libc++ headers.
+# Linux, twice: with Debian's clang-16, and with clang-14 (Debian 12's default), older than the
+# compiler of Xcode 15, the usual one on macOS 14, so that a language feature only a recent clang
+# accepts fails here and not on a Mac developer's machine. Each reads a libc++ it can compile
+# (below), and both the declarations under Tests/DarwinDeclarations, which stand in for the SDK. A wrong type,
+# constant, argument or call in the macOS layer fails here; nothing is linked or run (see that
+# folder's README for what the check cannot see). Exits 1 when any source fails with either
+# compiler; CLANGS (a space-separated list of clang-N) overrides the compilers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
-install_missing_packages clang-16 libc++-16-dev libc++abi-16-dev cmake ninja-build \
-    nlohmann-json3-dev libcli11-dev libbenchmark-dev libgtest-dev libgmock-dev
+install_stage_packages darwin-syntax
 
-clang=${CLANG:-clang-16}
-libcxx=${LIBCXX_INCLUDE:-/usr/lib/llvm-16/include/c++/v1}
-if ! command -v "$clang" >/dev/null || [ ! -d "$libcxx" ]; then
-    echo "darwin-syntax-check needs $clang and the libc++ headers in $libcxx" \
-        "(Debian: clang-16 libc++-16-dev libc++abi-16-dev)" >&2
-    exit 1
-fi
-builtin_headers="$("$clang" -print-resource-dir)/include"
+read -r -a clangs <<<"${CLANGS:-clang-16 clang-14}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+# The libc++ headers of version $1: the installed ones, or else unpacked from Debian's packages
+# into the scratch folder (downloaded by name from the configured archive, not installed: the
+# libc++-N-dev packages of different versions exclude one another).
+libcxx_headers() {
+    local version=$1
+    if [ -d "/usr/lib/llvm-$version/include/c++/v1" ]; then
+        echo "/usr/lib/llvm-$version/include/c++/v1"
+        return
+    fi
+    local unpacked=$scratch/libc++-$version
+    if [ ! -d "$unpacked" ]; then
+        mkdir -p "$unpacked.debs"
+        if ! (cd "$unpacked.debs" &&
+            apt-get download -qq "libc++-$version-dev" "libc++abi-$version-dev" >/dev/null 2>&1); then
+            echo "darwin-syntax-check: cannot download libc++-$version-dev" >&2
+            return 1
+        fi
+        for package in "$unpacked.debs"/*.deb; do
+            dpkg-deb -x "$package" "$unpacked"
+        done
+    fi
+    echo "$unpacked/usr/lib/llvm-$version/include/c++/v1"
+}
+
+# The C++ library each compiler reads, by language:
+# - clang-16: libc++ 16, installed with it; Xcode 15's libc++ is of the same generation.
+# - clang-14: libc++ 15, the newest it can compile, with its ranges algorithms switched on (from
+#   libc++ 16 on, and in Xcode 15, they are on by default); in Objective-C++ under ARC libc++ 14
+#   instead, because clang 14 declares a __is_scalar template of its own there, which libc++
+#   15's type traits clash with.
+declare -A cxx_library
+for clang in "${clangs[@]}"; do
+    if ! command -v "$clang" >/dev/null; then
+        echo "darwin-syntax-check needs $clang (Debian: $clang)" >&2
+        exit 1
+    fi
+    case "$clang" in
+        clang-16)
+            cxx_library[$clang.cpp]="-isystem $(libcxx_headers 16)"
+            cxx_library[$clang.mm]=${cxx_library[$clang.cpp]} ;;
+        clang-14)
+            cxx_library[$clang.cpp]="-isystem $(libcxx_headers 15) -D_LIBCPP_ENABLE_EXPERIMENTAL"
+            cxx_library[$clang.mm]="-isystem $(libcxx_headers 14)" ;;
+        *)
+            echo "darwin-syntax-check: no C++ library known for $clang" >&2
+            exit 1 ;;
+    esac
+done
+
 list=$scratch/sources
 cmake -DORRELIN_ROOT="$PWD" -DORRELIN_SOURCE_LIST="$list" -P cmake/DarwinSources.cmake
 
@@ -54,8 +98,8 @@ ln -s "$gmock" "$scratch/include/gmock"
 
 # No host header may leak in: the C library, the platform's headers and the frameworks all come
 # from the declarations, the C++ library from libc++ (the one Apple ships), the compiler's own
-# headers (stdint.h, stddef.h, ...) from clang.
-common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc -isystem "$builtin_headers"
+# headers (stdint.h, stddef.h, ...) from clang; the C++ library is added per compiler below.
+common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc
         -isystem Tests/DarwinDeclarations -isystem "$scratch/include" -ISources
         -Wall -Wextra -Werror
         # The version text the build passes to the monitor; its value does not matter here.
@@ -65,28 +109,49 @@ common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc -isystem "$builtin_
         -ITests -DORRELIN_FIXTURES_DIR='"fixtures"' -DORRELIN_EXAMPLE_IMAGE='"image"'
         -DORRELIN_SENSORS_EXECUTABLE='"helper"' -DORRELIN_MONITOR_EXECUTABLE='"monitor"'
         -DORRELIN_PROJECT_VERSION='"0"')
-cxx=(-std=c++20 -nostdinc++ -isystem "$libcxx")
 
 # The declarations' own facts (sizes, offsets, constants) come first.
 printf '%s\n' "$PWD/Tests/DarwinDeclarations/Facts.mm" | cat - "$list" >"$scratch/all"
 mv "$scratch/all" "$list"
 
-checked=0
-failed=0
-while IFS= read -r source; do
-    [ -n "$source" ] || continue
+# One compile per compiler and source, two at a time per processor; a failure prints the
+# compiler's messages and its own line, and is counted for its compiler.
+failures=$scratch/failures
+: >"$failures"
+compile_one() {
+    local clang=$1 source=$2 language library
     case "$source" in
         *.c) language=(-x c -std=c11) ;;
-        *.cpp) language=(-x c++ "${cxx[@]}") ;;
-        *.mm) language=(-x objective-c++ "${cxx[@]}" -fobjc-arc) ;;
-        *) echo "darwin-syntax-check: no rule for $source" >&2; exit 1 ;;
+        *.cpp) read -r -a library <<<"${cxx_library[$clang.cpp]}"
+            language=(-x c++ -std=c++20 -nostdinc++ "${library[@]}") ;;
+        *.mm) read -r -a library <<<"${cxx_library[$clang.mm]}"
+            language=(-x objective-c++ -std=c++20 -nostdinc++ "${library[@]}" -fobjc-arc) ;;
+        *) echo "darwin-syntax-check: no rule for $source" >&2; echo "$clang" >>"$failures"; return ;;
     esac
-    checked=$((checked + 1))
-    if ! "$clang" "${language[@]}" "${common[@]}" "$source"; then
-        failed=$((failed + 1))
-        echo "FAILED: ${source#"$PWD"/}" >&2
+    # The compiler's own headers (stdint.h, stddef.h, ...) are the only ones it brings.
+    if ! "$clang" "${language[@]}" -isystem "$("$clang" -print-resource-dir)/include" \
+        "${common[@]}" "$source"; then
+        echo "FAILED ($clang): ${source#"$PWD"/}" >&2
+        echo "$clang" >>"$failures"
     fi
-done <"$list"
+}
+parallel=$(($(nproc) * 2))
+for clang in "${clangs[@]}"; do
+    while IFS= read -r source; do
+        [ -n "$source" ] || continue
+        while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+            wait -n || true
+        done
+        compile_one "$clang" "$source" &
+    done <"$list"
+done
+wait
 
-echo "macOS syntax check: $checked sources compiled for x86_64-apple-macos14, $failed failed"
-[ "$failed" -eq 0 ]
+sources=$(grep -c . "$list")
+status=0
+for clang in "${clangs[@]}"; do
+    failed=$(grep -cx -- "$clang" "$failures" || true)
+    echo "macOS syntax check ($clang): $sources sources compiled for x86_64-apple-macos14, $failed failed"
+    [ "$failed" -eq 0 ] || status=1
+done
+exit "$status"
