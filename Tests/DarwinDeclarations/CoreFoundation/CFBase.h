@@ -1,4 +1,5 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 3 (CFBase.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#core-foundation
+ * (CFBase.h). */
 #ifndef ORRELIN_DARWIN_CFBASE_H
 #define ORRELIN_DARWIN_CFBASE_H
 #include <MacTypes.h>
