@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,9 +44,9 @@ public:
         reader_ = ends[0];
         const auto pipe = testing::StandardStream::descriptor(ends[1]);
         const auto file = testing::StandardStream::file(other);
-        monitor_.emplace(ORRELIN_MONITOR_EXECUTABLE, arguments,
-                         testing::withSanitizerSettings(environment), stream == 1 ? pipe : file,
-                         stream == 1 ? file : pipe);
+        monitor_ = std::make_unique<testing::ChildProcess>(
+            ORRELIN_MONITOR_EXECUTABLE, arguments, testing::withSanitizerSettings(environment),
+            stream == 1 ? pipe : file, stream == 1 ? file : pipe);
         close(ends[1]);
     }
     ~PipedMonitor() {
@@ -81,7 +82,7 @@ public:
 
 private:
     int reader_ = -1;
-    std::optional<testing::ChildProcess> monitor_;
+    std::unique_ptr<testing::ChildProcess> monitor_;
 };
 
 // `orrelin --watch 0.2 --json | head -1`: once the reader has gone, the next frame cannot be
