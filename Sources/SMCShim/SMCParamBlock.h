@@ -2,6 +2,7 @@
  * The 80-byte parameter block that the SMC driver exchanges, shared by the bridge and the
  * driver transports. Requests and replies have the same layout; multi-byte fields are in the
  * machine's byte order.
+ * Facts: docs/platform/macos.md#smc-user-client.
  */
 #ifndef ORRELIN_SMCSHIM_SMCPARAMBLOCK_H
 #define ORRELIN_SMCSHIM_SMCPARAMBLOCK_H

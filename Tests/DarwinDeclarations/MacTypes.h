@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 0 (<MacTypes.h>). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#types (<MacTypes.h>). */
 #ifndef ORRELIN_DARWIN_MACTYPES_H
 #define ORRELIN_DARWIN_MACTYPES_H
 typedef unsigned int UInt32;

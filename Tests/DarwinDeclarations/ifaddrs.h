@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.4 (no union
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#interfaces (no union
  * for the destination address, unlike Linux). */
 #ifndef ORRELIN_DARWIN_IFADDRS_H
 #define ORRELIN_DARWIN_IFADDRS_H

@@ -1,5 +1,6 @@
 /* Declarations for the syntax-only macOS check: <time.h> of macOS x86-64, with the Darwin clocks
- * as platform-calls gives them (clockid_t is an enum; CLOCK_MONOTONIC_RAW counts sleep). */
+ * as docs/platform/macos.md#clocks gives them (clockid_t is an enum; CLOCK_MONOTONIC_RAW counts
+ * sleep). */
 #ifndef ORRELIN_DARWIN_TIME_H
 #define ORRELIN_DARWIN_TIME_H
 #include <stddef.h>

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.2 (sysconf
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#page-size (sysconf
  * with the Darwin value of _SC_PAGESIZE), with the POSIX calls the portable sources use. */
 #ifndef ORRELIN_DARWIN_UNISTD_H
 #define ORRELIN_DARWIN_UNISTD_H

@@ -46,14 +46,58 @@ inline std::map<std::string, std::string> withSanitizerSettings(
     return environment;
 }
 
+// Where one of a child's standard output streams goes.
+class StandardStream {
+public:
+    // The null device: everything written is discarded.
+    static StandardStream nullDevice() { return StandardStream("/dev/null", -1, false); }
+    // A file of the test's, created or emptied; ChildProcess reads it back.
+    static StandardStream file(std::filesystem::path path) {
+        return StandardStream(std::move(path), -1, true);
+    }
+    // A descriptor of the test's, such as a pipe's write end. The child gets a copy; the test
+    // keeps its own and closes it when it no longer writes.
+    static StandardStream descriptor(int descriptor) {
+        return StandardStream({}, descriptor, false);
+    }
+
+    // The file to read the stream back from; empty when it is not one the test reads.
+    [[nodiscard]] std::filesystem::path readBack() const {
+        return readBack_ ? path_ : std::filesystem::path();
+    }
+
+    // Adds the action that connects the child's stream `target` (1 or 2) here.
+    void addTo(posix_spawn_file_actions_t& actions, int target) const {
+        if (descriptor_ >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, descriptor_, target);
+        } else if (readBack_) {
+            posix_spawn_file_actions_addopen(&actions, target, path_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, target, path_.c_str(), O_WRONLY, 0);
+        }
+    }
+
+private:
+    StandardStream(std::filesystem::path path, int descriptor, bool readBack)
+        : path_(std::move(path)), descriptor_(descriptor), readBack_(readBack) {}
+
+    std::filesystem::path path_;
+    int descriptor_;
+    bool readBack_;
+};
+
+// The one way the tests start a program: posix_spawn with exactly the environment given and
+// standard input from /dev/null; the process is killed and reaped when its owner goes, unless it
+// has been waited for.
 class ChildProcess {
 public:
     // Starts `program` with `arguments` and exactly `environment`, standard input from
-    // /dev/null, output and error in "<outputStem>.out" and "<outputStem>.err".
+    // /dev/null, standard output and error where `output` and `error` say.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::map<std::string, std::string>& environment,
-                 const std::filesystem::path& outputStem)
-        : output_(outputStem.string() + ".out"), error_(outputStem.string() + ".err") {
+                 const StandardStream& output, const StandardStream& error)
+        : output_(output.readBack()), error_(error.readBack()) {
         std::vector<std::string> argumentTexts{program.string()};
         argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
         std::vector<std::string> environmentTexts;
@@ -74,15 +118,21 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, error_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        output.addTo(actions, 1);
+        error.addTo(actions, 2);
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
     }
+
+    // As above, with standard output and error in "<outputStem>.out" and "<outputStem>.err".
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment,
+                 const std::filesystem::path& outputStem)
+        : ChildProcess(program, arguments, environment,
+                       StandardStream::file(outputStem.string() + ".out"),
+                       StandardStream::file(outputStem.string() + ".err")) {}
 
     ~ChildProcess() {
         if (pid_ > 0 && !status_) {
@@ -113,12 +163,17 @@ public:
         return status_;
     }
 
-    [[nodiscard]] std::string standardOutput() const { return readFile(output_); }
-    [[nodiscard]] std::string standardError() const { return readFile(error_); }
+    // What the child wrote to a standard stream that went to a file; empty for any other.
+    [[nodiscard]] std::string standardOutput() const {
+        return output_.empty() ? "" : readFile(output_);
+    }
+    [[nodiscard]] std::string standardError() const {
+        return error_.empty() ? "" : readFile(error_);
+    }
 
 private:
-    std::filesystem::path output_;
-    std::filesystem::path error_;
+    std::filesystem::path output_;  // empty when the output goes elsewhere
+    std::filesystem::path error_;   // empty when the error goes elsewhere
     pid_t pid_ = -1;
     std::optional<int> status_;
 };

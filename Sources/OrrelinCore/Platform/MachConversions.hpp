@@ -3,6 +3,7 @@
 // plain functions that turn them into the platform layer's shapes. Nothing here calls the
 // kernel: the Darwin layer copies the kernel's bytes into these records and converts them, and
 // the tests do the same with bytes they lay out themselves, on any system.
+// Facts: docs/platform/macos.md#host-statistics, #sysctl and #interfaces.
 #pragma once
 
 #include <cstddef>

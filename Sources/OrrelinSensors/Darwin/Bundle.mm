@@ -1,6 +1,7 @@
 // The helper's bundle on macOS: NSBundle's main bundle, whose Info.plist the build writes
 // (identifier, short version). Only the Foundation calls are made here; which values count is
 // decided by FoundationValues, plain C++. Built with automatic reference counting.
+// Facts: docs/platform/macos.md#bundle.
 #import <Foundation/Foundation.h>
 
 #include "OrrelinCore/Platform/Darwin/FoundationValues.hpp"

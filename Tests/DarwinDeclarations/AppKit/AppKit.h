@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 7
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#application
  * (<AppKit/NSRunningApplication.h>, <AppKit/NSApplication.h>; from Apple's documentation). */
 #ifndef ORRELIN_DARWIN_APPKIT_H
 #define ORRELIN_DARWIN_APPKIT_H

@@ -1,4 +1,5 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 3 (CFArray.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#core-foundation
+ * (CFArray.h). */
 #ifndef ORRELIN_DARWIN_CFARRAY_H
 #define ORRELIN_DARWIN_CFARRAY_H
 #include <CoreFoundation/CFBase.h>

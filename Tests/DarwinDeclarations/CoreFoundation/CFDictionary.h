@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 3
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#core-foundation
  * (CFDictionary.h). */
 #ifndef ORRELIN_DARWIN_CFDICTIONARY_H
 #define ORRELIN_DARWIN_CFDICTIONARY_H

@@ -1,4 +1,5 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 3 (CFNumber.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#core-foundation
+ * (CFNumber.h). */
 #ifndef ORRELIN_DARWIN_CFNUMBER_H
 #define ORRELIN_DARWIN_CFNUMBER_H
 #include <CoreFoundation/CFBase.h>

@@ -1,4 +1,5 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 3 (CFString.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#core-foundation
+ * (CFString.h). */
 #ifndef ORRELIN_DARWIN_CFSTRING_H
 #define ORRELIN_DARWIN_CFSTRING_H
 #include <CoreFoundation/CFBase.h>

@@ -1,9 +1,10 @@
 /* Declarations for the syntax-only macOS check: the Foundation classes and methods our
- * Objective-C++ sources call. The classes, methods and constants of platform-calls.md section 7
- * come first, as that file gives them (from Apple's documentation). The NSObject, NSString,
- * NSNumber, NSArray and NSDictionary basics after them are not in that file: they are the
- * long-standing core of Foundation (allocation, counting and indexing collections, reading
- * numbers), declared here as Apple documents them and marked unverified. */
+ * Objective-C++ sources call. The classes, methods and constants of docs/platform/macos.md
+ * (#foundation, #volumes, #bundle, #app-group, #app-nap) come first, as Apple's documentation
+ * gives them. The NSObject, NSString, NSNumber, NSArray and NSDictionary basics after them are
+ * not listed one by one there: they are the long-standing core of Foundation (allocation,
+ * counting and indexing collections, reading numbers), declared here as Apple documents them and
+ * marked unverified. */
 #ifndef ORRELIN_DARWIN_FOUNDATION_H
 #define ORRELIN_DARWIN_FOUNDATION_H
 #include <CoreFoundation/CoreFoundation.h>
@@ -30,7 +31,7 @@ NS_ASSUME_NONNULL_BEGIN
 
 @class NSString, NSURL, NSError, NSArray<ObjectType>, NSDictionary<KeyType, ObjectType>, NSData;
 
-/* --- Unverified basics (not in platform-calls.md) ------------------------------------------ */
+/* --- Unverified basics ------------------------------------------------------------------ */
 @protocol NSObject
 @end
 __attribute__((objc_root_class))

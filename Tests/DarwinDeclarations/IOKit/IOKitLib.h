@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 1 (IOKitLib.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#iokit (IOKitLib.h). */
 #ifndef ORRELIN_DARWIN_IOKIT_IOKITLIB_H
 #define ORRELIN_DARWIN_IOKIT_IOKITLIB_H
 #include <CoreFoundation/CoreFoundation.h>

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 1 (IOReturn.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#iokit (IOReturn.h). */
 #ifndef ORRELIN_DARWIN_IOKIT_IORETURN_H
 #define ORRELIN_DARWIN_IOKIT_IORETURN_H
 #include <mach/kern_return.h>

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 0 (IOTypes.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#types (IOTypes.h). */
 #ifndef ORRELIN_DARWIN_IOKIT_IOTYPES_H
 #define ORRELIN_DARWIN_IOKIT_IOTYPES_H
 #include <IOKit/IOReturn.h>

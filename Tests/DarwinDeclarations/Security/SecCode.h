@@ -1,5 +1,5 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 6 (SecCode.h,
- * CSCommon.h, SecBase.h). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#code-signing
+ * (SecCode.h, CSCommon.h, SecBase.h). */
 #ifndef ORRELIN_DARWIN_SECURITY_SECCODE_H
 #define ORRELIN_DARWIN_SECURITY_SECCODE_H
 #include <CoreFoundation/CoreFoundation.h>

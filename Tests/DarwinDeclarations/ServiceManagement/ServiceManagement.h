@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 7
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#login-item
  * (<ServiceManagement/SMAppService.h>, macOS 13; from Apple's documentation). */
 #ifndef ORRELIN_DARWIN_SERVICEMANAGEMENT_H
 #define ORRELIN_DARWIN_SERVICEMANAGEMENT_H

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 4: what
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#host-statistics: what
  * <mach/mach.h> brings in (mach_init, the MIG-generated host, vm_map and port routines, the
  * processor and host information flavors and records). */
 #ifndef ORRELIN_DARWIN_MACH_MACH_H

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 4.7. */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#clocks. */
 #ifndef ORRELIN_DARWIN_MACH_MACH_TIME_H
 #define ORRELIN_DARWIN_MACH_MACH_TIME_H
 #include <mach/kern_return.h>

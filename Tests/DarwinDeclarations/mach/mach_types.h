@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 0: the Mach
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#types: the Mach
  * typedef chain of x86-64 user space. */
 #ifndef ORRELIN_DARWIN_MACH_MACH_TYPES_H
 #define ORRELIN_DARWIN_MACH_MACH_TYPES_H

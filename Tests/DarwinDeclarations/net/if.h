@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.5. */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#interfaces. */
 #ifndef ORRELIN_DARWIN_NET_IF_H
 #define ORRELIN_DARWIN_NET_IF_H
 #include <net/if_var.h>

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.5: the
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#interfaces: the
  * interface statistics record that getifaddrs hands out for AF_LINK entries (32-bit counters,
  * packed to 4). */
 #ifndef ORRELIN_DARWIN_NET_IF_VAR_H

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.5: the BSD
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#interfaces: the BSD
  * socket address (sa_family_t is 8-bit on macOS). */
 #ifndef ORRELIN_DARWIN_SYS_SOCKET_H
 #define ORRELIN_DARWIN_SYS_SOCKET_H

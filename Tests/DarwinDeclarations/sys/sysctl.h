@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 5.1. */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#sysctl. */
 #ifndef ORRELIN_DARWIN_SYS_SYSCTL_H
 #define ORRELIN_DARWIN_SYS_SYSCTL_H
 #include <mach/mach_types.h>

@@ -13,7 +13,8 @@ using namespace orrelin::darwin_simulation::detail;
 
 namespace {
 
-// The IOKit values the record gives, written here rather than taken from the declarations.
+// The IOKit values of docs/platform/macos.md#iokit and #smc-user-client, written here rather than
+// taken from the declarations.
 constexpr kern_return_t success = 0;
 constexpr kern_return_t badArgument = static_cast<kern_return_t>(0xE00002C2);
 constexpr kern_return_t notOpen = static_cast<kern_return_t>(0xE00002CD);

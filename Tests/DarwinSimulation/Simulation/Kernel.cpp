@@ -22,7 +22,7 @@ using namespace orrelin::darwin_simulation::detail;
 
 namespace {
 
-// Mach's values as the record gives them.
+// Mach's values as docs/platform/macos.md#types and #host-statistics give them.
 constexpr kern_return_t kernSuccess = 0;
 constexpr kern_return_t kernInvalidAddress = 1;
 constexpr kern_return_t kernInvalidArgument = 4;

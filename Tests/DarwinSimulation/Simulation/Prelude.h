@@ -12,11 +12,6 @@ typedef unsigned int __darwin_natural_t;
 typedef __darwin_natural_t __darwin_mach_port_name_t;
 typedef __darwin_mach_port_name_t __darwin_mach_port_t;
 
-/* A nullability qualifier only clang knows; it does not change a type. */
-#if !defined(__clang__)
-#define _Nonnull
-#endif
-
 /*
  * glibc defines getifaddrs and freeifaddrs for Linux's own record, so the simulated ones,
  * which hand out Darwin's record, live under names of their own; the Darwin sources call them

@@ -5,7 +5,7 @@
 // the machine here without seeing any Apple type.
 //
 // Every value the simulation checks or answers with (selectors, commands, offsets, flavours,
-// counts, key strings) is written in the simulation itself from the platform's record, never
+// counts, key strings) is written in the simulation itself from docs/platform/macos.md, never
 // taken from the code under test, so that a wrong value in the Darwin layer fails a test.
 #pragma once
 

@@ -14,6 +14,7 @@
 #include "OrrelinCore/Formatting.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinMonitor/MonitorProcess.hpp"
+#include "Support/HelperProcess.hpp"
 
 #ifndef ORRELIN_SENSORS_EXECUTABLE
 #error "the end-to-end test runs the built helper, whose path ORRELIN_SENSORS_EXECUTABLE names"
@@ -46,11 +47,11 @@ TEST(MonitorHelperProcessTests, ReportsTheHelpersFeedAndThenTheHelperStale) {
     fs::create_directories(scratch.path() / "run");
     const fs::path feedFile = scratch.path() / "run" / "group.kelbo.orrelin" / "sensors.json";
 
-    testing::MonitorChild running(helper, {}, environment, scratch.path() / "helper");
-    ASSERT_TRUE(testing::eventually(10s, [&] {
-        return SensorFeedStore::read(feedFile).has_value();
-    })) << running.standardError();
-    const SensorFeed published = *SensorFeedStore::read(feedFile);
+    testing::HelperProcess running(helper, ORRELIN_EXAMPLE_IMAGE, environment,
+                                   scratch.path() / "helper", feedFile);
+    std::optional<SensorFeed> first;
+    ASSERT_TRUE(running.firstFeed(10s, first));
+    const SensorFeed published = *first;
     ASSERT_TRUE(published.temperatures && published.fans);
 
     const auto fresh = runMonitor({"--source", "feed", "--json"}, environment, scratch.path());
@@ -112,11 +113,11 @@ TEST(MonitorHelperProcessTests, ShowsTheSensorsOfTheUsersRunningHelperWithoutBei
     };
     fs::create_directories(scratch.path() / "run");
     const fs::path feedFile = scratch.path() / "run" / "group.kelbo.orrelin" / "sensors.json";
-    testing::MonitorChild running(helper, {}, environment, scratch.path() / "helper");
-    ASSERT_TRUE(testing::eventually(10s, [&] {
-        return SensorFeedStore::read(feedFile).has_value();
-    })) << running.standardError();
-    const SensorFeed published = *SensorFeedStore::read(feedFile);
+    testing::HelperProcess running(helper, ORRELIN_EXAMPLE_IMAGE, environment,
+                                   scratch.path() / "helper", feedFile);
+    std::optional<SensorFeed> first;
+    ASSERT_TRUE(running.firstFeed(10s, first));
+    const SensorFeed published = *first;
     ASSERT_TRUE(published.temperatures.has_value());
 
     // The monitor itself would read the machine's own sensors, not the image. The view writes

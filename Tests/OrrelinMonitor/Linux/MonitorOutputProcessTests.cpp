@@ -5,11 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,46 +42,21 @@ public:
             return;
         }
         reader_ = ends[0];
-        std::vector<std::string> texts{ORRELIN_MONITOR_EXECUTABLE};
-        texts.insert(texts.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> variables;
-        for (const auto& [name, value] : testing::withSanitizerSettings(environment)) {
-            variables.push_back(name + "=" + value);
-        }
-        std::vector<char*> argv;
-        for (auto& text : texts) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& text : variables) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, stream == 1 ? 2 : 1, other.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], stream);
-        if (posix_spawn(&pid_, ORRELIN_MONITOR_EXECUTABLE, &actions, nullptr, argv.data(),
-                        envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        const auto pipe = testing::StandardStream::descriptor(ends[1]);
+        const auto file = testing::StandardStream::file(other);
+        monitor_ = std::make_unique<testing::ChildProcess>(
+            ORRELIN_MONITOR_EXECUTABLE, arguments, testing::withSanitizerSettings(environment),
+            stream == 1 ? pipe : file, stream == 1 ? file : pipe);
         close(ends[1]);
     }
     ~PipedMonitor() {
         closeReader();
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        monitor_.reset();
     }
     PipedMonitor(const PipedMonitor&) = delete;
     PipedMonitor& operator=(const PipedMonitor&) = delete;
 
-    [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] bool started() const { return monitor_ && monitor_->started(); }
 
     // Reads up to and including the first line feed; what was read.
     std::string readLine() {
@@ -103,20 +77,12 @@ public:
 
     // The exit status, or minus the signal that ended it; absent when it still ran at `timeout`.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
-        testing::eventually(timeout, [&] {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            return status_.has_value();
-        });
-        return status_;
+        return monitor_ ? monitor_->waitForExit(timeout) : std::nullopt;
     }
 
 private:
-    pid_t pid_ = -1;
     int reader_ = -1;
-    std::optional<int> status_;
+    std::unique_ptr<testing::ChildProcess> monitor_;
 };
 
 // `orrelin --watch 0.2 --json | head -1`: once the reader has gone, the next frame cannot be

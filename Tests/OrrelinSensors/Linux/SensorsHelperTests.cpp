@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +35,7 @@
 #include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/HelperProcess.hpp"
 
 #ifndef ORRELIN_SENSORS_EXECUTABLE
 #error "the tests run the built helper, whose path ORRELIN_SENSORS_EXECUTABLE names"
@@ -691,14 +691,11 @@ namespace {
 
 TEST_F(SensorsHelperTests, WithoutSensorsItSaysSoOnceAndKeepsPublishing) {
     // An image that cannot be read is no SMC at all, whatever this machine has.
-    auto environment = sandbox->environment();
-    environment["ORRELIN_SMC_IMAGE"] = (directory.path() / "no-such.smc.json").string();
-    Process& helper = launch(*sandbox, {}, environment);
+    testing::HelperProcess helper(sandbox->executable, directory.path() / "no-such.smc.json",
+                                  sandbox->environment(), directory.path() / "helper",
+                                  sandbox->feed());
     std::optional<SensorFeed> first;
-    ASSERT_TRUE(eventually(helperStartTime, [&] {
-        first = SensorFeedStore::read(sandbox->feed());
-        return first.has_value();
-    })) << helper.standardError();
+    ASSERT_TRUE(helper.firstFeed(helperStartTime, first));
     EXPECT_EQ(first->temperatures, std::nullopt);
     EXPECT_EQ(first->fans, std::nullopt);
     std::optional<SensorFeed> next;
@@ -716,14 +713,10 @@ TEST_F(SensorsHelperTests, WithoutSensorsItSaysSoOnceAndKeepsPublishing) {
 TEST_F(SensorsHelperTests, LeavesOutTheReadingsWhileTheSMCImageIsGarbage) {
     const fs::path image = directory.path() / "machine.smc.json";
     fs::copy_file(ORRELIN_EXAMPLE_IMAGE, image);
-    auto environment = sandbox->environment();
-    environment["ORRELIN_SMC_IMAGE"] = image.string();
-    Process& helper = launch(*sandbox, {}, environment);
+    testing::HelperProcess helper(sandbox->executable, image, sandbox->environment(),
+                                  directory.path() / "helper", sandbox->feed());
     std::optional<SensorFeed> first;
-    ASSERT_TRUE(eventually(helperStartTime, [&] {
-        first = SensorFeedStore::read(sandbox->feed());
-        return first.has_value();
-    })) << helper.standardError();
+    ASSERT_TRUE(helper.firstFeed(helperStartTime, first));
     ASSERT_TRUE(first->temperatures && first->fans);
 
     // Garbage in place of the image: the samplers keep the keys they found, every read of them
@@ -924,67 +917,25 @@ TEST_F(SensorsHelperTests, RunsOnWhenItsReportsCannotBeWritten) {
     int reports[2];
     ASSERT_EQ(pipe2(reports, O_CLOEXEC), 0);
     close(reports[0]);
-    const std::string program = sandbox->executable.string();
-    std::vector<std::string> texts;
-    for (const auto& [name, value] : sandbox->environment()) {
-        texts.push_back(name + "=" + value);
-    }
-    std::vector<char*> environment;
-    for (auto& text : texts) {
-        environment.push_back(text.data());
-    }
-    environment.push_back(nullptr);
-    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, reports[1], 2);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
+    Process helper(sandbox->executable, {}, sandbox->environment(),
+                   testing::StandardStream::nullDevice(),
+                   testing::StandardStream::descriptor(reports[1]));
     close(reports[1]);
-    ASSERT_EQ(spawned, 0);
-    // Reaps the helper whatever happens; its status, or minus the signal that ended it.
-    struct Reaper {
-        pid_t pid;
-        std::optional<int> status;
-        std::optional<int> wait(std::chrono::milliseconds timeout) {
-            eventually(timeout, [&] {
-                int raw = 0;
-                if (!status && waitpid(pid, &raw, WNOHANG) == pid) {
-                    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
-                }
-                return status.has_value();
-            });
-            return status;
-        }
-        ~Reaper() {
-            if (!status) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } helper{pid, std::nullopt};
+    ASSERT_TRUE(helper.started());
     // The first report comes at start, one more on the tick: still running after them.
-    EXPECT_EQ(helper.wait(helperTickTime), std::nullopt);
+    EXPECT_EQ(helper.waitForExit(helperTickTime), std::nullopt);
     Process& quitting = launch(*sandbox, {"--quit"});
     EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
-    EXPECT_EQ(helper.wait(helperExitTime), 0);
+    EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
 }
 
 TEST_F(SensorsHelperTests, ANamedPipeAsTheSMCImageHoldsNothingUp) {
     const fs::path image = directory.path() / "image.fifo";
     ASSERT_EQ(mkfifo(image.c_str(), 0600), 0);
-    auto environment = sandbox->environment();
-    environment["ORRELIN_SMC_IMAGE"] = image.string();
-    Process& helper = launch(*sandbox, {}, environment);
+    testing::HelperProcess helper(sandbox->executable, image, sandbox->environment(),
+                                  directory.path() / "helper", sandbox->feed());
     std::optional<SensorFeed> feed;
-    ASSERT_TRUE(eventually(helperStartTime, [&] {
-        feed = SensorFeedStore::read(sandbox->feed());
-        return feed.has_value();
-    })) << helper.standardError();
+    ASSERT_TRUE(helper.firstFeed(helperStartTime, feed));
     EXPECT_EQ(feed->temperatures, std::nullopt);
     ASSERT_EQ(kill(helper.pid(), SIGTERM), 0);
     EXPECT_EQ(helper.waitForExit(helperExitTime), 0);

@@ -1,6 +1,7 @@
 // The entitled application groups on macOS: the running code's signature, read through the
 // Security framework's code-signing calls. The container itself is the file manager's
 // (FoundationServices.mm).
+// Facts: docs/platform/macos.md#code-signing and #core-foundation.
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
 
 #include <Security/Security.h>

@@ -1,6 +1,7 @@
 // Core Foundation helpers of the Darwin platform layer: a scoped owner that releases a reference
 // on every path out of a scope, and the reading of typed values out of property lists. Internal
 // to the Darwin layer; nothing above the seam sees a Core Foundation type.
+// Facts: docs/platform/macos.md#core-foundation (the Create and Get rules).
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>

@@ -6,6 +6,7 @@
 // plain C++ that the tests run on any system. Built with automatic reference counting; each
 // entry point drains its own autorelease pool, since the library's callers may run on threads
 // that have none.
+// Facts: docs/platform/macos.md#foundation, #clocks, #volumes and #app-group.
 #import <Foundation/Foundation.h>
 
 #include <time.h>

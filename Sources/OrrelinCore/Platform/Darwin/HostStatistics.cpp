@@ -1,5 +1,6 @@
 // The host statistics on macOS: the Mach host port's processor load array and virtual-memory
 // record, turned into the seam's records by the portable conversions.
+// Facts: docs/platform/macos.md#host-statistics and #page-size.
 #include "OrrelinCore/Platform/HostStatistics.hpp"
 
 #include <mach/mach.h>

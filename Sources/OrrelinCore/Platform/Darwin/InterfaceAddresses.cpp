@@ -1,5 +1,6 @@
 // The interface address list on macOS: getifaddrs, whose link-layer (AF_LINK) entries carry the
 // interface's if_data statistics record.
+// Facts: docs/platform/macos.md#interfaces.
 #include "OrrelinCore/Platform/InterfaceAddresses.hpp"
 
 #include <ifaddrs.h>

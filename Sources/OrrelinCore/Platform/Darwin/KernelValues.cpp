@@ -1,4 +1,5 @@
 // Kernel values on macOS: sysctlbyname itself, whose shape the seam has.
+// Facts: docs/platform/macos.md#sysctl.
 #include "OrrelinCore/Platform/KernelValues.hpp"
 
 #include <sys/sysctl.h>

@@ -1,5 +1,6 @@
 // The power sources on macOS: IOKit's power-source snapshot, its list and each source's
 // description, copied into the seam's descriptions under the platform's own keys.
+// Facts: docs/platform/macos.md#power-sources and #core-foundation.
 #include "OrrelinCore/Platform/PowerSources.hpp"
 
 #include <IOKit/ps/IOPSKeys.h>

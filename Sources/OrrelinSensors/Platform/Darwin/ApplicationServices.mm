@@ -3,6 +3,7 @@
 // the running instances of the helper (NSRunningApplication, found by the bundle identifier) and
 // its launch-at-login registration (SMAppService). Built with automatic reference counting; used
 // from the main thread only.
+// Facts: docs/platform/macos.md#application, #login-item, #dispatch and #app-nap.
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 #import <ServiceManagement/ServiceManagement.h>

@@ -1,4 +1,5 @@
 // The AppleSMC user client: the three IOKit calls the bridge is shaped after, made for real.
+// Facts: docs/platform/macos.md#iokit and #smc-user-client.
 #include "SMCShim/Transport/Darwin/AppleSMCUserClient.hpp"
 
 #include <IOKit/IOKitLib.h>

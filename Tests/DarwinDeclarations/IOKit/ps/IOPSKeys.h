@@ -1,5 +1,5 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 2: the keys and
- * values are C string literals, to be wrapped in CFSTR(). */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#power-sources:
+ * the keys and values are C string literals, to be wrapped in CFSTR(). */
 #ifndef ORRELIN_DARWIN_IOKIT_PS_IOPSKEYS_H
 #define ORRELIN_DARWIN_IOKIT_PS_IOPSKEYS_H
 #define kIOPSTypeKey "Type"

@@ -1,4 +1,4 @@
-/* Declarations for the syntax-only macOS check, from platform-calls.md section 2. */
+/* Declarations for the syntax-only macOS check, from docs/platform/macos.md#power-sources. */
 #ifndef ORRELIN_DARWIN_IOKIT_PS_IOPOWERSOURCES_H
 #define ORRELIN_DARWIN_IOKIT_PS_IOPOWERSOURCES_H
 #include <CoreFoundation/CoreFoundation.h>
