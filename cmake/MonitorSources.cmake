@@ -14,6 +14,7 @@ set(ORRELIN_MONITOR_PORTABLE_SOURCES
     MonitorThresholds.cpp
     PrometheusExposition.cpp
     SensorSourceChoice.cpp
+    SnapshotFigures.cpp
     Terminal.cpp
     TerminalSession.cpp
     TextView.cpp)
