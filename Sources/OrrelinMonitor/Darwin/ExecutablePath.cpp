@@ -12,8 +12,8 @@
 namespace orrelin::monitor {
 
 std::optional<std::filesystem::path> executablePath() {
-    // Long enough for nearly every path; when it is not, dyld says how long the path is (and
-    // leaves the buffer unspecified), and the second call gets a buffer of that size.
+    // Long enough for nearly every path; when it is not, dyld fails and says how long the path is
+    // (dyld(3)), and a second call gets a buffer of that size.
     std::string buffer(1024, '\0');
     auto size = static_cast<std::uint32_t>(buffer.size());
     if (_NSGetExecutablePath(buffer.data(), &size) != 0) {
