@@ -8,11 +8,13 @@
 
 set(ORRELIN_LINUX_ONLY_SOURCES "/Linux/")
 
+include(${CMAKE_CURRENT_LIST_DIR}/MonitorSources.cmake)
+
 # Sets, in the caller's scope, ORRELIN_DARWIN_SMCSHIM_SOURCES, ORRELIN_DARWIN_CORE_SOURCES,
 # ORRELIN_DARWIN_SENSORS_SOURCES (the helper's service, without main.cpp),
-# ORRELIN_DARWIN_SENSORS_MAIN, ORRELIN_DARWIN_MONITOR_SOURCES (the orrelin monitor, portable
-# as a whole, its main.cpp included), ORRELIN_DARWIN_BENCHMARK_SOURCES (the benchmarks
-# outside Benchmarks/Linux/) and ORRELIN_DARWIN_TEST_SOURCES (what Tests/CMakeLists.txt compiles
+# ORRELIN_DARWIN_SENSORS_MAIN, ORRELIN_DARWIN_MONITOR_SOURCES (the orrelin monitor as
+# cmake/MonitorSources.cmake lists it for Darwin, its main.cpp included),
+# ORRELIN_DARWIN_BENCHMARK_SOURCES (the benchmarks outside Benchmarks/Linux/) and ORRELIN_DARWIN_TEST_SOURCES (what Tests/CMakeLists.txt compiles
 # on Apple systems: the test files outside Linux/ folders, the shared support and the allocation
 # counter; not Tests/DarwinSimulation, which only Linux builds), all absolute paths under `root`.
 function(orrelin_darwin_sources root)
@@ -36,7 +38,8 @@ function(orrelin_darwin_sources root)
         ${root}/Sources/OrrelinSensors/Platform/Darwin/*.cpp
         ${root}/Sources/OrrelinSensors/Platform/Darwin/*.mm)
     list(FILTER sensors EXCLUDE REGEX "/main\\.cpp$")
-    file(GLOB monitor ${depends} ${root}/Sources/OrrelinMonitor/*.cpp)
+    orrelin_monitor_sources(monitor ${root} Darwin)
+    list(APPEND monitor ${root}/Sources/OrrelinMonitor/${ORRELIN_MONITOR_MAIN})
     file(GLOB benchmarks ${depends} ${root}/Benchmarks/*.cpp)
     # The same patterns as Tests/CMakeLists.txt's, so that the check covers what a Mac compiles.
     file(GLOB_RECURSE tests ${depends}

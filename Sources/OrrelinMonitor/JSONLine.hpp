@@ -5,22 +5,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "OrrelinCore/SystemInfo.hpp"
 #include "OrrelinCore/SystemSnapshot.hpp"
 #include "OrrelinMonitor/MonitorThresholds.hpp"
 
 namespace orrelin::monitor {
-
-// The text name of an alert level, as the JSON line and the exposition write it: "none",
-// "warning", "critical".
-[[nodiscard]] std::string_view alertLevelName(AlertLevel level);
-
-// Where the sensor data came from, as the JSON line and the exposition spell it: "helper",
-// "helperStale", "direct", "helperMissing" (the availability's own case names).
-[[nodiscard]] std::string_view sensorSourceName(SensorAvailability::Kind kind);
 
 // One line (ending in a line feed) for `snapshot` on `machine`, graded with `thresholds`.
 // Members, in this order, each left out when its figure is absent:
@@ -40,17 +30,9 @@ namespace orrelin::monitor {
 //           "warning" | "critical"} for the figures present (disk: the fullest volume's level;
 //           the temperatures: the hottest reading of the group's level).
 // A number that is not finite is left out like an absent one; text that is not UTF-8 is written
-// with U+FFFD in place of the bad bytes.
+// with U+FFFD in place of the bad bytes. The figures, levels and names are those of
+// SnapshotFigures.hpp, shared with the other outputs.
 [[nodiscard]] std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
                                          const Thresholds& thresholds);
-
-// The highest level of each figure present in `snapshot`, in figure order; shared by the JSON
-// line and the exposition so that both grade alike.
-struct FigureLevel {
-    Figure figure;
-    AlertLevel level;
-};
-[[nodiscard]] std::vector<FigureLevel> gradeSnapshot(const SystemSnapshot& snapshot,
-                                                     const Thresholds& thresholds);
 
 }  // namespace orrelin::monitor

@@ -1,7 +1,7 @@
 // The monitor's process: the command line, the thresholds file, the choice of sensor source, and
 // the sampling loop that hands each snapshot to the text view, the JSON line or the Prometheus
-// file. Everything it shows is drawn by the pure renderers beside it; this unit only schedules,
-// writes and looks after the terminal.
+// file. Everything it shows is drawn by the pure renderers beside it, and the frame schedule,
+// the frame writers and the terminal session do the rest; this unit puts them together.
 #pragma once
 
 #include <span>

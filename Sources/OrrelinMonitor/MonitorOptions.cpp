@@ -179,74 +179,98 @@ std::string wrapped(std::string_view help, std::size_t width) {
     return out;
 }
 
-}  // namespace
+// An option whose value CLI11 takes as text, to be judged here. Bound by address: it stays where
+// the declaration made it.
+struct TextOption {
+    CLI::Option* option = nullptr;
+    std::string value;
 
-std::string_view monitorVersion() {
-    return ORRELIN_MONITOR_VERSION;
-}
+    [[nodiscard]] bool given() const { return option->count() > 0; }
+    // Given without its value ("--count" last, or before another option).
+    [[nodiscard]] bool missingValue() const { return given() && value.empty(); }
+};
 
-CommandLine parseCommandLine(std::span<const std::string> arguments) {
-    CLI::App app{std::string(description), "orrelin"};
-    app.footer(std::string(footer));
-    app.set_version_flag("--version", "orrelin " + std::string(monitorVersion()),
-                         "Print the version and exit");
-    // Every value is taken as text and judged below, so that each refusal is a line of our own
-    // rather than the parsing library's; unknown words are collected rather than thrown.
-    app.allow_extras();
-
-    MonitorOptions options;
-    std::string watch;
-    std::string count;
-    std::string prometheus;
-    std::string thresholds;
-    std::string source;
-    std::string volumeInterval;
-    const auto valueOption = [&](const char* name, std::string& value, const char* help,
-                                 const char* type) {
-        return app.add_option(name, value, help)
-            ->type_name(type)
-            ->expected(0, 1)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    };
-
-    CLI::Option* watchOption = valueOption(
-        "--watch", watch, "Redraw every SECONDS (default 2) until interrupted or --count frames",
-        "[SECONDS]");
-    CLI::Option* countOption =
-        valueOption("--count", count, "With --watch: stop after N frames", "N");
-    app.add_flag("--json", options.json, "Print each snapshot as one JSON object per line");
-    CLI::Option* prometheusOption = valueOption(
-        "--prometheus", prometheus,
-        "Write each snapshot to FILE in the Prometheus text format (replaced atomically)", "FILE");
-    CLI::Option* sourceOption = valueOption(
-        "--source", source,
-        "Sensor data from the helper's feed, the SMC directly, or auto (default: the helper's "
-        "feed when a fresh one exists, else direct)",
-        "feed|direct|auto");
-    CLI::Option* volumeOption =
-        valueOption("--volume-interval", volumeInterval,
-                    "List the volumes at most every SECONDS (default 60)", "SECONDS");
-    CLI::Option* thresholdsOption = valueOption(
-        "--thresholds", thresholds, "Alert limits from a JSON file (see below)", "FILE");
-    app.add_flag("--all", options.allTemperatures,
-                 "Show every temperature reading, not only the hottest of each group");
-
-    // CLI11 reads an argv-style array.
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(argument.c_str());
+// The command line as declared to CLI11, which also writes --help. Not copied or moved: CLI11
+// holds the addresses of the texts.
+class Declaration {
+public:
+    Declaration() : app_{std::string(description), "orrelin"} {
+        app_.footer(std::string(footer));
+        app_.set_version_flag("--version", "orrelin " + std::string(monitorVersion()),
+                              "Print the version and exit");
+        // Every value is taken as text and judged below, so that each refusal is a line of our
+        // own rather than the parsing library's; unknown words are collected rather than thrown.
+        app_.allow_extras();
+        declare(watch, "--watch",
+                "Redraw every SECONDS (default 2) until interrupted or --count frames",
+                "[SECONDS]");
+        declare(count, "--count", "With --watch: stop after N frames", "N");
+        app_.add_flag("--json", options.json, "Print each snapshot as one JSON object per line");
+        declare(prometheus, "--prometheus",
+                "Write each snapshot to FILE in the Prometheus text format (replaced atomically)",
+                "FILE");
+        declare(source, "--source",
+                "Sensor data from the helper's feed, the SMC directly, or auto (default: the "
+                "helper's feed when a fresh one exists, else direct)",
+                "feed|direct|auto");
+        declare(volumeInterval, "--volume-interval",
+                "List the volumes at most every SECONDS (default 60)", "SECONDS");
+        declare(thresholds, "--thresholds", "Alert limits from a JSON file (see below)", "FILE");
+        app_.add_flag("--all", options.allTemperatures,
+                      "Show every temperature reading, not only the hottest of each group");
     }
-    if (argv.empty()) {
-        argv.push_back("orrelin");
+    Declaration(const Declaration&) = delete;
+    Declaration& operator=(const Declaration&) = delete;
+
+    // Reads `arguments` into the texts and flags below. Absent when the options are to be judged;
+    // otherwise what the command line comes to already: the help or version text, or the
+    // refusal of a command line that does not parse or holds a word that is no option.
+    std::optional<CommandLine> read(std::span<const std::string> arguments) {
+        // CLI11 reads an argv-style array.
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(argument.c_str());
+        }
+        if (argv.empty()) {
+            argv.push_back("orrelin");
+        }
+        try {
+            app_.parse(static_cast<int>(argv.size()), argv.data());
+        } catch (const CLI::CallForHelp&) {
+            return InformationRequest{wrapped(app_.help(), helpWidth)};
+        } catch (const CLI::CallForVersion& version) {
+            return InformationRequest{std::string(version.what()) + "\n"};
+        } catch (const CLI::ParseError&) {
+            return flagGivenAValue(arguments);
+        }
+        if (const auto extras = app_.remaining(); !extras.empty()) {
+            const std::string& first = extras.front();
+            return UsageError{first.starts_with("-") && number(first) == std::nullopt
+                                  ? "unknown option " + echoed(first)
+                                  : "unexpected argument " + echoed(first)};
+        }
+        return std::nullopt;
     }
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::CallForHelp&) {
-        return InformationRequest{wrapped(app.help(), helpWidth)};
-    } catch (const CLI::CallForVersion& version) {
-        return InformationRequest{std::string(version.what()) + "\n"};
-    } catch (const CLI::ParseError&) {
-        // What is left is a value given to a flag ("--json=yes"): name the flag.
+
+    MonitorOptions options;  // the flags, set by read(); the rest is judged into it
+    TextOption watch;
+    TextOption count;
+    TextOption prometheus;
+    TextOption source;
+    TextOption volumeInterval;
+    TextOption thresholds;
+
+private:
+    void declare(TextOption& text, const char* name, const char* help, const char* type) {
+        text.option = app_.add_option(name, text.value, help)
+                          ->type_name(type)
+                          ->expected(0, 1)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+
+    // What is left when CLI11 refuses the command line is a value given to a flag
+    // ("--json=yes"): name the flag.
+    static UsageError flagGivenAValue(std::span<const std::string> arguments) {
         for (std::size_t index = 1; index < arguments.size(); ++index) {
             for (const std::string_view flag : {"--json", "--all", "--help", "--version"}) {
                 if (arguments[index].starts_with(std::string(flag) + "=")) {
@@ -258,73 +282,120 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
         return UsageError{"the command line cannot be read"};
     }
 
-    if (const auto extras = app.remaining(); !extras.empty()) {
-        const std::string& first = extras.front();
-        return UsageError{first.starts_with("-") && number(first) == std::nullopt
-                              ? "unknown option " + echoed(first)
-                              : "unexpected argument " + echoed(first)};
+    CLI::App app_;
+};
+
+// Each judge sets its option in `options` from the text read, or refuses it.
+using Refusal = std::optional<UsageError>;
+
+Refusal judgeWatch(const Declaration& declared, MonitorOptions& options) {
+    if (!declared.watch.given()) {
+        return std::nullopt;
     }
-    // An option given without its value ("--count" last, or before another option).
-    const auto missing = [](const CLI::Option* option, const std::string& value) {
-        return option->count() > 0 && value.empty();
-    };
-    if (watchOption->count() > 0) {
-        if (watch.empty()) {
-            options.watch = MonitorOptions::Seconds(2.0);
-        } else {
-            const auto parsed = seconds("--watch", watch, 0.1);
-            if (const auto* error = std::get_if<UsageError>(&parsed)) {
-                return *error;
-            }
-            options.watch = MonitorOptions::Seconds(std::get<double>(parsed));
-        }
+    if (declared.watch.value.empty()) {
+        options.watch = MonitorOptions::Seconds(2.0);
+        return std::nullopt;
     }
-    if (countOption->count() > 0) {
-        if (count.empty()) {
-            return UsageError{"--count needs a number of frames"};
-        }
-        if (!options.watch) {
-            return UsageError{"--count needs --watch"};
-        }
-        const auto parsed = frameCount(count);
-        if (const auto* error = std::get_if<UsageError>(&parsed)) {
-            return *error;
-        }
-        options.count = std::get<std::int64_t>(parsed);
+    const auto parsed = seconds("--watch", declared.watch.value, 0.1);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        return *error;
     }
-    if (prometheusOption->count() > 0) {
-        if (missing(prometheusOption, prometheus)) {
-            return UsageError{"--prometheus needs a file name"};
-        }
-        options.prometheusFile = prometheus;
+    options.watch = MonitorOptions::Seconds(std::get<double>(parsed));
+    return std::nullopt;
+}
+
+// After judgeWatch: a count only goes with --watch.
+Refusal judgeCount(const Declaration& declared, MonitorOptions& options) {
+    if (!declared.count.given()) {
+        return std::nullopt;
     }
-    if (sourceOption->count() > 0) {
-        static const std::map<std::string, SourceChoice, std::less<>> sources{
-            {"auto", SourceChoice::automatic},
-            {"feed", SourceChoice::feed},
-            {"direct", SourceChoice::direct}};
-        const auto found = sources.find(source);
-        if (found == sources.end()) {
-            return UsageError{"--source must be feed, direct or auto" +
-                              (source.empty() ? std::string() : ", not " + echoed(source))};
-        }
-        options.source = found->second;
+    if (declared.count.value.empty()) {
+        return UsageError{"--count needs a number of frames"};
     }
-    if (volumeOption->count() > 0) {
-        if (missing(volumeOption, volumeInterval)) {
-            return UsageError{"--volume-interval needs a number of seconds"};
-        }
-        const auto parsed = seconds("--volume-interval", volumeInterval, 0);
-        if (const auto* error = std::get_if<UsageError>(&parsed)) {
-            return *error;
-        }
-        options.volumeInterval = MonitorOptions::Seconds(std::get<double>(parsed));
+    if (!options.watch) {
+        return UsageError{"--count needs --watch"};
     }
-    if (thresholdsOption->count() > 0) {
-        if (missing(thresholdsOption, thresholds)) {
-            return UsageError{"--thresholds needs a file name"};
+    const auto parsed = frameCount(declared.count.value);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        return *error;
+    }
+    options.count = std::get<std::int64_t>(parsed);
+    return std::nullopt;
+}
+
+Refusal judgePrometheus(const Declaration& declared, MonitorOptions& options) {
+    if (!declared.prometheus.given()) {
+        return std::nullopt;
+    }
+    if (declared.prometheus.missingValue()) {
+        return UsageError{"--prometheus needs a file name"};
+    }
+    options.prometheusFile = declared.prometheus.value;
+    return std::nullopt;
+}
+
+Refusal judgeSource(const Declaration& declared, MonitorOptions& options) {
+    if (!declared.source.given()) {
+        return std::nullopt;
+    }
+    static const std::map<std::string, SourceChoice, std::less<>> sources{
+        {"auto", SourceChoice::automatic},
+        {"feed", SourceChoice::feed},
+        {"direct", SourceChoice::direct}};
+    const std::string& source = declared.source.value;
+    const auto found = sources.find(source);
+    if (found == sources.end()) {
+        return UsageError{"--source must be feed, direct or auto" +
+                          (source.empty() ? std::string() : ", not " + echoed(source))};
+    }
+    options.source = found->second;
+    return std::nullopt;
+}
+
+Refusal judgeVolumeInterval(const Declaration& declared, MonitorOptions& options) {
+    if (!declared.volumeInterval.given()) {
+        return std::nullopt;
+    }
+    if (declared.volumeInterval.missingValue()) {
+        return UsageError{"--volume-interval needs a number of seconds"};
+    }
+    const auto parsed = seconds("--volume-interval", declared.volumeInterval.value, 0);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        return *error;
+    }
+    options.volumeInterval = MonitorOptions::Seconds(std::get<double>(parsed));
+    return std::nullopt;
+}
+
+Refusal judgeThresholds(const Declaration& declared, MonitorOptions& options) {
+    if (!declared.thresholds.given()) {
+        return std::nullopt;
+    }
+    if (declared.thresholds.missingValue()) {
+        return UsageError{"--thresholds needs a file name"};
+    }
+    options.thresholdsFile = declared.thresholds.value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view monitorVersion() {
+    return ORRELIN_MONITOR_VERSION;
+}
+
+CommandLine parseCommandLine(std::span<const std::string> arguments) {
+    Declaration declared;
+    if (auto settled = declared.read(arguments)) {
+        return *std::move(settled);
+    }
+    MonitorOptions options = declared.options;
+    // In this order, so that the first refusal is the one reported.
+    for (const auto judge : {judgeWatch, judgeCount, judgePrometheus, judgeSource,
+                             judgeVolumeInterval, judgeThresholds}) {
+        if (auto refusal = judge(declared, options)) {
+            return *std::move(refusal);
         }
-        options.thresholdsFile = thresholds;
     }
     return options;
 }

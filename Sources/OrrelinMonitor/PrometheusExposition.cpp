@@ -1,5 +1,6 @@
-// The exposition, written family by family. Numbers go through std::to_chars, which writes the
-// shortest text that reads back to the same double and ignores the locale.
+// The exposition, written family by family, one writer per part of the snapshot. Numbers go through
+// std::to_chars, which writes the shortest text that reads back to the same double and ignores the
+// locale.
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "OrrelinMonitor/JSONLine.hpp"
+#include "OrrelinMonitor/SnapshotFigures.hpp"
 
 namespace orrelin::monitor {
 namespace {
@@ -121,6 +122,172 @@ double flag(bool value) {
     return value ? 1.0 : 0.0;
 }
 
+void machineFamilies(Exposition& out, const SystemSnapshot& snapshot, const SystemInfo& machine) {
+    out.family("orrelin_machine_info", "The machine's model, processor name and system version.");
+    out.sample(1.0, {{"model", machine.modelIdentifier.value_or("")},
+                     {"chip", machine.chip.value_or("")},
+                     {"os_version", machine.osVersion}});
+    out.family("orrelin_machine_processors", "Logical processors of the machine.");
+    out.sample(static_cast<double>(machine.coreCount));
+    if (snapshot.timestamp > distantPast) {
+        out.family("orrelin_snapshot_timestamp_seconds",
+                   "When the snapshot was taken, in seconds since the Unix epoch.");
+        out.sample(seconds(snapshot.timestamp));
+    }
+    out.family("orrelin_uptime_seconds", "Time the system has been awake since it started.");
+    out.sample(snapshot.uptime);
+}
+
+void cpuFamilies(Exposition& out, const CPUUsage& cpu) {
+    out.family("orrelin_cpu_busy_ratio",
+               "Mean busy fraction (user and system) of all processors since the last sample.");
+    out.sample(cpu.busy());
+    out.family("orrelin_cpu_mode_ratio",
+               "Mean fraction of time the processors spent in each mode since the last sample.");
+    out.sample(cpu.user, {{"mode", "user"}});
+    out.sample(cpu.system, {{"mode", "system"}});
+    out.sample(cpu.idle, {{"mode", "idle"}});
+    out.family("orrelin_processor_busy_ratio",
+               "Busy fraction of one logical processor since the last sample.");
+    for (std::size_t index = 0; index < cpu.perCoreBusy.size(); ++index) {
+        out.sample(cpu.perCoreBusy[index], {{"processor", std::to_string(index)}});
+    }
+}
+
+void memoryFamilies(Exposition& out, const MemoryUsage& memory) {
+    const std::array<std::tuple<std::string_view, std::string_view, std::uint64_t>, 8> rows{{
+        {"orrelin_memory_total_bytes", "Installed physical memory.", memory.total},
+        {"orrelin_memory_used_bytes", "Memory in use: app, wired and compressed.", memory.used},
+        {"orrelin_memory_app_bytes", "Anonymous memory of processes.", memory.app},
+        {"orrelin_memory_wired_bytes", "Memory wired down by the kernel.", memory.wired},
+        {"orrelin_memory_compressed_bytes", "Memory held by the compressor.", memory.compressed},
+        {"orrelin_memory_cached_bytes", "File-backed and purgeable memory.", memory.cached},
+        {"orrelin_swap_used_bytes", "Swap space in use.", memory.swapUsed},
+        {"orrelin_swap_total_bytes", "Swap space allocated.", memory.swapTotal},
+    }};
+    for (const auto& [name, help, value] : rows) {
+        out.family(name, help);
+        out.sample(value);
+    }
+}
+
+void volumeFamilies(Exposition& out, const std::vector<VolumeUsage>& volumes) {
+    if (volumes.empty()) {
+        return;
+    }
+    const auto labels = [](const VolumeUsage& volume) {
+        return Labels{{"volume", volume.name}, {"path", volume.path}};
+    };
+    out.family("orrelin_volume_total_bytes", "Total capacity of a mounted volume.");
+    for (const VolumeUsage& volume : volumes) {
+        out.sample(volume.total, labels(volume));
+    }
+    out.family("orrelin_volume_available_bytes", "Capacity still available on a volume.");
+    for (const VolumeUsage& volume : volumes) {
+        out.sample(volume.available, labels(volume));
+    }
+    out.family("orrelin_volume_used_ratio", "Fraction of a volume's capacity in use.");
+    for (const VolumeUsage& volume : volumes) {
+        out.sample(volume.usedFraction(), labels(volume));
+    }
+}
+
+void networkFamilies(Exposition& out, const NetworkThroughput& network) {
+    out.family("orrelin_network_receive_bytes_per_second",
+               "Bytes received per second over the counted interfaces since the last sample.");
+    out.sample(network.bytesInPerSecond);
+    out.family("orrelin_network_transmit_bytes_per_second",
+               "Bytes sent per second over the counted interfaces since the last sample.");
+    out.sample(network.bytesOutPerSecond);
+}
+
+void batteryFamilies(Exposition& out, const BatteryStatus& battery) {
+    out.family("orrelin_battery_charge_ratio", "Charge of the internal battery.");
+    out.sample(chargeFraction(battery));
+    out.family("orrelin_battery_charging", "1 while the battery is being charged.");
+    out.sample(flag(battery.isCharging));
+    out.family("orrelin_battery_plugged_in", "1 while the machine runs on mains power.");
+    out.sample(flag(battery.isPluggedIn));
+    out.family("orrelin_battery_charged", "1 when the battery reports itself fully charged.");
+    out.sample(flag(battery.isCharged));
+    // The system gives the time to full on mains power and the time to empty on battery; two
+    // families, so that a query never mistakes one for the other.
+    if (const auto remaining = secondsRemaining(battery)) {
+        if (battery.isPluggedIn) {
+            out.family("orrelin_battery_time_to_full_seconds",
+                       "Time until the battery is full, while the machine runs on mains power.");
+        } else {
+            out.family("orrelin_battery_time_to_empty_seconds",
+                       "Time until the battery is empty, while the machine runs on it.");
+        }
+        out.sample(static_cast<double>(*remaining));
+    }
+    if (battery.health) {
+        out.family("orrelin_battery_info", "The battery's health as the system reports it.");
+        out.sample(1.0, {{"health", *battery.health}});
+    }
+}
+
+void temperatureFamilies(Exposition& out, const Temperatures& temperatures) {
+    out.family("orrelin_temperature_celsius", "Temperature of one SMC sensor.");
+    for (const TemperatureReading& reading : temperatures.readings) {
+        out.sample(reading.celsius,
+                   {{"group", std::string(rawValue(reading.group))}, {"sensor", reading.key}});
+    }
+}
+
+void fanFamilies(Exposition& out, const Fans& fans) {
+    const auto label = [](const FanReading& fan) {
+        return Labels{{"fan", std::to_string(fan.index)}};
+    };
+    out.family("orrelin_fan_speed_rpm", "Current speed of a fan, revolutions per minute.");
+    for (const FanReading& fan : fans.readings) {
+        out.sample(fan.rpm, label(fan));
+    }
+    out.family("orrelin_fan_minimum_rpm", "Rated minimum speed of a fan.");
+    for (const FanReading& fan : fans.readings) {
+        if (fan.minimumRPM) {
+            out.sample(*fan.minimumRPM, label(fan));
+        }
+    }
+    out.family("orrelin_fan_maximum_rpm", "Rated maximum speed of a fan.");
+    for (const FanReading& fan : fans.readings) {
+        if (fan.maximumRPM) {
+            out.sample(*fan.maximumRPM, label(fan));
+        }
+    }
+    out.family("orrelin_fan_speed_ratio",
+               "Where a fan's speed lies between its rated minimum and maximum.");
+    for (const FanReading& fan : fans.readings) {
+        if (const auto fraction = fan.fraction()) {
+            out.sample(*fraction, label(fan));
+        }
+    }
+}
+
+void sensorFamilies(Exposition& out, const SensorAvailability& sensors) {
+    out.family("orrelin_sensors_info",
+               "Where the temperatures and fans came from: the helper, a stale helper, the SMC "
+               "directly, or a missing helper.");
+    out.sample(1.0, {{"source", std::string(sensorSourceName(sensors.kind()))},
+                     {"helper_version", sensors.version().value_or("")}});
+    if (const auto lastSeen = sensors.lastSeen()) {
+        out.family("orrelin_sensors_last_seen_timestamp_seconds",
+                   "When the stale helper last published, in seconds since the Unix epoch.");
+        out.sample(seconds(*lastSeen));
+    }
+}
+
+void alertFamilies(Exposition& out, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    out.family("orrelin_alert_level",
+               "Alert level of a figure against its threshold rule: 0 none, 1 warning, 2 "
+               "critical.");
+    for (const auto& [figure, level] : gradeSnapshot(snapshot, thresholds)) {
+        out.sample(static_cast<double>(rawValue(level)),
+                   {{"figure", std::string(figureName(figure))}});
+    }
+}
+
 }  // namespace
 
 std::string escapeLabelValue(std::string_view value) {
@@ -154,158 +321,28 @@ std::string escapeLabelValue(std::string_view value) {
 std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& machine,
                              const Thresholds& thresholds) {
     Exposition out;
-
-    out.family("orrelin_machine_info", "The machine's model, processor name and system version.");
-    out.sample(1.0, {{"model", machine.modelIdentifier.value_or("")},
-                     {"chip", machine.chip.value_or("")},
-                     {"os_version", machine.osVersion}});
-    out.family("orrelin_machine_processors", "Logical processors of the machine.");
-    out.sample(static_cast<double>(machine.coreCount));
-    if (snapshot.timestamp > distantPast) {
-        out.family("orrelin_snapshot_timestamp_seconds",
-                   "When the snapshot was taken, in seconds since the Unix epoch.");
-        out.sample(seconds(snapshot.timestamp));
+    machineFamilies(out, snapshot, machine);
+    if (snapshot.cpu) {
+        cpuFamilies(out, *snapshot.cpu);
     }
-    out.family("orrelin_uptime_seconds", "Time the system has been awake since it started.");
-    out.sample(snapshot.uptime);
-
-    if (const auto& cpu = snapshot.cpu) {
-        out.family("orrelin_cpu_busy_ratio",
-                   "Mean busy fraction (user and system) of all processors since the last sample.");
-        out.sample(cpu->busy());
-        out.family(
-            "orrelin_cpu_mode_ratio",
-            "Mean fraction of time the processors spent in each mode since the last sample.");
-        out.sample(cpu->user, {{"mode", "user"}});
-        out.sample(cpu->system, {{"mode", "system"}});
-        out.sample(cpu->idle, {{"mode", "idle"}});
-        out.family("orrelin_processor_busy_ratio",
-                   "Busy fraction of one logical processor since the last sample.");
-        for (std::size_t index = 0; index < cpu->perCoreBusy.size(); ++index) {
-            out.sample(cpu->perCoreBusy[index], {{"processor", std::to_string(index)}});
-        }
+    if (snapshot.memory) {
+        memoryFamilies(out, *snapshot.memory);
     }
-    if (const auto& memory = snapshot.memory) {
-        const std::array<std::tuple<std::string_view, std::string_view, std::uint64_t>, 8> rows{{
-            {"orrelin_memory_total_bytes", "Installed physical memory.", memory->total},
-            {"orrelin_memory_used_bytes", "Memory in use: app, wired and compressed.",
-             memory->used},
-            {"orrelin_memory_app_bytes", "Anonymous memory of processes.", memory->app},
-            {"orrelin_memory_wired_bytes", "Memory wired down by the kernel.", memory->wired},
-            {"orrelin_memory_compressed_bytes", "Memory held by the compressor.",
-             memory->compressed},
-            {"orrelin_memory_cached_bytes", "File-backed and purgeable memory.", memory->cached},
-            {"orrelin_swap_used_bytes", "Swap space in use.", memory->swapUsed},
-            {"orrelin_swap_total_bytes", "Swap space allocated.", memory->swapTotal},
-        }};
-        for (const auto& [name, help, value] : rows) {
-            out.family(name, help);
-            out.sample(value);
-        }
+    volumeFamilies(out, snapshot.volumes);
+    if (snapshot.network) {
+        networkFamilies(out, *snapshot.network);
     }
-    if (!snapshot.volumes.empty()) {
-        const auto labels = [](const VolumeUsage& volume) {
-            return Labels{{"volume", volume.name}, {"path", volume.path}};
-        };
-        out.family("orrelin_volume_total_bytes", "Total capacity of a mounted volume.");
-        for (const VolumeUsage& volume : snapshot.volumes) {
-            out.sample(volume.total, labels(volume));
-        }
-        out.family("orrelin_volume_available_bytes", "Capacity still available on a volume.");
-        for (const VolumeUsage& volume : snapshot.volumes) {
-            out.sample(volume.available, labels(volume));
-        }
-        out.family("orrelin_volume_used_ratio", "Fraction of a volume's capacity in use.");
-        for (const VolumeUsage& volume : snapshot.volumes) {
-            out.sample(volume.usedFraction(), labels(volume));
-        }
+    if (snapshot.battery) {
+        batteryFamilies(out, *snapshot.battery);
     }
-    if (const auto& network = snapshot.network) {
-        out.family("orrelin_network_receive_bytes_per_second",
-                   "Bytes received per second over the counted interfaces since the last sample.");
-        out.sample(network->bytesInPerSecond);
-        out.family("orrelin_network_transmit_bytes_per_second",
-                   "Bytes sent per second over the counted interfaces since the last sample.");
-        out.sample(network->bytesOutPerSecond);
+    if (snapshot.temperatures) {
+        temperatureFamilies(out, *snapshot.temperatures);
     }
-    if (const auto& battery = snapshot.battery) {
-        out.family("orrelin_battery_charge_ratio", "Charge of the internal battery.");
-        out.sample(static_cast<double>(battery->percentage) / 100.0);
-        out.family("orrelin_battery_charging", "1 while the battery is being charged.");
-        out.sample(flag(battery->isCharging));
-        out.family("orrelin_battery_plugged_in", "1 while the machine runs on mains power.");
-        out.sample(flag(battery->isPluggedIn));
-        out.family("orrelin_battery_charged", "1 when the battery reports itself fully charged.");
-        out.sample(flag(battery->isCharged));
-        // The system gives the time to full on mains power and the time to empty on battery;
-        // two families, so that a query never mistakes one for the other.
-        if (battery->minutesRemaining && battery->isPluggedIn) {
-            out.family("orrelin_battery_time_to_full_seconds",
-                       "Time until the battery is full, while the machine runs on mains power.");
-            out.sample(static_cast<double>(*battery->minutesRemaining) * 60.0);
-        }
-        if (battery->minutesRemaining && !battery->isPluggedIn) {
-            out.family("orrelin_battery_time_to_empty_seconds",
-                       "Time until the battery is empty, while the machine runs on it.");
-            out.sample(static_cast<double>(*battery->minutesRemaining) * 60.0);
-        }
-        if (battery->health) {
-            out.family("orrelin_battery_info", "The battery's health as the system reports it.");
-            out.sample(1.0, {{"health", *battery->health}});
-        }
+    if (snapshot.fans) {
+        fanFamilies(out, *snapshot.fans);
     }
-    if (const auto& temperatures = snapshot.temperatures) {
-        out.family("orrelin_temperature_celsius", "Temperature of one SMC sensor.");
-        for (const TemperatureReading& reading : temperatures->readings) {
-            out.sample(reading.celsius,
-                       {{"group", std::string(rawValue(reading.group))}, {"sensor", reading.key}});
-        }
-    }
-    if (const auto& fans = snapshot.fans) {
-        const auto label = [](const FanReading& fan) {
-            return Labels{{"fan", std::to_string(fan.index)}};
-        };
-        out.family("orrelin_fan_speed_rpm", "Current speed of a fan, revolutions per minute.");
-        for (const FanReading& fan : fans->readings) {
-            out.sample(fan.rpm, label(fan));
-        }
-        out.family("orrelin_fan_minimum_rpm", "Rated minimum speed of a fan.");
-        for (const FanReading& fan : fans->readings) {
-            if (fan.minimumRPM) {
-                out.sample(*fan.minimumRPM, label(fan));
-            }
-        }
-        out.family("orrelin_fan_maximum_rpm", "Rated maximum speed of a fan.");
-        for (const FanReading& fan : fans->readings) {
-            if (fan.maximumRPM) {
-                out.sample(*fan.maximumRPM, label(fan));
-            }
-        }
-        out.family("orrelin_fan_speed_ratio",
-                   "Where a fan's speed lies between its rated minimum and maximum.");
-        for (const FanReading& fan : fans->readings) {
-            if (const auto fraction = fan.fraction()) {
-                out.sample(*fraction, label(fan));
-            }
-        }
-    }
-    out.family("orrelin_sensors_info",
-               "Where the temperatures and fans came from: the helper, a stale helper, the SMC "
-               "directly, or a missing helper.");
-    out.sample(1.0, {{"source", std::string(sensorSourceName(snapshot.sensors.kind()))},
-                     {"helper_version", snapshot.sensors.version().value_or("")}});
-    if (const auto lastSeen = snapshot.sensors.lastSeen()) {
-        out.family("orrelin_sensors_last_seen_timestamp_seconds",
-                   "When the stale helper last published, in seconds since the Unix epoch.");
-        out.sample(seconds(*lastSeen));
-    }
-    out.family("orrelin_alert_level",
-               "Alert level of a figure against its threshold rule: 0 none, 1 warning, 2 "
-               "critical.");
-    for (const auto& [figure, level] : gradeSnapshot(snapshot, thresholds)) {
-        out.sample(static_cast<double>(rawValue(level)),
-                   {{"figure", std::string(figureName(figure))}});
-    }
+    sensorFamilies(out, snapshot.sensors);
+    alertFamilies(out, snapshot, thresholds);
     return out.take();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OrrelinCore/Formatting.hpp"
+#include "OrrelinMonitor/SnapshotFigures.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
 
 namespace orrelin::monitor {
@@ -145,7 +146,7 @@ void cpuLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& th
         return;
     }
     const CPUUsage& cpu = *snapshot.cpu;
-    const AlertLevel level = thresholds.gradeFraction(Figure::cpu, cpu.busy());
+    const AlertLevel level = cpuLevel(cpu, thresholds);
     frame.line("CPU", level,
                joined({coloured(Formatting::percent(cpu.busy(), 3), level, frame.colour()), " busy",
                        separator, "user ", Formatting::percent(cpu.user, 0), separator, "system ",
@@ -174,7 +175,7 @@ void memoryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
         return;
     }
     const MemoryUsage& memory = *snapshot.memory;
-    const AlertLevel level = thresholds.gradeFraction(Figure::memory, memory.usedFraction());
+    const AlertLevel level = memoryLevel(memory, thresholds);
     frame.line(
         "Memory", level,
         joined({coloured(Formatting::percent(memory.usedFraction(), 3), level, frame.colour()),
@@ -185,16 +186,15 @@ void memoryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                  {"wired " + Formatting::bytes(memory.wired, true)},
                  {"compressed " + Formatting::bytes(memory.compressed, true)},
                  {"cached " + Formatting::bytes(memory.cached, true)}});
-    if (memory.swapTotal == 0) {
+    const auto swap = swapFraction(memory);
+    if (!swap) {
         frame.line("Swap", AlertLevel::none, "none");
         return;
     }
-    const double swapFraction =
-        static_cast<double>(memory.swapUsed) / static_cast<double>(memory.swapTotal);
-    const AlertLevel swapLevel = thresholds.gradeFraction(Figure::swap, swapFraction);
-    frame.line("Swap", swapLevel,
-               joined({coloured(Formatting::percent(swapFraction, 3), swapLevel, frame.colour()),
-                       "  ", Formatting::bytes(memory.swapUsed, true), " of ",
+    const AlertLevel swapAlert = swapLevel(memory, thresholds).value_or(AlertLevel::none);
+    frame.line("Swap", swapAlert,
+               joined({coloured(Formatting::percent(*swap, 3), swapAlert, frame.colour()), "  ",
+                       Formatting::bytes(memory.swapUsed, true), " of ",
                        Formatting::bytes(memory.swapTotal, true)}));
 }
 
@@ -213,8 +213,8 @@ void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
     std::size_t nameWidth = 0;
     std::size_t figuresWidth = 0;
     for (const VolumeUsage& volume : snapshot.volumes) {
-        const double used = volume.usedFraction();
-        Figures entry{thresholds.gradeFraction(Figure::disk, used), Formatting::percent(used, 3),
+        Figures entry{volumeLevel(volume, thresholds),
+                      Formatting::percent(volume.usedFraction(), 3),
                       joined({"  ", Formatting::bytes(volume.available, false), " free of ",
                               Formatting::bytes(volume.total, false)})};
         figuresWidth =
@@ -250,9 +250,8 @@ void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds
         return;
     }
     const BatteryStatus& battery = *snapshot.battery;
-    const double charge = static_cast<double>(battery.percentage) / 100.0;
-    const AlertLevel level = thresholds.gradeFraction(Figure::battery, charge);
-    std::vector<Item> items{{Formatting::percent(charge, 3), level}};
+    std::vector<Item> items{
+        {Formatting::percent(chargeFraction(battery), 3), batteryLevel(battery, thresholds)}};
     if (battery.isCharged) {
         items.push_back({"charged"});
     } else if (battery.isCharging) {
@@ -270,17 +269,6 @@ void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds
     frame.items("Battery", "", items);
 }
 
-AlertLevel temperatureLevel(const Thresholds& thresholds, SensorGroup group, double celsius) {
-    switch (group) {
-        case SensorGroup::cpu:
-            return thresholds.grade(Figure::cpuTemperature, celsius);
-        case SensorGroup::gpu:
-            return thresholds.grade(Figure::gpuTemperature, celsius);
-        default:
-            return AlertLevel::none;
-    }
-}
-
 void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
                       const TextViewSettings& settings) {
     constexpr std::string_view label = "Temperatures";
@@ -294,7 +282,7 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
         for (const SensorGroup group : temperatures.groups()) {
             const double hottest = temperatures.maximum(group).value_or(0);
             items.push_back({joined({rawValue(group), " ", Formatting::celsius(hottest)}),
-                             temperatureLevel(settings.thresholds, group, hottest)});
+                             temperatureLevel(group, hottest, settings.thresholds)});
         }
         frame.items(label, "", items);
         return;
@@ -306,7 +294,7 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
             if (reading.group == group) {
                 items.push_back(
                     {printable(reading.key) + " " + Formatting::celsius(reading.celsius),
-                     temperatureLevel(settings.thresholds, group, reading.celsius)});
+                     temperatureLevel(group, reading.celsius, settings.thresholds)});
             }
         }
         frame.items(first ? label : "", padToWidth(rawValue(group), 10), items, "  ");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OrrelinMonitor/JSONLine.hpp"
+#include "OrrelinMonitor/SnapshotFigures.hpp"
 #include "OrrelinMonitor/MonitorSnapshots.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 

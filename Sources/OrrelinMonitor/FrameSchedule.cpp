@@ -1,0 +1,124 @@
+// The self-pipe: the handler writes one byte that names the signal, non-blocking (a full pipe
+// already holds a wake-up; a lost resize is redrawn with the next frame), and the wait reads every
+// byte waiting at once.
+#include "OrrelinMonitor/FrameSchedule.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace orrelin::monitor {
+namespace {
+
+// A single snapshot still needs two samples for its CPU and network figures; this is the time
+// between them.
+constexpr FrameSchedule::Seconds oneShotInterval{0.5};
+
+// The longest single poll; the clock is checked again after it.
+constexpr std::int64_t longestPollMilliseconds = 60'000;
+
+// The pipe the signal handler writes into; read end first. The byte says which signal came.
+int wakePipe[2] = {-1, -1};
+constexpr char interruptByte = 'i';
+constexpr char terminateByte = 't';
+constexpr char resizeByte = 'w';
+
+extern "C" void onSignal(int signal) {
+    const int saved = errno;
+    const char byte = signal == SIGINT     ? interruptByte
+                      : signal == SIGWINCH ? resizeByte
+                                           : terminateByte;
+    [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+bool catchSignals() {
+    if (pipe(wakePipe) != 0) {
+        return false;
+    }
+    for (const int descriptor : wakePipe) {
+        fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    }
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    // Writes to standard output go on after a signal; the poll in wait() returns at once.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGWINCH, &action, nullptr);
+    return true;
+}
+
+FrameSchedule::FrameSchedule(std::optional<Seconds> watch, std::optional<std::int64_t> count)
+    : firstDelay_(std::chrono::duration_cast<Clock::duration>(
+          std::min(watch.value_or(oneShotInterval), oneShotInterval))),
+      interval_(std::chrono::duration_cast<Clock::duration>(watch.value_or(oneShotInterval))),
+      frames_(watch ? count.value_or(-1) : 1) {}
+
+void FrameSchedule::start() {
+    due_ = Clock::now() + firstDelay_;
+}
+
+bool FrameSchedule::wantsFrame() const {
+    return frames_ < 0 || written_ < frames_;
+}
+
+void FrameSchedule::frameWritten() {
+    ++written_;
+    due_ = std::max(due_ + interval_, Clock::now());
+}
+
+Wake FrameSchedule::wait(bool keys) {
+    for (;;) {
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
+        pollfd watched[2] = {{wakePipe[0], POLLIN, 0},
+                             {keys && keyboardOpen_ ? STDIN_FILENO : -1, POLLIN, 0}};
+        const int ready =
+            poll(watched, 2,
+                 static_cast<int>(std::max<std::int64_t>(
+                     0, std::min<std::int64_t>(remaining.count(), longestPollMilliseconds))));
+        if (ready > 0) {
+            bool resized = false;
+            char bytes[64];
+            for (ssize_t count; (count = read(wakePipe[0], bytes, sizeof bytes)) > 0;) {
+                for (ssize_t index = 0; index < count; ++index) {
+                    if (bytes[index] == interruptByte) {
+                        return Wake::interrupted;
+                    }
+                    if (bytes[index] == terminateByte) {
+                        return Wake::terminated;
+                    }
+                    resized = true;
+                }
+            }
+            if ((watched[1].revents & POLLIN) != 0) {
+                const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+                for (ssize_t index = 0; index < count; ++index) {
+                    if (bytes[index] == 'q' || bytes[index] == 'Q') {
+                        return Wake::quit;
+                    }
+                }
+            } else if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                keyboardOpen_ = false;
+            }
+            if (resized) {
+                return Wake::resized;
+            }
+            continue;
+        }
+        if (ready == 0 && remaining.count() <= 0) {
+            return Wake::due;
+        }
+        // A timeout before the deadline (the cap above) or EINTR: check the clock again.
+    }
+}
+
+}  // namespace orrelin::monitor

@@ -1,0 +1,69 @@
+// When the monitor's frames are due, and the waits between them. The first frame comes half a
+// second after a priming sample (as soon as a rate can be measured, as a single snapshot does),
+// or sooner with a shorter --watch; the next ones one interval apart, and a frame that took
+// longer than the interval does not make the next ones hurry. SIGINT, SIGTERM and SIGWINCH only
+// write a byte into a pipe that the wait polls (with the keyboard, where `q` quits), so that an
+// interrupt ends a wait at once and the caller leaves through its ordinary path; nothing else
+// happens in the signal handler.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace orrelin::monitor {
+
+// Routes SIGINT, SIGTERM and SIGWINCH into the pipe that FrameSchedule::wait() polls, replacing
+// the process's handlers for them (system calls they interrupt are restarted). False when the pipe
+// cannot be made (the process is out of descriptors); nothing is installed then. Call once, from
+// the main thread, before the first wait.
+[[nodiscard]] bool catchSignals();
+
+// What ended a wait.
+enum class Wake {
+    due,          // the next frame is due
+    interrupted,  // SIGINT
+    terminated,   // SIGTERM
+    quit,         // `q` or `Q` on the keyboard
+    resized,      // SIGWINCH: the terminal's size changed, the frame is not due yet
+};
+
+class FrameSchedule {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+
+    // A --watch every `watch` for `count` frames (absent: until interrupted), or without `watch`
+    // a single frame. Nothing is due until start().
+    FrameSchedule(std::optional<Seconds> watch, std::optional<std::int64_t> count);
+
+    // The time from start() to the first frame: half a second, or `watch` when shorter.
+    [[nodiscard]] Clock::duration firstDelay() const { return firstDelay_; }
+    // The time from one frame to the next.
+    [[nodiscard]] Clock::duration interval() const { return interval_; }
+
+    // The first frame becomes due firstDelay() from now.
+    void start();
+
+    // Another frame is to come: fewer frames were written than asked for.
+    [[nodiscard]] bool wantsFrame() const;
+
+    // Waits until the next frame is due, or until a caught signal or (with `keys`, the keyboard
+    // taken by a TerminalSession) the `q` key comes first. A keyboard that has closed is no longer
+    // watched. Returns at once for a signal that came before the call.
+    [[nodiscard]] Wake wait(bool keys);
+
+    // A frame was written: the next is due one interval after this one was, or now when that has
+    // already passed.
+    void frameWritten();
+
+private:
+    Clock::duration firstDelay_;
+    Clock::duration interval_;
+    std::int64_t frames_;  // negative: until interrupted
+    std::int64_t written_ = 0;
+    Clock::time_point due_{};
+    bool keyboardOpen_ = true;
+};
+
+}  // namespace orrelin::monitor

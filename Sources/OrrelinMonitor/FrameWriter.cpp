@@ -1,0 +1,198 @@
+// The three writers. The text view's is the only one with state beyond a frame: the terminal's
+// width, the last frame (redrawn after a resize) and whether the cursor was left mid-line.
+#include "OrrelinMonitor/FrameWriter.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "OrrelinMonitor/AtomicFile.hpp"
+#include "OrrelinMonitor/JSONLine.hpp"
+#include "OrrelinMonitor/PrometheusExposition.hpp"
+#include "OrrelinMonitor/Terminal.hpp"
+
+namespace orrelin::monitor {
+
+void printError(std::string_view line) {
+    std::fprintf(stderr, "orrelin: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+bool StandardOutput::write(std::string_view text) {
+    if (failure_ != 0) {
+        return false;
+    }
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        failure_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+void FrameWriter::starting(std::chrono::duration<double>) {}
+void FrameWriter::resized(std::optional<std::size_t>) {}
+void FrameWriter::finishing() {}
+bool FrameWriter::midLine() const {
+    return false;
+}
+int FrameWriter::status() const {
+    return 0;
+}
+
+namespace {
+
+// The terminal's narrowest view, and the widest the text view ever takes.
+constexpr std::size_t narrowestView = 60;
+constexpr std::size_t widestView = 80;
+
+class TextViewWriter final : public FrameWriter {
+public:
+    TextViewWriter(StandardOutput& output, const SystemInfo& machine, TextViewSettings settings,
+                   TextLayout layout)
+        : output_(output), machine_(machine), settings_(std::move(settings)), layout_(layout) {
+        fitWidth();
+    }
+
+    void starting(std::chrono::duration<double> firstDelay) override {
+        if (!layout_.inPlace) {
+            return;
+        }
+        std::ostringstream waiting;
+        waiting << ansi::hideCursor << ansi::clearScreen << ansi::home << "orrelin: first frame in "
+                << firstDelay.count() << " s" << (layout_.ascii ? "..." : "…");
+        static_cast<void>(output_.write(waiting.str()));
+        midLine_ = true;
+    }
+
+    void write(const SystemSnapshot& snapshot) override {
+        draw(snapshot, false);
+        shown_ = snapshot;
+        ++frames_;
+    }
+
+    void resized(std::optional<std::size_t> columns) override {
+        layout_.columns = columns;
+        fitWidth();
+        if (layout_.inPlace && shown_) {
+            draw(*shown_, true);
+        }
+    }
+
+    void finishing() override {
+        if (layout_.inPlace) {
+            static_cast<void>(output_.write(ansi::showCursor));
+        }
+    }
+
+    [[nodiscard]] bool midLine() const override { return midLine_; }
+
+private:
+    // A narrower terminal would wrap the lines and break the redrawing in place.
+    void fitWidth() {
+        settings_.width = std::min<std::size_t>(widestView, layout_.columns.value_or(widestView));
+    }
+
+    [[nodiscard]] bool tooNarrow() const {
+        return layout_.inPlace && layout_.columns && *layout_.columns < narrowestView;
+    }
+
+    // The line shown instead of a frame on a terminal narrower than the narrowest view.
+    [[nodiscard]] std::string tooNarrowNotice() const {
+        const std::size_t columns = *layout_.columns;
+        return truncateToWidth("orrelin: " + std::to_string(columns) + " columns, needs " +
+                                   std::to_string(narrowestView),
+                               columns) +
+               "\n";
+    }
+
+    void draw(const SystemSnapshot& snapshot, bool again) {
+        std::string text =
+            tooNarrow() ? tooNarrowNotice() : renderText(snapshot, machine_, settings_);
+        if (layout_.ascii) {
+            text = asciiOnly(text);
+        }
+        midLine_ = false;
+        if (layout_.inPlace) {
+            // After a resize the terminal may have rewrapped the old frame: start from a blank
+            // screen.
+            static_cast<void>(output_.write(
+                (again ? std::string(ansi::clearScreen) : std::string()) + inPlace(text)));
+            return;
+        }
+        // Frame after frame, a blank line between two.
+        static_cast<void>(output_.write(frames_ > 0 ? "\n" + text : text));
+    }
+
+    StandardOutput& output_;
+    const SystemInfo& machine_;
+    TextViewSettings settings_;
+    TextLayout layout_;
+    std::optional<SystemSnapshot> shown_;
+    std::int64_t frames_ = 0;
+    bool midLine_ = false;
+};
+
+class JSONLineWriter final : public FrameWriter {
+public:
+    JSONLineWriter(StandardOutput& output, const SystemInfo& machine, Thresholds thresholds)
+        : output_(output), machine_(machine), thresholds_(std::move(thresholds)) {}
+
+    void write(const SystemSnapshot& snapshot) override {
+        static_cast<void>(output_.write(renderJSONLine(snapshot, machine_, thresholds_)));
+    }
+
+private:
+    StandardOutput& output_;
+    const SystemInfo& machine_;
+    Thresholds thresholds_;
+};
+
+class PrometheusFileWriter final : public FrameWriter {
+public:
+    PrometheusFileWriter(std::filesystem::path file, const SystemInfo& machine,
+                         Thresholds thresholds)
+        : file_(std::move(file)), machine_(machine), thresholds_(std::move(thresholds)) {
+        removeLeftoverTemporaryFiles(file_);
+    }
+
+    void write(const SystemSnapshot& snapshot) override {
+        // One line per failed frame; the exit status tells whether the file that a collector
+        // reads now holds the last frame.
+        const auto failure = replaceFile(file_, renderPrometheus(snapshot, machine_, thresholds_));
+        if (failure) {
+            printError("--prometheus: " + *failure);
+        }
+        failed_ = failure.has_value();
+    }
+
+    [[nodiscard]] int status() const override { return failed_ ? 1 : 0; }
+
+private:
+    std::filesystem::path file_;
+    const SystemInfo& machine_;
+    Thresholds thresholds_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameWriter> textViewWriter(StandardOutput& output, const SystemInfo& machine,
+                                            TextViewSettings settings, TextLayout layout) {
+    return std::make_unique<TextViewWriter>(output, machine, std::move(settings), layout);
+}
+
+std::unique_ptr<FrameWriter> jsonLineWriter(StandardOutput& output, const SystemInfo& machine,
+                                            Thresholds thresholds) {
+    return std::make_unique<JSONLineWriter>(output, machine, std::move(thresholds));
+}
+
+std::unique_ptr<FrameWriter> prometheusFileWriter(std::filesystem::path file,
+                                                  const SystemInfo& machine,
+                                                  Thresholds thresholds) {
+    return std::make_unique<PrometheusFileWriter>(std::move(file), machine, std::move(thresholds));
+}
+
+}  // namespace orrelin::monitor

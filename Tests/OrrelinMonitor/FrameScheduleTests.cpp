@@ -1,0 +1,100 @@
+// The frame schedule: how many frames a command line asks for and when the first is due, and a
+// wait that each caught signal ends at once with its own reason.
+#include "OrrelinMonitor/FrameSchedule.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace orrelin::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using Seconds = FrameSchedule::Seconds;
+
+// Frames written until the schedule wants no more, stopping at `enough`.
+std::int64_t framesWanted(FrameSchedule& schedule, std::int64_t enough) {
+    std::int64_t written = 0;
+    while (schedule.wantsFrame() && written < enough) {
+        schedule.frameWritten();
+        ++written;
+    }
+    return written;
+}
+
+TEST(FrameSchedule, TakesItsDelaysAndFrameCountFromTheCommandLine) {
+    struct Row {
+        const char* name;
+        std::optional<Seconds> watch;
+        std::optional<std::int64_t> count;
+        Seconds firstDelay;
+        Seconds interval;
+        std::int64_t frames;  // 1000: until interrupted
+    };
+    const Row rows[] = {
+        {"a single snapshot", std::nullopt, std::nullopt, 0.5s, 0.5s, 1},
+        {"a bare --watch", Seconds(2.0), std::nullopt, 0.5s, 2s, 1000},
+        {"a watch shorter than half a second", Seconds(0.1), std::nullopt, 0.1s, 0.1s, 1000},
+        {"a watch of exactly half a second", Seconds(0.5), std::nullopt, 0.5s, 0.5s, 1000},
+        {"three frames", Seconds(1.0), 3, 0.5s, 1s, 3},
+        {"one frame", Seconds(60.0), 1, 0.5s, 60s, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameSchedule schedule(row.watch, row.count);
+        EXPECT_EQ(schedule.firstDelay(),
+                  std::chrono::duration_cast<FrameSchedule::Clock::duration>(row.firstDelay));
+        EXPECT_EQ(schedule.interval(),
+                  std::chrono::duration_cast<FrameSchedule::Clock::duration>(row.interval));
+        EXPECT_EQ(framesWanted(schedule, 1000), row.frames);
+    }
+}
+
+TEST(FrameSchedule, WaitsUntilTheFirstFrameIsDue) {
+    FrameSchedule schedule(Seconds(0.1), std::nullopt);
+    schedule.start();
+    const auto started = FrameSchedule::Clock::now();
+    EXPECT_EQ(schedule.wait(false), Wake::due);
+    EXPECT_GE(FrameSchedule::Clock::now() - started, 100ms - 1ms)
+        << "not before the first frame is due";
+}
+
+TEST(FrameSchedule, EachCaughtSignalEndsTheWaitWithItsReason) {
+    ASSERT_TRUE(catchSignals());
+    struct Row {
+        const char* name;
+        int signal;
+        Wake wake;
+    };
+    const Row rows[] = {
+        {"SIGINT", SIGINT, Wake::interrupted},
+        {"SIGTERM", SIGTERM, Wake::terminated},
+        {"SIGWINCH", SIGWINCH, Wake::resized},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A frame an hour away: only the signal can end this wait.
+        FrameSchedule schedule(Seconds(3600.0), std::nullopt);
+        schedule.start();
+        schedule.frameWritten();
+        ASSERT_EQ(raise(row.signal), 0);
+        EXPECT_EQ(schedule.wait(false), row.wake);
+    }
+}
+
+TEST(FrameSchedule, AnInterruptOutweighsAResizeThatCameWithIt) {
+    ASSERT_TRUE(catchSignals());
+    FrameSchedule schedule(Seconds(3600.0), std::nullopt);
+    schedule.start();
+    schedule.frameWritten();
+    ASSERT_EQ(raise(SIGWINCH), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(schedule.wait(false), Wake::terminated);
+}
+
+}  // namespace
+}  // namespace orrelin::monitor

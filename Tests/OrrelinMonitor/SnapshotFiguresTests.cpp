@@ -1,0 +1,203 @@
+// The figures derived once for every output, and their grades: the arithmetic at its edges, the
+// grades against the built-in rules and a rule of the test's own, and the three outputs writing
+// the very figure derived here.
+#include "OrrelinMonitor/SnapshotFigures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "OrrelinMonitor/JSONLine.hpp"
+#include "OrrelinMonitor/MonitorSnapshots.hpp"
+#include "OrrelinMonitor/PrometheusExposition.hpp"
+
+namespace orrelin::monitor {
+namespace {
+
+using testing::laptopMachine;
+using testing::laptopSnapshot;
+
+constexpr std::uint64_t gibibyte = std::uint64_t{1} << 30;
+
+TEST(SnapshotFigures, ChargeFractionIsThePercentageOverAHundred) {
+    struct Row {
+        std::int64_t percentage;
+        double fraction;
+    };
+    for (const Row& row : {Row{0, 0.0}, Row{1, 0.01}, Row{20, 0.2}, Row{87, 0.87}, Row{100, 1.0}}) {
+        SCOPED_TRACE(row.percentage);
+        EXPECT_DOUBLE_EQ(chargeFraction(BatteryStatus(row.percentage, false, false, false)),
+                         row.fraction);
+    }
+}
+
+TEST(SnapshotFigures, SwapFractionIsAbsentWithoutSwap) {
+    struct Row {
+        const char* name;
+        std::uint64_t used;
+        std::uint64_t total;
+        std::optional<double> fraction;
+    };
+    const Row rows[] = {
+        {"none allocated", 0, 0, std::nullopt},
+        {"allocated, none used", 0, 2 * gibibyte, 0.0},
+        {"a quarter used", gibibyte / 2, 2 * gibibyte, 0.25},
+        {"all used", 2 * gibibyte, 2 * gibibyte, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryUsage memory{16 * gibibyte, 8 * gibibyte, 4 * gibibyte, 2 * gibibyte,
+                           2 * gibibyte,  4 * gibibyte, row.used,     row.total};
+        EXPECT_EQ(swapFraction(memory), row.fraction);
+    }
+}
+
+TEST(SnapshotFigures, SecondsRemainingAreTheMinutesTimesSixtyHeldToSixtyFourBits) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    struct Row {
+        const char* name;
+        std::optional<std::int64_t> minutes;
+        std::optional<std::int64_t> seconds;
+    };
+    const Row rows[] = {
+        {"no time given", std::nullopt, std::nullopt},
+        {"one minute", 1, 60},
+        {"an hour and five minutes", 65, 3900},
+        {"the most that fits", largest / 60, largest / 60 * 60},
+        {"one minute more than fits", largest / 60 + 1, largest},
+        {"the largest count of minutes", largest, largest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(secondsRemaining(BatteryStatus(50, false, false, false, row.minutes)),
+                  row.seconds);
+    }
+}
+
+TEST(SnapshotFigures, GradesEachFigureAgainstItsRule) {
+    const Thresholds builtIn;
+    struct Row {
+        const char* name;
+        AlertLevel level;
+        AlertLevel expected;
+    };
+    MemoryUsage fullSwap{16 * gibibyte, 8 * gibibyte, 4 * gibibyte, 2 * gibibyte,
+                         2 * gibibyte,  4 * gibibyte, 2 * gibibyte, 2 * gibibyte};
+    MemoryUsage noSwap = fullSwap;
+    noSwap.swapUsed = 0;
+    noSwap.swapTotal = 0;
+    const Row rows[] = {
+        {"cpu idle", cpuLevel(CPUUsage{0.1, 0.1, 0.8, {}}, builtIn), AlertLevel::none},
+        {"cpu at 85 %", cpuLevel(CPUUsage{0.6, 0.25, 0.15, {}}, builtIn), AlertLevel::warning},
+        {"cpu at 96 %", cpuLevel(CPUUsage{0.9, 0.06, 0.04, {}}, builtIn), AlertLevel::critical},
+        {"memory at half", memoryLevel(fullSwap, builtIn), AlertLevel::none},
+        {"swap full", swapLevel(fullSwap, builtIn).value(), AlertLevel::critical},
+        {"volume at 97 %", volumeLevel({"Data", "/d", 100, 3}, builtIn), AlertLevel::critical},
+        {"volume at 92 %", volumeLevel({"Data", "/d", 100, 8}, builtIn), AlertLevel::warning},
+        {"volume at half", volumeLevel({"Data", "/d", 100, 50}, builtIn), AlertLevel::none},
+        {"battery at 21 %", batteryLevel(BatteryStatus(21, false, false, false), builtIn),
+         AlertLevel::none},
+        {"battery at 20 %", batteryLevel(BatteryStatus(20, false, false, false), builtIn),
+         AlertLevel::warning},
+        {"battery at 10 %", batteryLevel(BatteryStatus(10, false, false, false), builtIn),
+         AlertLevel::critical},
+        {"cpu at 85 °C", temperatureLevel(SensorGroup::cpu, 85, builtIn), AlertLevel::warning},
+        {"gpu at 95 °C", temperatureLevel(SensorGroup::gpu, 95, builtIn), AlertLevel::critical},
+        {"gpu at 84.9 °C", temperatureLevel(SensorGroup::gpu, 84.9, builtIn), AlertLevel::none},
+        {"memory chip at 120 °C", temperatureLevel(SensorGroup::memory, 120, builtIn),
+         AlertLevel::none},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.level, row.expected);
+    }
+    EXPECT_EQ(swapLevel(noSwap, builtIn), std::nullopt);
+}
+
+TEST(SnapshotFigures, GradesASnapshotFigureByFigureWithTheWorstVolumeAndTheHottestReading) {
+    Thresholds tight;
+    tight.setRule(Figure::disk, ThresholdRule{true, 50, 80});
+    tight.setRule(Figure::cpuTemperature, ThresholdRule{true, 50, 58});
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.volumes = testing::sixVolumes();  // "Time Machine" is the fullest, at 96.7 %
+    const auto levels = gradeSnapshot(snapshot, tight);
+    const auto levelOf = [&](Figure figure) -> std::optional<AlertLevel> {
+        for (const auto& [graded, level] : levels) {
+            if (graded == figure) {
+                return level;
+            }
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(levelOf(Figure::disk), AlertLevel::critical);
+    EXPECT_EQ(levelOf(Figure::cpuTemperature), AlertLevel::critical) << "58.5 °C is the hottest";
+    EXPECT_EQ(levelOf(Figure::gpuTemperature), AlertLevel::none);
+    EXPECT_EQ(levelOf(Figure::swap), AlertLevel::none);
+    for (std::size_t index = 1; index < levels.size(); ++index) {
+        EXPECT_LT(static_cast<int>(levels[index - 1].figure),
+                  static_cast<int>(levels[index].figure))
+            << "in figure order";
+    }
+
+    snapshot.memory->swapTotal = 0;
+    snapshot.memory->swapUsed = 0;
+    snapshot.temperatures = std::nullopt;
+    snapshot.battery = std::nullopt;
+    const auto fewer = gradeSnapshot(snapshot, tight);
+    for (const auto& [figure, level] : fewer) {
+        EXPECT_NE(figure, Figure::swap);
+        EXPECT_NE(figure, Figure::battery);
+        EXPECT_NE(figure, Figure::cpuTemperature);
+    }
+}
+
+// Every output writes the figure derived here, not one of its own.
+TEST(SnapshotFigures, TheJSONLineAndTheExpositionWriteTheSharedFigures) {
+    struct Row {
+        const char* name;
+        BatteryStatus battery;
+    };
+    const Row rows[] = {
+        {"charging", BatteryStatus(87, true, true, false, 65)},
+        {"on battery", BatteryStatus(33, false, false, false, 245)},
+        {"full", BatteryStatus(100, false, true, true)},
+        {"empty", BatteryStatus(0, false, false, false, 1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemSnapshot snapshot = laptopSnapshot();
+        snapshot.battery = row.battery;
+        const auto line = nlohmann::json::parse(renderJSONLine(snapshot, laptopMachine(), {}));
+        EXPECT_DOUBLE_EQ(line.at("battery").at("chargeRatio").get<double>(),
+                         chargeFraction(row.battery));
+        const auto seconds = secondsRemaining(row.battery);
+        EXPECT_EQ(line.at("battery").contains("remainingSeconds"), seconds.has_value());
+        if (seconds) {
+            EXPECT_EQ(line.at("battery").at("remainingSeconds").get<std::int64_t>(), *seconds);
+        }
+        const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+        std::string charge = nlohmann::json(chargeFraction(row.battery)).dump();
+        if (charge.ends_with(".0")) {
+            charge.resize(charge.size() - 2);  // whole numbers are written as integers
+        }
+        EXPECT_NE(exposition.find("\norrelin_battery_charge_ratio " + charge + "\n"),
+                  std::string::npos)
+            << exposition;
+        if (seconds) {
+            const std::string family = row.battery.isPluggedIn
+                                           ? "orrelin_battery_time_to_full_seconds "
+                                           : "orrelin_battery_time_to_empty_seconds ";
+            EXPECT_NE(exposition.find("\n" + family + std::to_string(*seconds) + "\n"),
+                      std::string::npos)
+                << exposition;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orrelin::monitor
