@@ -30,7 +30,7 @@
 #include <utility>
 #include <variant>
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 #include "OrrelinCore/SensorAvailability.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/SystemInfo.hpp"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "OrrelinCore/Platform/Linux/ProcFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
@@ -251,9 +251,9 @@ TEST_F(SensorFeedStorePrivacyTests, ReadsOnlyTheUsersOwnFeed) {
 TEST_F(SensorFeedStorePrivacyTests, KernelFilesAreNotWaitedForWhenANamedPipeStandsInForThem) {
     const fs::path fifo = directory.path() / "stat";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    platform::detail::ProcFile file(fifo);
+    platform::KernelFile file(fifo);
     bool read = true;
-    EXPECT_TRUE(testing::returnsWithoutAWriter(fifo, [&] { read = file.read().has_value(); }));
+    EXPECT_TRUE(testing::returnsWithoutAWriter(fifo, [&] { read = file.readWhole().has_value(); }));
     EXPECT_FALSE(read);
 }
 

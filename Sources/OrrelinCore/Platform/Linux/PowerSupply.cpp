@@ -46,15 +46,15 @@ bool isAdapterType(std::string_view type) {
 }
 
 // The value of an integer attribute, absent when it is missing, unreadable or garbled. The
-// kernel keeps every power-supply property in an int, so smc::parseSysfsInteger's 32-bit range
+// kernel keeps every power-supply property in an int, so platform::parseSysfsInteger's 32-bit range
 // is exactly right.
-std::optional<std::int64_t> readInteger(const std::optional<smc::SysfsFile>& file) {
+std::optional<std::int64_t> readInteger(const std::optional<platform::KernelFile>& file) {
     return file ? file->readInteger() : std::nullopt;
 }
 
 // The text of a text attribute read into `buffer`; empty when missing or unreadable, or when it
 // fills the buffer, since no state the kernel writes is that long.
-std::string_view readText(const std::optional<smc::SysfsFile>& file, std::span<char> buffer) {
+std::string_view readText(const std::optional<platform::KernelFile>& file, std::span<char> buffer) {
     if (!file) {
         return {};
     }
@@ -236,11 +236,11 @@ bool LinuxPowerSources::discover() {
     for (std::string& name : names) {
         const std::filesystem::path directory = directoryPath_ / name;
         const auto open = [&](const char* attribute) {
-            return smc::SysfsFile::open(directory / attribute);
+            return platform::KernelFile::open(directory / attribute);
         };
         // Type and scope never change while the supply exists, so they are read once here.
-        const std::optional<std::string> type = smc::readAttribute(directory / "type");
-        const std::optional<std::string> scope = smc::readAttribute(directory / "scope");
+        const std::optional<std::string> type = platform::readAttribute(directory / "type");
+        const std::optional<std::string> scope = platform::readAttribute(directory / "scope");
         Supply supply;
         supply.kind = supplyKind(type ? std::string_view(*type) : std::string_view(),
                                  scope ? std::optional<std::string_view>(*scope) : std::nullopt);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "OrrelinCore/Platform/PowerSources.hpp"
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 
 namespace orrelin::platform {
 
@@ -84,19 +84,19 @@ private:
     struct Supply {
         std::string name;
         SupplyKind kind = SupplyKind::other;
-        std::optional<smc::SysfsFile> present;
-        std::optional<smc::SysfsFile> online;
-        std::optional<smc::SysfsFile> status;
-        std::optional<smc::SysfsFile> health;
-        std::optional<smc::SysfsFile> capacity;
-        std::optional<smc::SysfsFile> energyNow;
-        std::optional<smc::SysfsFile> energyFull;
-        std::optional<smc::SysfsFile> chargeNow;
-        std::optional<smc::SysfsFile> chargeFull;
-        std::optional<smc::SysfsFile> powerNow;
-        std::optional<smc::SysfsFile> currentNow;
-        std::optional<smc::SysfsFile> timeToEmptyNow;
-        std::optional<smc::SysfsFile> timeToFullNow;
+        std::optional<platform::KernelFile> present;
+        std::optional<platform::KernelFile> online;
+        std::optional<platform::KernelFile> status;
+        std::optional<platform::KernelFile> health;
+        std::optional<platform::KernelFile> capacity;
+        std::optional<platform::KernelFile> energyNow;
+        std::optional<platform::KernelFile> energyFull;
+        std::optional<platform::KernelFile> chargeNow;
+        std::optional<platform::KernelFile> chargeFull;
+        std::optional<platform::KernelFile> powerNow;
+        std::optional<platform::KernelFile> currentNow;
+        std::optional<platform::KernelFile> timeToEmptyNow;
+        std::optional<platform::KernelFile> timeToFullNow;
     };
 
     // True when the directory lists exactly the supplies already known; false when it changed

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 
 namespace orrelin::platform::detail {
 namespace {

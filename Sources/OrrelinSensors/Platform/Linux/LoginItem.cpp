@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 #include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 #include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
 
