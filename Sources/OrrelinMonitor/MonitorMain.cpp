@@ -30,7 +30,6 @@
 #include <utility>
 #include <variant>
 
-#include "OrrelinPlatform/Posix/Environment.hpp"
 #include "OrrelinCore/SensorAvailability.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/SystemInfo.hpp"
@@ -43,6 +42,7 @@
 #include "OrrelinMonitor/SensorSourceChoice.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
 #include "OrrelinMonitor/TextView.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 
 namespace orrelin::monitor {
 namespace {

@@ -66,8 +66,7 @@ std::optional<ReplaceError> replaceFileAtomically(const std::filesystem::path& t
                                                   ReplaceOptions options) {
     const std::filesystem::path directory = directoryOf(target);
     std::string temporary =
-        (directory / (temporaryPrefix(target) + std::string(temporarySuffixLength, 'X')))
-            .string();
+        (directory / (temporaryPrefix(target) + std::string(temporarySuffixLength, 'X'))).string();
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         return ReplaceError{ReplaceError::Step::createTemporary, errno, directory, {}};

@@ -33,7 +33,9 @@ KernelFile::KernelFile(FileDescriptor descriptor, ReadFunction read)
     : descriptor_(std::move(descriptor)), read_(read) {}
 
 KernelFile::KernelFile(std::filesystem::path path, std::size_t initialCapacity)
-    : read_(&::pread), path_(std::move(path)), buffer_(initialCapacity == 0 ? 1 : initialCapacity) {}
+    : read_(&::pread),
+      path_(std::move(path)),
+      buffer_(initialCapacity == 0 ? 1 : initialCapacity) {}
 
 std::optional<std::string_view> KernelFile::readWhole() {
     if (descriptor_.get() < 0) {

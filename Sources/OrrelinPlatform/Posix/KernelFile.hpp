@@ -49,8 +49,9 @@ public:
     // unreadable. Allocates only while the buffer grows.
     [[nodiscard]] std::optional<std::string_view> readWhole();
 
-    // On an open file (one that open returned), reads the current contents from offset 0 into buffer: the number of bytes read, or
-    // absent on any read error (ENODEV once the device is gone). Never allocates.
+    // On an open file (one that open returned), reads the current contents from offset 0 into
+    // buffer: the number of bytes read, or absent on any read error (ENODEV once the device is
+    // gone). Never allocates.
     [[nodiscard]] std::optional<std::size_t> readInto(std::span<char> buffer) const;
 
     // The attribute's integer value (see parseSysfsInteger); absent when the read fails or the

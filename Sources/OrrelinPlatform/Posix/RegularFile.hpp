@@ -89,10 +89,9 @@ enum class BeyondCap {
 // retrying on EINTR. A file whose fstat size already exceeds the cap is refused without reading;
 // files under /proc report no size, so the cap is also kept while reading. Allocates at most
 // cap + 1 bytes, growing as it reads.
-[[nodiscard]] std::variant<std::string, FileError> readWhole(const OpenRegularFile& file,
-                                                             std::size_t cap,
-                                                             BeyondCap beyondCap = BeyondCap::refuse,
-                                                             ReadFunction read = nullptr);
+[[nodiscard]] std::variant<std::string, FileError> readWhole(
+    const OpenRegularFile& file, std::size_t cap, BeyondCap beyondCap = BeyondCap::refuse,
+    ReadFunction read = nullptr);
 
 // openRegularFile and readWhole in one call, for a file read once.
 [[nodiscard]] std::variant<std::string, FileError> readRegularFile(

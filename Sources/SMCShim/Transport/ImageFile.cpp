@@ -2,18 +2,15 @@
 // non-throwing mode; every member is type-checked before it is read, so no exception can leave.
 #include "SMCShim/Transport/ImageFile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
+#include "OrrelinPlatform/Posix/RegularFile.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 
 namespace orrelin::smc {
@@ -70,37 +67,15 @@ const std::string* textMember(const json& object, const char* member) {
                                                        : nullptr;
 }
 
-// The whole of a regular file. Plain system calls rather than a stream: a stream's buffer can
-// throw on a read error (as it does for a directory), and nothing may escape to the bridge.
+// The whole of a regular file, through the platform's one non-blocking read of one (plain
+// system calls, so nothing can throw on the way to the bridge; a FIFO given as the image is
+// refused at once instead of holding the process until a writer comes).
 std::optional<std::string> readDocument(const std::filesystem::path& path) {
-    // O_NONBLOCK: a FIFO given as the image must not hold the open until a writer comes (and
-    // the process with it, signals included); it is then refused as not a regular file.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
+    auto read = platform::readRegularFile(path, std::numeric_limits<std::size_t>::max());
+    if (auto* document = std::get_if<std::string>(&read)) {
+        return std::move(*document);
     }
-    std::optional<std::string> document;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        document.emplace();
-        char buffer[8192];
-        for (;;) {
-            ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                document.reset();
-                break;
-            }
-            if (count == 0) {
-                break;
-            }
-            document->append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-    ::close(fd);
-    return document;
+    return std::nullopt;
 }
 
 }  // namespace

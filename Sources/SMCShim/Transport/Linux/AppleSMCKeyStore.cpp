@@ -241,8 +241,8 @@ std::unique_ptr<SysfsKeyStore> discoverAppleSMCSensorKeys(const fs::path& direct
         if (!label || !isPrintableCode(*label)) {
             continue;
         }
-        if (auto input =
-                platform::KernelFile::open(directory / (stem + "_input"), platform::KernelFile::Mode::read, read)) {
+        if (auto input = platform::KernelFile::open(directory / (stem + "_input"),
+                                                    platform::KernelFile::Mode::read, read)) {
             store->addSensor(*label, std::move(*input), 1000.0);
         }
     }

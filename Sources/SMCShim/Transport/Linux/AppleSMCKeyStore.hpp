@@ -24,8 +24,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "SMCShim/Transport/KeyStore.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
+#include "SMCShim/Transport/KeyStore.hpp"
 #include "SMCShim/Transport/Linux/SysfsKeyStore.hpp"
 
 namespace orrelin::smc {

@@ -182,7 +182,8 @@ std::string_view hwmonKeyPrefix(std::string_view chipName, bool isBattery) {
     return kUnknownPrefix;
 }
 
-std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root, platform::ReadFunction read) {
+std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root,
+                                                 platform::ReadFunction read) {
     std::vector<Chip> chips = readChips(root);
     auto store = std::make_unique<SysfsKeyStore>();
 
@@ -194,7 +195,8 @@ std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root, platform:
                 break;
             }
             fs::path path = chip.attributes / ("temp" + std::to_string(n) + "_input");
-            if (auto file = platform::KernelFile::open(path, platform::KernelFile::Mode::read, read)) {
+            if (auto file =
+                    platform::KernelFile::open(path, platform::KernelFile::Mode::read, read)) {
                 store->addSensor(sensorName(chip.prefix, sequence++), std::move(*file), 1000.0);
             }
         }

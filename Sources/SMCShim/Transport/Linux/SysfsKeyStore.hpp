@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "SMCShim/Transport/KeyStore.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
+#include "SMCShim/Transport/KeyStore.hpp"
 
 namespace orrelin::smc {
 
