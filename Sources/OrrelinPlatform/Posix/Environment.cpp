@@ -21,6 +21,10 @@ std::optional<std::string> environmentValue(std::string_view name) {
     if (const EnvironmentSource& source = currentSource()) {
         return source(name);
     }
+    return processEnvironmentValue(name);
+}
+
+std::optional<std::string> processEnvironmentValue(std::string_view name) {
     const std::string key(name);
     if (const char* value = std::getenv(key.c_str())) {
         return std::string(value);

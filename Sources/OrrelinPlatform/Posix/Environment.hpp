@@ -17,6 +17,10 @@ namespace orrelin::platform {
 // made or destroyed.
 [[nodiscard]] std::optional<std::string> environmentValue(std::string_view name);
 
+// The value of an environment variable in the process environment itself, whatever source a
+// ScopedEnvironment put in place (for a source that changes only some variables).
+[[nodiscard]] std::optional<std::string> processEnvironmentValue(std::string_view name);
+
 // Where environmentValue looks a name up: its value, or absent when it is not set.
 using EnvironmentSource = std::function<std::optional<std::string>(std::string_view name)>;
 

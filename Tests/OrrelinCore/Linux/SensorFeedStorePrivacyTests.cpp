@@ -16,11 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/BlockingOpen.hpp"
+#include "Support/FakeEnvironment.hpp"
 
 namespace orrelin {
 namespace {
@@ -40,35 +41,6 @@ mode_t modeOf(const fs::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
 }
-
-// Sets the base-directory variables for one test (absent = unset) and restores them.
-class Variables {
-public:
-    explicit Variables(const std::map<std::string, std::optional<std::string>>& values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            set(name, value);
-        }
-    }
-    ~Variables() {
-        for (const auto& [name, value] : saved_) {
-            set(name, value);
-        }
-    }
-    Variables(const Variables&) = delete;
-    Variables& operator=(const Variables&) = delete;
-
-private:
-    static void set(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 SensorFeed feedOf(const std::string& version) {
     return SensorFeed(Date{std::chrono::sys_days{std::chrono::year{2026} / 3 / 1}}, version,
@@ -136,9 +108,9 @@ TEST_F(SensorFeedStorePrivacyTests, UsesOnlyARuntimeDirectoryOfTheUserThatOthers
             std::cout << "[ NOTE     ] " << row.name << ": needs root to give a folder away\n";
             continue;
         }
-        const Variables variables({{"XDG_RUNTIME_DIR", runtime.string()},
-                                   {"XDG_CACHE_HOME", cache.string()},
-                                   {"HOME", std::nullopt}});
+        const testing::FakeEnvironment variables({{"XDG_RUNTIME_DIR", runtime.string()},
+                                                  {"XDG_CACHE_HOME", cache.string()},
+                                                  {"HOME", std::nullopt}});
         EXPECT_EQ(platform::detail::userRuntimeDirectory(), row.used ? runtime : cache);
         EXPECT_EQ(SensorFeedStore::url(),
                   (row.used ? runtime : cache) / "group.kelbo.orrelin" / "sensors.json");

@@ -31,8 +31,8 @@ protected:
 
     // The names in the folder, sorted.
     std::vector<std::string> names() const {
-        std::vector<std::string> list = listDirectory(directory_.path()).value_or(
-            std::vector<std::string>{"<unreadable>"});
+        std::vector<std::string> list =
+            listDirectory(directory_.path()).value_or(std::vector<std::string>{"<unreadable>"});
         std::sort(list.begin(), list.end());
         return list;
     }

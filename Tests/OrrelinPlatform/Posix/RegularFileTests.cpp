@@ -71,9 +71,8 @@ TEST_F(RegularFileTests, RefusesWhatIsNoRegularFileEachWithItsOwnReason) {
         SCOPED_TRACE(row.name);
         std::variant<std::string, FileError> result;
         // A FIFO without a writer must be refused at once, not waited for.
-        ASSERT_TRUE(testing::returnsWithoutAWriter(path("fifo"), [&] {
-            result = readRegularFile(row.path, row.cap, row.options);
-        }));
+        ASSERT_TRUE(testing::returnsWithoutAWriter(
+            path("fifo"), [&] { result = readRegularFile(row.path, row.cap, row.options); }));
         EXPECT_EQ(result, row.expected) << describe(result);
     }
 }

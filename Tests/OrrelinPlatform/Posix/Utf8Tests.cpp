@@ -38,7 +38,10 @@ TEST(Utf8Tests, TellsWellFormedSequencesFromTheirMaximalIllFormedParts) {
         {"lead FF", "\xFF", {1, false, 0}},
         {"two-byte lead at the end", "\xC2", {1, false, 0}},
         {"three bytes cut after two", "\xE1\x80", {2, false, 0}},
-        {"three bytes broken by ASCII", "\xE1\x80" "a", {2, false, 0}},
+        {"three bytes broken by ASCII",
+         "\xE1\x80"
+         "a",
+         {2, false, 0}},
         {"four bytes cut after three", "\xF1\x80\x80", {3, false, 0}},
         {"four bytes broken at the last", "\xF1\x80\x80\xC0", {3, false, 0}},
     };
