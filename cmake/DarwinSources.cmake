@@ -22,7 +22,8 @@ function(orrelin_darwin_sources root)
     else()
         set(depends CONFIGURE_DEPENDS)
     endif()
-    list(TRANSFORM ORRELIN_PLATFORM_POSIX_SOURCES PREPEND ${root}/ OUTPUT_VARIABLE platform)
+    set(platform ${ORRELIN_PLATFORM_POSIX_SOURCES} ${ORRELIN_PLATFORM_DARWIN_SOURCES})
+    list(TRANSFORM platform PREPEND ${root}/)
     file(GLOB smcshim ${depends}
         ${root}/Sources/SMCShim/*.c
         ${root}/Sources/SMCShim/Transport/*.cpp

@@ -1,34 +1,18 @@
-// opendir and readdir: no exception, and no stat of each entry that a folder listing by
-// std::filesystem would not need either.
+// The standard library's folder iteration in its non-throwing form.
 #include "OrrelinPlatform/Posix/Directory.hpp"
 
-#include <dirent.h>
-
-#include <cerrno>
-#include <string_view>
+#include <system_error>
 
 namespace orrelin::platform {
 
 std::optional<std::vector<std::string>> listDirectory(const std::filesystem::path& directory) {
-    DIR* stream = ::opendir(directory.c_str());
-    if (stream == nullptr) {
-        return std::nullopt;
-    }
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(stream);
-        if (entry == nullptr) {
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        names.push_back(entry->path().filename().string());
     }
-    const int error = errno;
-    ::closedir(stream);
-    if (error != 0) {
+    if (error) {
         return std::nullopt;
     }
     return names;

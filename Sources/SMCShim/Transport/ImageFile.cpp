@@ -2,6 +2,8 @@
 // non-throwing mode; every member is type-checked before it is read, so no exception can leave.
 #include "SMCShim/Transport/ImageFile.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "OrrelinPlatform/Posix/FileTimes.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 
@@ -163,23 +166,13 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
-// The modification time in nanoseconds; the two systems name the field differently.
-std::int64_t modificationNanoseconds(const struct stat& status) {
-#ifdef __APPLE__
-    const struct timespec& time = status.st_mtimespec;
-#else
-    const struct timespec& time = status.st_mtim;
-#endif
-    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
-}
-
 std::optional<FileVersion> versionOf(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return FileVersion{status.st_dev, status.st_ino, status.st_size,
-                       modificationNanoseconds(status)};
+                       platform::modificationNanoseconds(status)};
 }
 
 // The simulated SMC behind an image file, which plays the driver: when the file changes, the

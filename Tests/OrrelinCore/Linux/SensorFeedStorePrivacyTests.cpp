@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
+#include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
@@ -111,7 +111,7 @@ TEST_F(SensorFeedStorePrivacyTests, UsesOnlyARuntimeDirectoryOfTheUserThatOthers
         const testing::FakeEnvironment variables({{"XDG_RUNTIME_DIR", runtime.string()},
                                                   {"XDG_CACHE_HOME", cache.string()},
                                                   {"HOME", std::nullopt}});
-        EXPECT_EQ(platform::detail::userRuntimeDirectory(), row.used ? runtime : cache);
+        EXPECT_EQ(platform::userRuntimeDirectory(), row.used ? runtime : cache);
         EXPECT_EQ(SensorFeedStore::url(),
                   (row.used ? runtime : cache) / "group.kelbo.orrelin" / "sensors.json");
         refused += row.used ? 0 : 1;
@@ -130,7 +130,7 @@ TEST_F(SensorFeedStorePrivacyTests, CreatesPrivateFoldersAndFilesWhateverTheUmas
         const mode_t saved = ::umask(mask);
         SensorFeedStore::write(feedOf("1.0"), feed);
         std::error_code error;
-        platform::detail::createPrivateDirectories(runtime / "other" / "folder", error);
+        platform::createPrivateDirectories(runtime / "other" / "folder", error);
         ::umask(saved);
         EXPECT_FALSE(error) << error.message();
         for (const fs::path& folder : {runtime, runtime / "deeper", feed.parent_path(),

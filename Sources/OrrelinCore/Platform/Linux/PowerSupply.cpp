@@ -65,6 +65,24 @@ std::string_view readText(const std::optional<platform::KernelFile>& file, std::
     return attributeText(std::string_view(buffer.data(), *count));
 }
 
+// The integer attributes of a battery or UPS: the file under the supply's directory and the
+// reading it fills, in one place for opening the files and reading them.
+struct IntegerReading {
+    const char* file;
+    std::optional<std::int64_t> SupplyReadings::*reading;
+};
+constexpr std::array integerReadings{
+    IntegerReading{"capacity", &SupplyReadings::capacity},
+    IntegerReading{"energy_now", &SupplyReadings::energyNow},
+    IntegerReading{"energy_full", &SupplyReadings::energyFull},
+    IntegerReading{"charge_now", &SupplyReadings::chargeNow},
+    IntegerReading{"charge_full", &SupplyReadings::chargeFull},
+    IntegerReading{"power_now", &SupplyReadings::powerNow},
+    IntegerReading{"current_now", &SupplyReadings::currentNow},
+    IntegerReading{"time_to_empty_now", &SupplyReadings::timeToEmptyNow},
+    IntegerReading{"time_to_full_now", &SupplyReadings::timeToFullNow},
+};
+
 // Calls visit(name) for each entry of the open directory, from the start; false when it cannot
 // be read. The directory is listed with getdents64 into a buffer on the stack, so a listing
 // allocates nothing.
@@ -225,6 +243,7 @@ bool LinuxPowerSources::listingUnchanged(bool& readable) {
 }
 
 bool LinuxPowerSources::discover() {
+    static_assert(integerReadings.size() == integerReadingCount);
     std::vector<std::string> names;
     if (!forEachEntry(directory_, [&](std::string_view name) { names.emplace_back(name); })) {
         return false;
@@ -251,15 +270,9 @@ bool LinuxPowerSources::discover() {
             supply.present = open("present");
             supply.status = open("status");
             supply.health = open("health");
-            supply.capacity = open("capacity");
-            supply.energyNow = open("energy_now");
-            supply.energyFull = open("energy_full");
-            supply.chargeNow = open("charge_now");
-            supply.chargeFull = open("charge_full");
-            supply.powerNow = open("power_now");
-            supply.currentNow = open("current_now");
-            supply.timeToEmptyNow = open("time_to_empty_now");
-            supply.timeToFullNow = open("time_to_full_now");
+            for (std::size_t i = 0; i < integerReadings.size(); ++i) {
+                supply.integers[i] = open(integerReadings[i].file);
+            }
             ++described;
         }
         supplies.push_back(std::move(supply));
@@ -302,15 +315,9 @@ LinuxPowerSources::copyPowerSources() {
         SupplyReadings readings;
         readings.status = readText(supply.status, status);
         readings.health = readText(supply.health, health);
-        readings.capacity = readInteger(supply.capacity);
-        readings.energyNow = readInteger(supply.energyNow);
-        readings.energyFull = readInteger(supply.energyFull);
-        readings.chargeNow = readInteger(supply.chargeNow);
-        readings.chargeFull = readInteger(supply.chargeFull);
-        readings.powerNow = readInteger(supply.powerNow);
-        readings.currentNow = readInteger(supply.currentNow);
-        readings.timeToEmptyNow = readInteger(supply.timeToEmptyNow);
-        readings.timeToFullNow = readInteger(supply.timeToFullNow);
+        for (std::size_t i = 0; i < integerReadings.size(); ++i) {
+            readings.*integerReadings[i].reading = readInteger(supply.integers[i]);
+        }
         describeSupply(supply.name, supply.kind, readings, onMains, *descriptions_[count]);
         ++count;
     }

@@ -6,6 +6,7 @@
 // give it any values; the translator keeps the directory and the attribute files open.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -81,6 +82,9 @@ public:
     copyPowerSources() override;
 
 private:
+    // How many of SupplyReadings' members are integers read from a file of their own.
+    static constexpr std::size_t integerReadingCount = 9;
+
     struct Supply {
         std::string name;
         SupplyKind kind = SupplyKind::other;
@@ -88,15 +92,8 @@ private:
         std::optional<platform::KernelFile> online;
         std::optional<platform::KernelFile> status;
         std::optional<platform::KernelFile> health;
-        std::optional<platform::KernelFile> capacity;
-        std::optional<platform::KernelFile> energyNow;
-        std::optional<platform::KernelFile> energyFull;
-        std::optional<platform::KernelFile> chargeNow;
-        std::optional<platform::KernelFile> chargeFull;
-        std::optional<platform::KernelFile> powerNow;
-        std::optional<platform::KernelFile> currentNow;
-        std::optional<platform::KernelFile> timeToEmptyNow;
-        std::optional<platform::KernelFile> timeToFullNow;
+        // The files of the integer readings, in the order of the table in PowerSupply.cpp.
+        std::array<std::optional<platform::KernelFile>, integerReadingCount> integers;
     };
 
     // True when the directory lists exactly the supplies already known; false when it changed

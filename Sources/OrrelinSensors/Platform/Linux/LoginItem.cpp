@@ -9,13 +9,13 @@
 #include <system_error>
 #include <variant>
 
-#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
 #include "OrrelinPlatform/Posix/AtomicReplace.hpp"
 #include "OrrelinPlatform/Posix/Environment.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
+#include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 #include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,9 +161,9 @@ LoginItemService::LoginItemService(std::string identifier, fs::path executable,
       autostartDirectory_(std::move(autostartDirectory)) {}
 
 LoginItemService LoginItemService::mainAppService(std::string identifier) {
-    return LoginItemService(
-        std::move(identifier), executablePath(),
-        autostartDirectory(environmentValue("XDG_CONFIG_HOME"), environmentValue("HOME")));
+    return LoginItemService(std::move(identifier), executablePath(),
+                            autostartDirectory(platform::environmentValue("XDG_CONFIG_HOME"),
+                                               platform::environmentValue("HOME")));
 }
 
 std::optional<fs::path> LoginItemService::entryPath() const {
@@ -197,7 +197,7 @@ std::optional<LoginItemError> LoginItemService::registerItem() const {
         return LoginItemError{"The application's executable could not be found"};
     }
     std::error_code error;
-    platform::detail::createPrivateDirectories(*autostartDirectory_, error);
+    platform::createPrivateDirectories(*autostartDirectory_, error);
     if (error) {
         return LoginItemError{describe("Could not create the autostart directory",
                                        *autostartDirectory_, error.value())};
@@ -222,4 +222,4 @@ std::optional<LoginItemError> LoginItemService::unregisterItem() const {
     return std::nullopt;
 }
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

@@ -16,7 +16,7 @@
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/FakeEnvironment.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 namespace fs = std::filesystem;
@@ -224,4 +224,4 @@ TEST(RunningApplicationsTests, ALockFileThatCannotBeHeldIsUnavailable) {
 }
 
 }  // namespace
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors
