@@ -45,7 +45,7 @@ TEST(AppGroupContainerTests, ContainerFollowsTheBaseDirectoryFallbacks) {
         {unset, unset, unset, std::nullopt},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << (row.runtime ? row.runtime : "-") << " | " << (row.cache ? row.cache : "-")
                      << " | " << (row.home ? row.home : "-"));
         const BaseDirectories environment(row.runtime, row.cache, row.home);
