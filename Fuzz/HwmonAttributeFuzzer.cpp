@@ -15,7 +15,7 @@
 #include "AttributeReads.hpp"
 #include "Check.hpp"
 #include "SMCShim/Transport/Linux/HwmonKeyStore.hpp"
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ orrelin::smc::SysfsKeyStore& laptop() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    if (const auto value = orrelin::smc::parseSysfsInteger(text)) {
+    if (const auto value = orrelin::platform::parseSysfsInteger(text)) {
         std::string_view number = text;
         if (number.ends_with('\n')) {
             number.remove_suffix(1);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ORRELIN_FUZZ_CHECK(*value >= std::numeric_limits<std::int32_t>::min() &&
                            *value <= std::numeric_limits<std::int32_t>::max());
     }
-    if (const auto number = orrelin::smc::attributeNumber(text, "temp", "_input")) {
+    if (const auto number = orrelin::platform::attributeNumber(text, "temp", "_input")) {
         ORRELIN_FUZZ_CHECK(text.starts_with("temp") && text.ends_with("_input"));
         ORRELIN_FUZZ_CHECK(isDecimal(text.substr(4, text.size() - 10)));
     }

@@ -16,7 +16,7 @@
 
 #include "Check.hpp"
 #include "OrrelinCore/Platform/Linux/PowerSupply.hpp"
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::optional<std::int64_t> integer(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) {
         return std::nullopt;  // the file is missing
     }
-    return orrelin::smc::parseSysfsInteger(file(input));
+    return orrelin::platform::parseSysfsInteger(file(input));
 }
 
 template <class T>

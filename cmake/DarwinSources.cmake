@@ -7,15 +7,16 @@
 # applesmc, hwmon and sysfs transports, the helper's compiled-in bundle settings).
 
 set(ORRELIN_LINUX_ONLY_SOURCES "/Linux/")
-
+include(${CMAKE_CURRENT_LIST_DIR}/PlatformSources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/MonitorSources.cmake)
 
-# Sets, in the caller's scope, ORRELIN_DARWIN_SMCSHIM_SOURCES, ORRELIN_DARWIN_CORE_SOURCES,
+# Sets, in the caller's scope, ORRELIN_DARWIN_PLATFORM_SOURCES, ORRELIN_DARWIN_SMCSHIM_SOURCES,
+# ORRELIN_DARWIN_CORE_SOURCES,
 # ORRELIN_DARWIN_SENSORS_SOURCES (the helper's service, without main.cpp),
 # ORRELIN_DARWIN_SENSORS_MAIN, ORRELIN_DARWIN_MONITOR_SOURCES (the orrelin monitor as
 # cmake/MonitorSources.cmake lists it for Darwin, its main.cpp included),
-# ORRELIN_DARWIN_BENCHMARK_SOURCES (the benchmarks outside Benchmarks/Linux/) and ORRELIN_DARWIN_TEST_SOURCES (what Tests/CMakeLists.txt compiles
-# on Apple systems: the test files outside Linux/ folders, the shared support and the allocation
+# ORRELIN_DARWIN_BENCHMARK_SOURCES (the benchmarks outside Benchmarks/Linux/) and
+# ORRELIN_DARWIN_TEST_SOURCES (what Tests/CMakeLists.txt compiles on Apple systems: the test files outside Linux/ folders, the shared support and the allocation
 # counter; not Tests/DarwinSimulation, which only Linux builds), all absolute paths under `root`.
 function(orrelin_darwin_sources root)
     if(CMAKE_SCRIPT_MODE_FILE)
@@ -23,6 +24,8 @@ function(orrelin_darwin_sources root)
     else()
         set(depends CONFIGURE_DEPENDS)
     endif()
+    set(platform ${ORRELIN_PLATFORM_POSIX_SOURCES} ${ORRELIN_PLATFORM_DARWIN_SOURCES})
+    list(TRANSFORM platform PREPEND ${root}/)
     file(GLOB smcshim ${depends}
         ${root}/Sources/SMCShim/*.c
         ${root}/Sources/SMCShim/Transport/*.cpp
@@ -43,6 +46,7 @@ function(orrelin_darwin_sources root)
     file(GLOB benchmarks ${depends} ${root}/Benchmarks/*.cpp)
     # The same patterns as Tests/CMakeLists.txt's, so that the check covers what a Mac compiles.
     file(GLOB_RECURSE tests ${depends}
+        ${root}/Tests/OrrelinPlatform/*Tests.cpp
         ${root}/Tests/SMCShim/*Tests.cpp
         ${root}/Tests/OrrelinCore/*Tests.cpp
         ${root}/Tests/OrrelinSensors/*Tests.cpp
@@ -57,6 +61,7 @@ function(orrelin_darwin_sources root)
         list(FILTER benchmarks EXCLUDE REGEX "${pattern}")
         list(FILTER tests EXCLUDE REGEX "${pattern}")
     endforeach()
+    set(ORRELIN_DARWIN_PLATFORM_SOURCES ${platform} PARENT_SCOPE)
     set(ORRELIN_DARWIN_SMCSHIM_SOURCES ${smcshim} PARENT_SCOPE)
     set(ORRELIN_DARWIN_CORE_SOURCES ${core} PARENT_SCOPE)
     set(ORRELIN_DARWIN_SENSORS_SOURCES ${sensors} PARENT_SCOPE)
@@ -72,7 +77,7 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
         message(FATAL_ERROR "usage: cmake -DORRELIN_ROOT=<tree> -DORRELIN_SOURCE_LIST=<file> -P ${CMAKE_CURRENT_LIST_FILE}")
     endif()
     orrelin_darwin_sources("${ORRELIN_ROOT}")
-    set(all ${ORRELIN_DARWIN_SMCSHIM_SOURCES} ${ORRELIN_DARWIN_CORE_SOURCES}
+    set(all ${ORRELIN_DARWIN_PLATFORM_SOURCES} ${ORRELIN_DARWIN_SMCSHIM_SOURCES} ${ORRELIN_DARWIN_CORE_SOURCES}
         ${ORRELIN_DARWIN_SENSORS_SOURCES} ${ORRELIN_DARWIN_SENSORS_MAIN}
         ${ORRELIN_DARWIN_MONITOR_SOURCES} ${ORRELIN_DARWIN_BENCHMARK_SOURCES}
         ${ORRELIN_DARWIN_TEST_SOURCES})

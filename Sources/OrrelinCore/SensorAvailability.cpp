@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 
 namespace orrelin {
 

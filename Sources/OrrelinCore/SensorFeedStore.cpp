@@ -1,147 +1,54 @@
 #include "OrrelinCore/SensorFeedStore.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
+#include <variant>
 
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
+#include "OrrelinPlatform/Posix/AtomicReplace.hpp"
+#include "OrrelinPlatform/Posix/RegularFile.hpp"
 
 namespace orrelin::SensorFeedStore {
 namespace {
 
-[[noreturn]] void fail(const char* step, int error) {
-    throw std::runtime_error(std::string(step) + ": " + std::strerror(error));
-}
-
-// The temporary files of writes to `target` are named ".<file name>.XXXXXX", six characters that
-// mkostemp chooses from letters and digits.
-constexpr std::size_t temporarySuffixLength = 6;
-
-std::string temporaryPrefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".";
-}
-
-bool isTemporaryName(std::string_view name, std::string_view prefix) {
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + temporarySuffixLength) {
-        return false;
-    }
-    for (char c : name.substr(prefix.size())) {
-        const bool alphanumeric =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alphanumeric) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The temporary file of one write. Until the rename hands it over, destroying this removes the
-// file again, so a failure at any step leaves nothing behind.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& target) {
-        // A hidden name next to the target: the rename stays within one file system, and the
-        // reader, which opens the target by name, never sees the file.
-        const std::filesystem::path pattern =
-            target.parent_path() /
-            (temporaryPrefix(target) + std::string(temporarySuffixLength, 'X'));
-        name_ = pattern.string();
-        // mkostemp creates the file with O_CREAT | O_EXCL under a fresh name, so it never opens
-        // an existing file or follows a symbolic link planted there.
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            fail("cannot create a temporary file", errno);
-        }
-    }
-
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    ~TemporaryFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!name_.empty()) {
-            ::unlink(name_.c_str());
-        }
-    }
-
-    void write(std::string_view bytes) {
-        // Whatever the umask made of mkostemp's mode, the file gets exactly its own.
-        if (::fchmod(fd_, platform::containerFileMode()) != 0) {
-            fail("cannot set the file's mode", errno);
-        }
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail("cannot write the file", errno);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        const int fd = std::exchange(fd_, -1);
-        // On Linux the descriptor is released even when close reports EINTR; any other error
-        // (a delayed write error on a network file system) means the content may be lost.
-        if (::close(fd) != 0 && errno != EINTR) {
-            fail("cannot write the file", errno);
-        }
-    }
-
-    void replace(const std::filesystem::path& target) {
-        if (::rename(name_.c_str(), target.c_str()) != 0) {
-            fail("cannot replace the file", errno);
-        }
-        name_.clear();  // it is the target now
-    }
-
-private:
-    std::string name_;
-    int fd_ = -1;
-};
-
 // Reads the whole file, or absent on any failure or when it exceeds maximumFileSize.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    // O_NONBLOCK: opening a FIFO planted under the name must not wait for a writer. It has no
-    // effect on a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::optional<std::string> bytes;
-    struct stat status {};
+    auto opened = platform::openRegularFile(path);
+    const auto* file = std::get_if<platform::OpenRegularFile>(&opened);
     // Only a file of the reading user is this user's feed: in a folder that others can reach,
     // someone else's file could claim any version and date.
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        platform::fileIsReadersOwn(status.st_uid)) {
-        bytes.emplace();
-        char chunk[4096];
-        while (true) {
-            const ssize_t count = ::read(fd, chunk, sizeof chunk);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0 || bytes->size() + static_cast<std::size_t>(count) > maximumFileSize) {
-                bytes.reset();
-                break;
-            }
-            if (count == 0) {
-                break;
-            }
-            bytes->append(chunk, static_cast<std::size_t>(count));
-        }
+    if (file == nullptr || !platform::fileIsReadersOwn(file->status.st_uid)) {
+        return std::nullopt;
     }
-    ::close(fd);
-    return bytes;
+    auto bytes = platform::readWhole(*file, maximumFileSize);
+    if (auto* text = std::get_if<std::string>(&bytes)) {
+        return std::move(*text);
+    }
+    return std::nullopt;
+}
+
+// The description the helper prints for a write that failed at `step`.
+std::string describe(const platform::ReplaceError& failure) {
+    using Step = platform::ReplaceError::Step;
+    std::string_view step;
+    switch (failure.step) {
+        case Step::createTemporary:
+            step = "cannot create a temporary file";
+            break;
+        case Step::setMode:
+            step = "cannot set the file's mode";
+            break;
+        case Step::write:
+            step = "cannot write the file";
+            break;
+        case Step::refusedTarget:
+            return failure.refusal;  // never asked for
+        case Step::rename:
+            step = "cannot replace the file";
+            break;
+    }
+    return std::string(step) + ": " + std::strerror(failure.error);
 }
 
 }  // namespace
@@ -178,33 +85,16 @@ void write(const SensorFeed& feed, const std::filesystem::path& path) {
         }
     }
     const std::string document = encodeSensorFeed(feed);
-    TemporaryFile temporary(path);
-    temporary.write(document);
-    temporary.replace(path);
+    // A hidden temporary file next to the feed, renamed over it: the reader, which opens the
+    // feed by name, never sees a part of it.
+    if (const auto failure = platform::replaceFileAtomically(
+            path, document, platform::ReplaceOptions{.mode = platform::containerFileMode()})) {
+        throw std::runtime_error(describe(*failure));
+    }
 }
 
 std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& path) noexcept {
-    try {
-        const std::string prefix = temporaryPrefix(path);
-        const std::filesystem::path directory =
-            path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        std::size_t removed = 0;
-        std::error_code error;
-        for (std::filesystem::directory_iterator entry(directory, error), end;
-             !error && entry != end; entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            // Only regular files by this exact name pattern: nothing else in the container is
-            // ever touched, whatever its name.
-            std::error_code statusError;
-            if (isTemporaryName(name, prefix) && entry->is_regular_file(statusError) &&
-                ::unlink(entry->path().c_str()) == 0) {
-                ++removed;
-            }
-        }
-        return removed;
-    } catch (...) {
-        return 0;  // allocation; the next start tries again
-    }
+    return platform::removeLeftoverTemporaryFiles(path);
 }
 
 std::optional<SensorFeed> read(const std::filesystem::path& path) noexcept {

@@ -7,66 +7,10 @@
 
 #include "OrrelinCore/Platform/KernelValues.hpp"
 #include "OrrelinCore/Platform/ProcessInfo.hpp"
+#include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace orrelin {
 namespace {
-
-constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-// The bytes as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD (the practice
-// the Unicode standard recommends, and what the platform's decoders do).
-std::string decodeUTF8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80;  // the range the second byte must fall in
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) {
-                low = 0xA0;  // no overlong forms
-            } else if (lead == 0xED) {
-                high = 0x9F;  // no surrogates
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) {
-                low = 0x90;
-            } else if (lead == 0xF4) {
-                high = 0x8F;  // nothing above U+10FFFF
-            }
-        }
-        if (length == 0) {
-            text += replacementCharacter;
-            ++i;
-            continue;
-        }
-        std::size_t valid = 1;
-        while (valid < length && i + valid < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[i + valid]);
-            const bool fits =
-                valid == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
-            if (!fits) {
-                break;
-            }
-            ++valid;
-        }
-        if (valid == length) {
-            text.append(bytes.substr(i, length));
-        } else {
-            text += replacementCharacter;
-        }
-        i += valid;
-    }
-    return text;
-}
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -93,7 +37,7 @@ std::optional<std::string> sysctlString(platform::KernelValues& kernel, std::str
     }
     std::string_view bytes(buffer.data(), buffer.size());
     bytes = bytes.substr(0, bytes.find('\0'));
-    return std::string(trimSpacesAndTabs(decodeUTF8(bytes)));
+    return std::string(trimSpacesAndTabs(platform::replacingIllFormedUtf8(bytes)));
 }
 
 }  // namespace detail

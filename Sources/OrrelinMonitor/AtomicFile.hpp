@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "OrrelinPlatform/Posix/AtomicReplace.hpp"
+
 namespace orrelin::monitor {
 
-// Why `path` must not be replaced: absent when nothing is there, or a regular file, or a
-// symbolic link (the rename replaces the link itself; what it points to is never written).
-// Anything else (a directory, a device such as /dev/null, a FIFO, a socket) would be replaced by
-// a regular file, or the rename would fail on every frame: then "<path> is a FIFO, not a regular
-// file". A path whose folder cannot be looked into is not judged here (absent): the write says
-// why it fails. One lstat.
-[[nodiscard]] std::optional<std::string> whyNotReplaceable(const std::filesystem::path& path);
+// Why `path` must not be replaced (a directory, a device, a FIFO, a socket), or absent; see
+// platform::whyNotReplaceable.
+using platform::whyNotReplaceable;
 
 // Writes `contents` to a new temporary file in the directory of `path` and renames it over
 // `path`. The temporary file's name is "." + the file's name + "." + six letters or digits, so it
@@ -30,10 +28,8 @@ namespace orrelin::monitor {
                                                      std::string_view contents);
 
 // Removes the temporary files that replaceFile left next to `path` when its process was killed
-// between creating and renaming one: regular files of this user named as above, and nothing
-// else. A writer of the same target running at the same time would lose its file in flight (its
-// next frame writes again), so call it once, before the first write. Returns how many were
-// removed; errors are ignored.
-std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& path) noexcept;
+// between creating and renaming one (regular files of this user named as above, nothing else);
+// call it once, before the first write. See platform::removeLeftoverTemporaryFiles.
+using platform::removeLeftoverTemporaryFiles;
 
 }  // namespace orrelin::monitor

@@ -1,10 +1,6 @@
 // The built-in alert rules and the strict reading of a thresholds file.
 #include "OrrelinMonitor/MonitorThresholds.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -12,6 +8,8 @@
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "OrrelinPlatform/Posix/RegularFile.hpp"
 
 namespace orrelin::monitor {
 namespace {
@@ -182,52 +180,27 @@ std::variant<Thresholds, ThresholdsError> parseThresholds(std::string_view docum
 }
 
 std::variant<Thresholds, ThresholdsError> loadThresholds(const std::filesystem::path& path) {
-    // Non-blocking, so that a FIFO without a writer is refused below instead of waited for.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-        return ThresholdsError{readFailure(path, std::strerror(errno))};
-    }
-    struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return ThresholdsError{readFailure(path, std::strerror(errno))};
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return ThresholdsError{readFailure(path, std::strerror(EISDIR))};
-    }
-    const std::string tooLarge = "thresholds file " + quotedText(path.string()) +
-                                 " is larger than 1 MiB; a rules file is a few hundred bytes";
-    if (!S_ISREG(status.st_mode)) {
+    using Kind = platform::FileError::Kind;
+    auto read = platform::readRegularFile(path, maximumThresholdsFileSize);
+    if (const auto* error = std::get_if<platform::FileError>(&read)) {
+        switch (error->kind) {
+            case Kind::systemError:
+                return ThresholdsError{readFailure(path, std::strerror(error->error))};
+            case Kind::directory:
+                return ThresholdsError{readFailure(path, std::strerror(EISDIR))};
+            case Kind::tooLarge:
+                return ThresholdsError{
+                    "thresholds file " + quotedText(path.string()) +
+                    " is larger than 1 MiB; a rules file is a few hundred bytes"};
+            case Kind::fifo:
+            case Kind::device:
+            case Kind::symbolicLink:
+                break;
+        }
         return ThresholdsError{"thresholds file " + quotedText(path.string()) +
                                " is not a regular file"};
     }
-    if (status.st_size > static_cast<off_t>(maximumThresholdsFileSize)) {
-        return ThresholdsError{tooLarge};
-    }
-    // Files under /proc report no size: read to the end, but never past the limit.
-    std::string document(maximumThresholdsFileSize + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < document.size()) {
-        const ssize_t got = ::read(descriptor, document.data() + filled, document.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return ThresholdsError{readFailure(path, std::strerror(errno))};
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > maximumThresholdsFileSize) {
-        return ThresholdsError{tooLarge};
-    }
-    document.resize(filled);
-    return parseThresholds(document, path.string());
+    return parseThresholds(std::get<std::string>(read), path.string());
 }
 
 }  // namespace orrelin::monitor

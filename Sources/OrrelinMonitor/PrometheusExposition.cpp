@@ -12,45 +12,18 @@
 #include <vector>
 
 #include "OrrelinMonitor/SnapshotFigures.hpp"
+#include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace orrelin::monitor {
 namespace {
 
 using Labels = std::vector<std::pair<std::string_view, std::string>>;
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0 when it starts with a byte
-// that begins none (overlong forms, surrogates and code points above U+10FFFF included).
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it starts with
+// a byte that begins none (overlong forms, surrogates and code points above U+10FFFF included).
 std::size_t validSequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t at = 2; at < length; ++at) {
-        if (byte(at) < 0x80 || byte(at) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
+    const platform::Utf8Sequence sequence = platform::firstUtf8Sequence(text);
+    return sequence.wellFormed ? sequence.length : 0;
 }
 
 class Exposition {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "OrrelinPlatform/Posix/Utf8.hpp"
+
 namespace orrelin::monitor {
 namespace {
 
@@ -26,45 +28,14 @@ std::size_t controlSequenceLength(std::string_view text, std::size_t at) {
     return end < text.size() ? end - at + 1 : text.size() - at;
 }
 
-// The code point of the valid, shortest-form UTF-8 sequence at `at` and its length; absent when
-// no valid sequence starts there.
+// The code point of the well-formed UTF-8 sequence at `at` and its length; absent when no
+// well-formed sequence starts there.
 std::optional<std::pair<char32_t, std::size_t>> decode(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t point = 0;
-    char32_t lowest = 0;
-    if (lead < 0x80) {
-        return std::pair{static_cast<char32_t>(lead), std::size_t{1}};
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        point = lead & 0x1F;
-        lowest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        point = lead & 0x0F;
-        lowest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        point = lead & 0x07;
-        lowest = 0x10000;
-    } else {
+    const platform::Utf8Sequence sequence = platform::firstUtf8Sequence(text.substr(at));
+    if (!sequence.wellFormed) {
         return std::nullopt;
     }
-    if (at + length > text.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t index = 1; index < length; ++index) {
-        if ((byte(at + index) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        point = (point << 6) | (byte(at + index) & 0x3F);
-    }
-    if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return std::pair{point, length};
+    return std::pair{sequence.codePoint, sequence.length};
 }
 
 void appendUTF8(std::string& out, char32_t point) {

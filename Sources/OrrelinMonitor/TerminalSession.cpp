@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
 
 namespace orrelin::monitor {

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "OrrelinCore/Date.hpp"
-#include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinCore/SensorFeed.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinSensors/Platform/LoginItem.hpp"
 
 namespace orrelin {
 
@@ -27,9 +27,9 @@ void writeStandardError(std::string_view text) {
     }
 }
 
-SensorsHelper::SensorsHelper() : SensorsHelper(platform::Application::shared(), mainBundle()) {}
+SensorsHelper::SensorsHelper() : SensorsHelper(sensors::Application::shared(), mainBundle()) {}
 
-SensorsHelper::SensorsHelper(platform::Application& application, Bundle bundle)
+SensorsHelper::SensorsHelper(sensors::Application& application, Bundle bundle)
     : application_(&application),
       bundle_(std::move(bundle)),
       url_(SensorFeedStore::url()),
@@ -83,9 +83,8 @@ void SensorsHelper::registerLoginItemIfNeeded() {
     if (bundle_.path.extension() != ".app") {
         return;
     }
-    const auto service =
-        platform::LoginItemService::mainAppService(bundle_.identifier.value_or(""));
-    if (service.status() == platform::LoginItemStatus::enabled) {
+    const auto service = sensors::LoginItemService::mainAppService(bundle_.identifier.value_or(""));
+    if (service.status() == sensors::LoginItemStatus::enabled) {
         return;
     }
     // A failure is not worth a message: the next start tries again.

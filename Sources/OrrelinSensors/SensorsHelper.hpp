@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "OrrelinSensors/Platform/Application.hpp"
 #include "OrrelinCore/Samplers/FanSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinSensors/Bundle.hpp"
+#include "OrrelinSensors/Platform/Application.hpp"
 
 namespace orrelin {
 
@@ -37,7 +37,7 @@ public:
     // one on a clock they move), for the given bundle (mainBundle() for the running helper),
     // which decides the version and whether the helper registers itself at login. The
     // application must outlive the service.
-    SensorsHelper(platform::Application& application, Bundle bundle);
+    SensorsHelper(sensors::Application& application, Bundle bundle);
     SensorsHelper(const SensorsHelper&) = delete;
     SensorsHelper& operator=(const SensorsHelper&) = delete;
 
@@ -61,14 +61,14 @@ public:
     TemperatureSampler temperature;
     FanSampler fan;
     // The repeating publish; absent until start() schedules it.
-    std::shared_ptr<platform::Timer> timer;
+    std::shared_ptr<sensors::Timer> timer;
 
 private:
     // Registers the login item when the helper runs from an application bundle (a directory
     // ending in ".app") and the item is not enabled. Silent whatever happens.
     void registerLoginItemIfNeeded();
 
-    platform::Application* application_;
+    sensors::Application* application_;
     Bundle bundle_;
     std::optional<std::filesystem::path> url_;
     std::string version_;

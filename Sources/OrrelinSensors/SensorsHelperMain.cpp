@@ -1,6 +1,5 @@
 #include "OrrelinSensors/SensorsHelperMain.hpp"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "OrrelinSensors/Bundle.hpp"
+#include "OrrelinSensors/InstanceKeeper.hpp"
 #include "OrrelinSensors/Platform/Application.hpp"
 #include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinSensors/Platform/RunningApplications.hpp"
@@ -29,7 +29,7 @@ std::shared_ptr<SensorsHelper> helper;
 
 [[noreturn]] void changeLoginItem(bool enable) {
     const Bundle bundle = mainBundle();
-    const auto service = platform::LoginItemService::mainAppService(bundle.identifier.value_or(""));
+    const auto service = sensors::LoginItemService::mainAppService(bundle.identifier.value_or(""));
     if (const auto failure = enable ? service.registerItem() : service.unregisterItem()) {
         writeStandardError(failure->description + "\n");
         std::exit(1);
@@ -43,15 +43,15 @@ std::shared_ptr<SensorsHelper> helper;
 // empty identifier when the build sets none). Absent when the user has no runtime directory;
 // such a helper has no container either, and start() says so.
 std::optional<std::filesystem::path> instanceLock() {
-    return platform::instanceLockFile(mainBundle().identifier.value_or(""));
+    return sensors::instanceLockFile(mainBundle().identifier.value_or(""));
 }
 
 [[noreturn]] void quitRunningInstances() {
     // The running helper is found by the lock it holds, not by its file: a copy started from
     // elsewhere and a helper whose executable an upgrade replaced are asked too.
     if (const auto lock = instanceLock()) {
-        for (const auto& instance : platform::runningInstances(*lock)) {
-            platform::terminate(instance);
+        for (const auto& instance : sensors::runningInstances(*lock)) {
+            sensors::terminate(instance);
         }
     }
     std::exit(0);
@@ -63,25 +63,14 @@ std::optional<std::filesystem::path> instanceLock() {
 // and does not run.
 void claimInstanceOrLeave(const std::filesystem::path& lock) {
     std::string why;
-    switch (platform::claimInstance(lock, &why)) {
-        case platform::InstanceClaim::claimed:
+    switch (sensors::claimInstance(lock, &why)) {
+        case sensors::InstanceClaim::claimed:
             return;
-        case platform::InstanceClaim::heldByOther:
+        case sensors::InstanceClaim::heldByOther:
             std::exit(0);
-        case platform::InstanceClaim::unavailable:
+        case sensors::InstanceClaim::unavailable:
             writeStandardError("Cannot use the instance lock " + lock.string() + ": " + why + "\n");
             std::exit(1);
-    }
-}
-
-// Once per tick: a lock file removed (or replaced) while the helper runs would let a second
-// helper start beside it, so the helper takes the file now under the name. Should another
-// helper hold that one already, this one ends. A lock that cannot be had now is tried again on
-// the next tick; the claim on the old file holds meanwhile.
-[[maybe_unused]] void keepInstance(const std::filesystem::path& lock) {
-    std::string ignored;
-    if (platform::claimInstance(lock, &ignored) == platform::InstanceClaim::heldByOther) {
-        std::exit(0);
     }
 }
 
@@ -107,7 +96,7 @@ void main(std::span<const std::string> arguments) {
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     // Before anything else: from here on SIGTERM and SIGINT cannot kill this process.
-    platform::Application& application = platform::Application::shared();
+    sensors::Application& application = sensors::Application::shared();
     const Command command = decideCommand(arguments);
     switch (command.kind) {
         case CommandKind::changeLoginItem:
@@ -128,17 +117,9 @@ void main(std::span<const std::string> arguments) {
     application.prohibitActivation();
     helper = std::make_shared<SensorsHelper>();
     helper->start();
-#ifndef __APPLE__
-    // macOS lists running applications itself; only a lock file can be taken away.
     if (lock) {
-        // Scheduled right after the helper's own timer, so both fire on the same wake-up.
-        const auto keeper = application.scheduledTimer(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(SensorsHelper::interval),
-            [path = *lock] { keepInstance(path); });
-        keeper->setTolerance(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(SensorsHelper::tolerance));
+        sensors::keepInstanceWhileRunning(application, *lock);
     }
-#endif
     application.run();
     // Ended here, not by the global's destructor at exit, when every function-local static made
     // during the run is already gone.

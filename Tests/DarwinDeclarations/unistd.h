@@ -21,6 +21,8 @@ uid_t getuid(void);
 uid_t geteuid(void);
 ssize_t read(int, void *, size_t);
 ssize_t write(int, const void *, size_t);
+ssize_t pread(int, void *, size_t, off_t);
+ssize_t pwrite(int, const void *, size_t, off_t);
 int close(int);
 void _exit(int) __attribute__((__noreturn__));
 int unlink(const char *);

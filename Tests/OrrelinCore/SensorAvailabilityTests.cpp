@@ -2,34 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Support/FakeEnvironment.hpp"
 
 namespace orrelin {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Restores the sandbox variable as it was, so that no other test sees what one test set.
+// Each test sees a made-up environment, so that no other test sees what one test set.
 class SandboxTests : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* value = std::getenv(name_.c_str())) {
-            saved_ = value;
-        }
-    }
-    void TearDown() override {
-        if (saved_) {
-            ::setenv(name_.c_str(), saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-
     const std::string name_{Sandbox::containerVariable};
-    std::optional<std::string> saved_;
+    testing::FakeEnvironment environment_;
 };
 
 TEST_F(SandboxTests, ActiveExactlyWhenTheContainerVariableIsSet) {
@@ -40,9 +28,9 @@ TEST_F(SandboxTests, ActiveExactlyWhenTheContainerVariableIsSet) {
     for (const auto& value : rows) {
         SCOPED_TRACE(value ? std::string("set to \"") + *value + "\"" : "unset");
         if (value) {
-            ASSERT_EQ(::setenv(name_.c_str(), *value, 1), 0);
+            environment_.set(name_, *value);
         } else {
-            ASSERT_EQ(::unsetenv(name_.c_str()), 0);
+            environment_.unset(name_);
         }
         EXPECT_EQ(Sandbox::isActive(), value.has_value());
     }

@@ -1,23 +1,25 @@
 // The helper's bundle on macOS: NSBundle's main bundle, whose Info.plist the build writes
-// (identifier, short version). Only the Foundation calls are made here; which values count is
-// decided by FoundationValues, plain C++. Built with automatic reference counting.
+// (identifier, short version). Only a string counts as a value. Built with automatic reference
+// counting.
 // Facts: docs/platform/macos.md#bundle.
 #import <Foundation/Foundation.h>
 
-#include "OrrelinCore/Platform/Darwin/FoundationValues.hpp"
+#include <optional>
+#include <string>
+
 #include "OrrelinSensors/Bundle.hpp"
 
 namespace orrelin {
 namespace {
 
-// A Foundation object's contents: a string's text, or nothing (this file reads no numbers).
-platform::darwin::FoundationValue valueOf(id object) {
+// A Foundation object's text when it is a string with UTF-8 text; absent for anything else
+// (nil, a number, another class).
+std::optional<std::string> textOf(id object) {
     if (![object isKindOfClass:[NSString class]]) {
-        return {};
+        return std::nullopt;
     }
     const char* bytes = static_cast<NSString*>(object).UTF8String;
-    return bytes != nullptr ? platform::darwin::FoundationValue(std::string(bytes))
-                            : platform::darwin::FoundationValue();
+    return bytes != nullptr ? std::optional<std::string>(bytes) : std::nullopt;
 }
 
 }  // namespace
@@ -26,11 +28,11 @@ Bundle mainBundle() {
     @autoreleasepool {
         NSBundle* bundle = NSBundle.mainBundle;
         Bundle result;
-        result.identifier = platform::darwin::textOf(valueOf(bundle.bundleIdentifier));
+        result.identifier = textOf(bundle.bundleIdentifier);
         // Only a text counts as the version; a number or anything else under the key does not.
-        result.shortVersion = platform::darwin::textOf(
-            valueOf([bundle objectForInfoDictionaryKey:@"CFBundleShortVersionString"]));
-        result.path = platform::darwin::textOf(valueOf(bundle.bundlePath)).value_or("");
+        result.shortVersion =
+            textOf([bundle objectForInfoDictionaryKey:@"CFBundleShortVersionString"]);
+        result.path = textOf(bundle.bundlePath).value_or("");
         // The bundle does not name its executable among the calls this layer uses; the helper
         // relies on the bundle's path alone.
         return result;

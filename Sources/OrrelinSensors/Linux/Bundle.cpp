@@ -28,7 +28,7 @@ Bundle mainBundle() {
     Bundle bundle;
     bundle.identifier = setting(ORRELIN_HELPER_IDENTIFIER);
     bundle.shortVersion = setting(ORRELIN_HELPER_VERSION);
-    bundle.executable = platform::executablePath();
+    bundle.executable = sensors::executablePath();
     bundle.path = bundle.executable.parent_path();
     return bundle;
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 
 // What a run loop needs of the system: a monotonic clock, a wait that a termination request
 // interrupts, and the timer slack of the thread that runs the loop. Tests replace it to move
@@ -96,4 +96,4 @@ private:
     std::chrono::nanoseconds appliedSlack_{-1};
 };
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

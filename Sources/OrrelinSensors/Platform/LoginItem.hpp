@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 
 enum class LoginItemStatus {
     notRegistered,  // no entry, or an entry the user hid
@@ -56,4 +56,4 @@ private:
     std::optional<std::filesystem::path> autostartDirectory_;
 };
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

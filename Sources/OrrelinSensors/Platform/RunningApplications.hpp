@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 
 struct RunningApplication {
     pid_t processIdentifier = 0;
@@ -53,15 +53,8 @@ enum class InstanceClaim {
 
 // The same, and when the result is unavailable, `reason` receives a short description ("it is a
 // symbolic link"). macOS lists running applications itself and is never unavailable.
-#ifdef __APPLE__
-[[nodiscard]] inline InstanceClaim claimInstance(const std::filesystem::path& lockFile,
-                                                 [[maybe_unused]] std::string* reason) {
-    return claimInstance(lockFile);
-}
-#else
 [[nodiscard]] InstanceClaim claimInstance(const std::filesystem::path& lockFile,
                                           std::string* reason);
-#endif
 
 // The running instances behind `lockFile`, this process included when it holds the lock: the
 // process that holds the lock, if any (a lock file with no holder is left over from an instance
@@ -74,4 +67,4 @@ enum class InstanceClaim {
 // still ignore or absorb it.
 bool terminate(const RunningApplication& application);
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

@@ -2,18 +2,18 @@
 // non-throwing mode; every member is type-checked before it is read, so no exception can leave.
 #include "SMCShim/Transport/ImageFile.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
+#include "OrrelinPlatform/Posix/FileTimes.hpp"
+#include "OrrelinPlatform/Posix/RegularFile.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 
 namespace orrelin::smc {
@@ -70,37 +70,15 @@ const std::string* textMember(const json& object, const char* member) {
                                                        : nullptr;
 }
 
-// The whole of a regular file. Plain system calls rather than a stream: a stream's buffer can
-// throw on a read error (as it does for a directory), and nothing may escape to the bridge.
+// The whole of a regular file, through the platform's one non-blocking read of one (plain
+// system calls, so nothing can throw on the way to the bridge; a FIFO given as the image is
+// refused at once instead of holding the process until a writer comes).
 std::optional<std::string> readDocument(const std::filesystem::path& path) {
-    // O_NONBLOCK: a FIFO given as the image must not hold the open until a writer comes (and
-    // the process with it, signals included); it is then refused as not a regular file.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
+    auto read = platform::readRegularFile(path, std::numeric_limits<std::size_t>::max());
+    if (auto* document = std::get_if<std::string>(&read)) {
+        return std::move(*document);
     }
-    std::optional<std::string> document;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        document.emplace();
-        char buffer[8192];
-        for (;;) {
-            ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                document.reset();
-                break;
-            }
-            if (count == 0) {
-                break;
-            }
-            document->append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-    ::close(fd);
-    return document;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -188,23 +166,13 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
-// The modification time in nanoseconds; the two systems name the field differently.
-std::int64_t modificationNanoseconds(const struct stat& status) {
-#ifdef __APPLE__
-    const struct timespec& time = status.st_mtimespec;
-#else
-    const struct timespec& time = status.st_mtim;
-#endif
-    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
-}
-
 std::optional<FileVersion> versionOf(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return FileVersion{status.st_dev, status.st_ino, status.st_size,
-                       modificationNanoseconds(status)};
+                       platform::modificationNanoseconds(status)};
 }
 
 // The simulated SMC behind an image file, which plays the driver: when the file changes, the

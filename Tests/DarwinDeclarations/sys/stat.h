@@ -43,6 +43,9 @@ struct stat {
 #define S_ISREG(m) (((m) & S_IFMT) == S_IFREG)
 #define S_ISLNK(m) (((m) & S_IFMT) == S_IFLNK)
 #define S_ISSOCK(m) (((m) & S_IFMT) == S_IFSOCK)
+/* The permission bits, POSIX values as in Apple's sys/stat.h. */
+#define S_IWGRP 0000020
+#define S_IWOTH 0000002
 int stat(const char *, struct stat *);
 int lstat(const char *, struct stat *);
 int fstat(int, struct stat *);

@@ -11,47 +11,32 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "Support/FakeEnvironment.hpp"
 
 namespace orrelin {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the container variables for one test and restores them afterwards.
-class ContainerEnvironment {
+// The container variables for one test, all unset at first, seen only by this test.
+class ContainerEnvironment : public testing::FakeEnvironment {
 public:
-    ContainerEnvironment() {
-        for (const char* name : kNames) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
-            ::unsetenv(name);
-        }
-    }
-    ~ContainerEnvironment() {
-        for (std::size_t i = 0; i < std::size(kNames); ++i) {
-            if (saved_[i]) {
-                ::setenv(kNames[i], saved_[i]->c_str(), 1);
-            } else {
-                ::unsetenv(kNames[i]);
-            }
-        }
-    }
-
-private:
-    static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
-    std::vector<std::optional<std::string>> saved_;
+    ContainerEnvironment()
+        : FakeEnvironment({{"XDG_RUNTIME_DIR", std::nullopt},
+                           {"XDG_CACHE_HOME", std::nullopt},
+                           {"HOME", std::nullopt}}) {}
 };
 
 TEST(SensorFeedStoreURLTests, FileSitsDirectlyInTheContainerOfTheGroup) {
-    const ContainerEnvironment environment;
+    ContainerEnvironment environment;
     EXPECT_EQ(SensorFeedStore::url(), std::nullopt);
 
-    ::setenv("HOME", "/home/ada", 1);
+    environment.set("HOME", "/home/ada");
     EXPECT_EQ(SensorFeedStore::url(),
               fs::path("/home/ada/.cache/group.kelbo.orrelin/sensors.json"));
 
     // Computed anew on every use.
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    environment.set("XDG_RUNTIME_DIR", "/run/user/1000");
     EXPECT_EQ(SensorFeedStore::url(), fs::path("/run/user/1000/group.kelbo.orrelin/sensors.json"));
 }
 

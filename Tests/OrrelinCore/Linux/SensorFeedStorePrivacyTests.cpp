@@ -16,11 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "OrrelinCore/Platform/Linux/ProcFile.hpp"
-#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
+#include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/BlockingOpen.hpp"
+#include "Support/FakeEnvironment.hpp"
 
 namespace orrelin {
 namespace {
@@ -40,35 +41,6 @@ mode_t modeOf(const fs::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
 }
-
-// Sets the base-directory variables for one test (absent = unset) and restores them.
-class Variables {
-public:
-    explicit Variables(const std::map<std::string, std::optional<std::string>>& values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            set(name, value);
-        }
-    }
-    ~Variables() {
-        for (const auto& [name, value] : saved_) {
-            set(name, value);
-        }
-    }
-    Variables(const Variables&) = delete;
-    Variables& operator=(const Variables&) = delete;
-
-private:
-    static void set(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 SensorFeed feedOf(const std::string& version) {
     return SensorFeed(Date{std::chrono::sys_days{std::chrono::year{2026} / 3 / 1}}, version,
@@ -136,10 +108,10 @@ TEST_F(SensorFeedStorePrivacyTests, UsesOnlyARuntimeDirectoryOfTheUserThatOthers
             std::cout << "[ NOTE     ] " << row.name << ": needs root to give a folder away\n";
             continue;
         }
-        const Variables variables({{"XDG_RUNTIME_DIR", runtime.string()},
-                                   {"XDG_CACHE_HOME", cache.string()},
-                                   {"HOME", std::nullopt}});
-        EXPECT_EQ(platform::detail::userRuntimeDirectory(), row.used ? runtime : cache);
+        const testing::FakeEnvironment variables({{"XDG_RUNTIME_DIR", runtime.string()},
+                                                  {"XDG_CACHE_HOME", cache.string()},
+                                                  {"HOME", std::nullopt}});
+        EXPECT_EQ(platform::userRuntimeDirectory(), row.used ? runtime : cache);
         EXPECT_EQ(SensorFeedStore::url(),
                   (row.used ? runtime : cache) / "group.kelbo.orrelin" / "sensors.json");
         refused += row.used ? 0 : 1;
@@ -158,7 +130,7 @@ TEST_F(SensorFeedStorePrivacyTests, CreatesPrivateFoldersAndFilesWhateverTheUmas
         const mode_t saved = ::umask(mask);
         SensorFeedStore::write(feedOf("1.0"), feed);
         std::error_code error;
-        platform::detail::createPrivateDirectories(runtime / "other" / "folder", error);
+        platform::createPrivateDirectories(runtime / "other" / "folder", error);
         ::umask(saved);
         EXPECT_FALSE(error) << error.message();
         for (const fs::path& folder : {runtime, runtime / "deeper", feed.parent_path(),
@@ -251,9 +223,9 @@ TEST_F(SensorFeedStorePrivacyTests, ReadsOnlyTheUsersOwnFeed) {
 TEST_F(SensorFeedStorePrivacyTests, KernelFilesAreNotWaitedForWhenANamedPipeStandsInForThem) {
     const fs::path fifo = directory.path() / "stat";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    platform::detail::ProcFile file(fifo);
+    platform::KernelFile file(fifo);
     bool read = true;
-    EXPECT_TRUE(testing::returnsWithoutAWriter(fifo, [&] { read = file.read().has_value(); }));
+    EXPECT_TRUE(testing::returnsWithoutAWriter(fifo, [&] { read = file.readWhole().has_value(); }));
     EXPECT_FALSE(read);
 }
 

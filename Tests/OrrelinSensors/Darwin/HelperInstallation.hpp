@@ -71,8 +71,8 @@ public:
 
 private:
     [[nodiscard]] std::string findReasonToSkip() const {
-        const auto identity = platform::instanceLockFile("kelbo.orrelin.sensors");
-        if (identity && !platform::runningInstances(*identity).empty()) {
+        const auto identity = sensors::instanceLockFile("kelbo.orrelin.sensors");
+        if (identity && !sensors::runningInstances(*identity).empty()) {
             return "a sensor helper of this user is running; the tests would replace its feed";
         }
         return {};

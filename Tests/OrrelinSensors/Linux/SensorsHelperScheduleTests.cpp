@@ -24,7 +24,7 @@ using std::chrono::nanoseconds;
 
 // Time moves only in waits, straight to each deadline; `onWait` runs before each wait, and the
 // wait after `waits` of them reports termination.
-class SteppedRunLoopSystem final : public platform::RunLoopSystem {
+class SteppedRunLoopSystem final : public sensors::RunLoopSystem {
 public:
     nanoseconds clock{100s};
     std::size_t waits = 0;
@@ -56,7 +56,7 @@ TEST(SensorsHelperScheduleTests, PublishesAtStartThenEveryTwoSecondsWithHalfASec
 
     auto owned = std::make_unique<SteppedRunLoopSystem>();
     SteppedRunLoopSystem& system = *owned;
-    platform::Application application(std::move(owned));
+    sensors::Application application(std::move(owned));
     const auto helper = std::make_shared<SensorsHelper>(application, mainBundle());
     helper->start();
 
@@ -108,7 +108,7 @@ TEST(SensorsHelperScheduleTests, AnInstalledHelperRegistersAtLoginBeforeItFirstT
     installed.identifier = "kelbo.orrelin.sensors";
     installed.shortVersion = "9.8.7";
     installed.path = directory.path() / "Applications" / "Orrelin Sensors.app";
-    platform::Application application(std::make_unique<SteppedRunLoopSystem>());
+    sensors::Application application(std::make_unique<SteppedRunLoopSystem>());
     const auto helper = std::make_shared<SensorsHelper>(application, installed);
     helper->start();
 

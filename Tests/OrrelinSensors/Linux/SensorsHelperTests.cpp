@@ -457,9 +457,9 @@ TEST_F(SensorsHelperTests, RegistersItsLoginItemWhenRunFromAnApplicationBundle) 
             writeFile(bundled.autostartEntry(), *row.entryBefore);
         }
         startHelper(bundled);
-        const platform::LoginItemService service("kelbo.orrelin.sensors", bundled.executable,
-                                                 bundled.config / "autostart");
-        EXPECT_EQ(service.status(), platform::LoginItemStatus::enabled);
+        const sensors::LoginItemService service("kelbo.orrelin.sensors", bundled.executable,
+                                                bundled.config / "autostart");
+        EXPECT_EQ(service.status(), sensors::LoginItemStatus::enabled);
         const std::string entry = readFile(bundled.autostartEntry());
         if (row.keepsEntry) {
             EXPECT_EQ(entry, *row.entryBefore);

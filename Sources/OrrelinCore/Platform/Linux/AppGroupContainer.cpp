@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
+#include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -24,7 +24,7 @@ std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {
     if (!isPlainComponent(group)) {
         return std::nullopt;
     }
-    const auto base = detail::userRuntimeDirectory();
+    const auto base = platform::userRuntimeDirectory();
     if (!base) {
         return std::nullopt;
     }
@@ -33,20 +33,20 @@ std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {
 
 std::optional<std::string> prepareContainer(const std::filesystem::path& directory) {
     std::error_code error;
-    detail::createPrivateDirectories(directory, error);
+    platform::createPrivateDirectories(directory, error);
     if (error) {
         return "cannot create the directory: " + error.message();
     }
     // A container planted as a symbolic link, or someone else's folder, would take the feed
     // wherever its owner wants it.
-    if (const std::string why = detail::notOwnFolder(directory); !why.empty()) {
+    if (const std::string why = platform::notOwnFolder(directory); !why.empty()) {
         return "the directory is not a private folder: " + why;
     }
     return std::nullopt;
 }
 
 bool containerIsReadersOwn(const std::filesystem::path& directory) {
-    return detail::notOwnFolder(directory).empty();
+    return platform::notOwnFolder(directory).empty();
 }
 
 bool fileIsReadersOwn(uid_t fileOwner) {

@@ -23,12 +23,12 @@ LinuxHostStatistics::LinuxHostStatistics(const std::filesystem::path& root, std:
       pageSize_(pageSize) {}
 
 bool LinuxHostStatistics::processorLoad(std::vector<CPUTicks>& ticks) {
-    const std::optional<std::string_view> text = stat_.read();
+    const std::optional<std::string_view> text = stat_.readWhole();
     return text && detail::parseProcStat(*text, ticks);
 }
 
 std::optional<VMPageCounts> LinuxHostStatistics::vmStatistics() {
-    const std::optional<std::string_view> text = meminfo_.read();
+    const std::optional<std::string_view> text = meminfo_.readWhole();
     if (!text) {
         return std::nullopt;
     }

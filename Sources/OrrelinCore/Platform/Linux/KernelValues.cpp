@@ -13,8 +13,8 @@ namespace orrelin::platform {
 namespace {
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-    detail::ProcFile file(path, 4096);
-    const std::optional<std::string_view> text = file.read();
+    KernelFile file(path, 4096);
+    const std::optional<std::string_view> text = file.readWhole();
     if (!text) {
         return std::nullopt;
     }
@@ -96,7 +96,7 @@ int LinuxKernelValues::swapUsage(void* oldp, std::size_t* oldlenp) {
     if (*oldlenp < sizeof(XswUsage)) {
         return -1;
     }
-    const std::optional<std::string_view> text = swaps_.read();
+    const std::optional<std::string_view> text = swaps_.readWhole();
     if (!text) {
         return -1;
     }

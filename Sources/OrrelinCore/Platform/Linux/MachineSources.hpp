@@ -11,7 +11,7 @@
 
 #include "OrrelinCore/Platform/HostStatistics.hpp"
 #include "OrrelinCore/Platform/KernelValues.hpp"
-#include "OrrelinCore/Platform/Linux/ProcFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "OrrelinCore/Platform/ProcessInfo.hpp"
 
 namespace orrelin::platform {
@@ -32,8 +32,8 @@ public:
     std::uint64_t pageSize() override { return pageSize_; }
 
 private:
-    detail::ProcFile stat_;
-    detail::ProcFile meminfo_;
+    KernelFile stat_;
+    KernelFile meminfo_;
     std::uint64_t pageSize_;
 };
 
@@ -79,7 +79,7 @@ private:
     int swapUsage(void* oldp, std::size_t* oldlenp);
 
     std::filesystem::path root_;
-    detail::ProcFile swaps_;
+    KernelFile swaps_;
 };
 
 }  // namespace orrelin::platform

@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <system_error>
+#include <variant>
 
 #include "OrrelinCore/Platform/Linux/MountTable.hpp"
 #include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/Posix/RegularFile.hpp"
 
 namespace orrelin::platform {
 namespace mounts {
@@ -85,16 +87,12 @@ bool LinuxMountedVolumes::readMountTable() {
         const fs::path path = root_ / "proc/self/mountinfo";
         // Non-blocking and checked to be a regular file (as procfs files are): a FIFO planted
         // under a made-up root must not hold the refresh up in open() forever.
-        mountInfo_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (mountInfo_ < 0) {
+        auto opened = openRegularFile(path);
+        auto* file = std::get_if<OpenRegularFile>(&opened);
+        if (file == nullptr) {
             return false;
         }
-        struct stat status {};
-        if (::fstat(mountInfo_, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(mountInfo_);
-            mountInfo_ = -1;
-            return false;
-        }
+        mountInfo_ = file->descriptor.release();
     }
     if (buffer_.empty()) {
         buffer_.resize(16384);

@@ -46,15 +46,15 @@ bool isAdapterType(std::string_view type) {
 }
 
 // The value of an integer attribute, absent when it is missing, unreadable or garbled. The
-// kernel keeps every power-supply property in an int, so smc::parseSysfsInteger's 32-bit range
+// kernel keeps every power-supply property in an int, so platform::parseSysfsInteger's 32-bit range
 // is exactly right.
-std::optional<std::int64_t> readInteger(const std::optional<smc::SysfsFile>& file) {
+std::optional<std::int64_t> readInteger(const std::optional<platform::KernelFile>& file) {
     return file ? file->readInteger() : std::nullopt;
 }
 
 // The text of a text attribute read into `buffer`; empty when missing or unreadable, or when it
 // fills the buffer, since no state the kernel writes is that long.
-std::string_view readText(const std::optional<smc::SysfsFile>& file, std::span<char> buffer) {
+std::string_view readText(const std::optional<platform::KernelFile>& file, std::span<char> buffer) {
     if (!file) {
         return {};
     }
@@ -64,6 +64,24 @@ std::string_view readText(const std::optional<smc::SysfsFile>& file, std::span<c
     }
     return attributeText(std::string_view(buffer.data(), *count));
 }
+
+// The integer attributes of a battery or UPS: the file under the supply's directory and the
+// reading it fills, in one place for opening the files and reading them.
+struct IntegerReading {
+    const char* file;
+    std::optional<std::int64_t> SupplyReadings::*reading;
+};
+constexpr std::array integerReadings{
+    IntegerReading{"capacity", &SupplyReadings::capacity},
+    IntegerReading{"energy_now", &SupplyReadings::energyNow},
+    IntegerReading{"energy_full", &SupplyReadings::energyFull},
+    IntegerReading{"charge_now", &SupplyReadings::chargeNow},
+    IntegerReading{"charge_full", &SupplyReadings::chargeFull},
+    IntegerReading{"power_now", &SupplyReadings::powerNow},
+    IntegerReading{"current_now", &SupplyReadings::currentNow},
+    IntegerReading{"time_to_empty_now", &SupplyReadings::timeToEmptyNow},
+    IntegerReading{"time_to_full_now", &SupplyReadings::timeToFullNow},
+};
 
 // Calls visit(name) for each entry of the open directory, from the start; false when it cannot
 // be read. The directory is listed with getdents64 into a buffer on the stack, so a listing
@@ -225,6 +243,7 @@ bool LinuxPowerSources::listingUnchanged(bool& readable) {
 }
 
 bool LinuxPowerSources::discover() {
+    static_assert(integerReadings.size() == integerReadingCount);
     std::vector<std::string> names;
     if (!forEachEntry(directory_, [&](std::string_view name) { names.emplace_back(name); })) {
         return false;
@@ -236,11 +255,11 @@ bool LinuxPowerSources::discover() {
     for (std::string& name : names) {
         const std::filesystem::path directory = directoryPath_ / name;
         const auto open = [&](const char* attribute) {
-            return smc::SysfsFile::open(directory / attribute);
+            return platform::KernelFile::open(directory / attribute);
         };
         // Type and scope never change while the supply exists, so they are read once here.
-        const std::optional<std::string> type = smc::readAttribute(directory / "type");
-        const std::optional<std::string> scope = smc::readAttribute(directory / "scope");
+        const std::optional<std::string> type = platform::readAttribute(directory / "type");
+        const std::optional<std::string> scope = platform::readAttribute(directory / "scope");
         Supply supply;
         supply.kind = supplyKind(type ? std::string_view(*type) : std::string_view(),
                                  scope ? std::optional<std::string_view>(*scope) : std::nullopt);
@@ -251,15 +270,9 @@ bool LinuxPowerSources::discover() {
             supply.present = open("present");
             supply.status = open("status");
             supply.health = open("health");
-            supply.capacity = open("capacity");
-            supply.energyNow = open("energy_now");
-            supply.energyFull = open("energy_full");
-            supply.chargeNow = open("charge_now");
-            supply.chargeFull = open("charge_full");
-            supply.powerNow = open("power_now");
-            supply.currentNow = open("current_now");
-            supply.timeToEmptyNow = open("time_to_empty_now");
-            supply.timeToFullNow = open("time_to_full_now");
+            for (std::size_t i = 0; i < integerReadings.size(); ++i) {
+                supply.integers[i] = open(integerReadings[i].file);
+            }
             ++described;
         }
         supplies.push_back(std::move(supply));
@@ -302,15 +315,9 @@ LinuxPowerSources::copyPowerSources() {
         SupplyReadings readings;
         readings.status = readText(supply.status, status);
         readings.health = readText(supply.health, health);
-        readings.capacity = readInteger(supply.capacity);
-        readings.energyNow = readInteger(supply.energyNow);
-        readings.energyFull = readInteger(supply.energyFull);
-        readings.chargeNow = readInteger(supply.chargeNow);
-        readings.chargeFull = readInteger(supply.chargeFull);
-        readings.powerNow = readInteger(supply.powerNow);
-        readings.currentNow = readInteger(supply.currentNow);
-        readings.timeToEmptyNow = readInteger(supply.timeToEmptyNow);
-        readings.timeToFullNow = readInteger(supply.timeToFullNow);
+        for (std::size_t i = 0; i < integerReadings.size(); ++i) {
+            readings.*integerReadings[i].reading = readInteger(supply.integers[i]);
+        }
         describeSupply(supply.name, supply.kind, readings, onMains, *descriptions_[count]);
         ++count;
     }

@@ -6,6 +6,7 @@
 // give it any values; the translator keeps the directory and the attribute files open.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "OrrelinCore/Platform/PowerSources.hpp"
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 
 namespace orrelin::platform {
 
@@ -81,22 +82,18 @@ public:
     copyPowerSources() override;
 
 private:
+    // How many of SupplyReadings' members are integers read from a file of their own.
+    static constexpr std::size_t integerReadingCount = 9;
+
     struct Supply {
         std::string name;
         SupplyKind kind = SupplyKind::other;
-        std::optional<smc::SysfsFile> present;
-        std::optional<smc::SysfsFile> online;
-        std::optional<smc::SysfsFile> status;
-        std::optional<smc::SysfsFile> health;
-        std::optional<smc::SysfsFile> capacity;
-        std::optional<smc::SysfsFile> energyNow;
-        std::optional<smc::SysfsFile> energyFull;
-        std::optional<smc::SysfsFile> chargeNow;
-        std::optional<smc::SysfsFile> chargeFull;
-        std::optional<smc::SysfsFile> powerNow;
-        std::optional<smc::SysfsFile> currentNow;
-        std::optional<smc::SysfsFile> timeToEmptyNow;
-        std::optional<smc::SysfsFile> timeToFullNow;
+        std::optional<platform::KernelFile> present;
+        std::optional<platform::KernelFile> online;
+        std::optional<platform::KernelFile> status;
+        std::optional<platform::KernelFile> health;
+        // The files of the integer readings, in the order of the table in PowerSupply.cpp.
+        std::array<std::optional<platform::KernelFile>, integerReadingCount> integers;
     };
 
     // True when the directory lists exactly the supplies already known; false when it changed

@@ -14,8 +14,8 @@ namespace {
 
 // A whole small file, or absent when it cannot be read.
 std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
-    detail::ProcFile file(path, 1024);
-    const std::optional<std::string_view> text = file.read();
+    KernelFile file(path, 1024);
+    const std::optional<std::string_view> text = file.readWhole();
     if (!text) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "OrrelinCore/Platform/Linux/SystemRoot.hpp"
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 
 namespace orrelin::platform {
 

@@ -18,7 +18,7 @@
 #include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinSensors/Platform/RunningApplications.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 using std::chrono::nanoseconds;
@@ -189,6 +189,11 @@ InstanceClaim claimInstance(const std::filesystem::path& lockFile) {
     return InstanceClaim::claimed;
 }
 
+// macOS lists running applications itself, so a claim is never unavailable and has no reason.
+InstanceClaim claimInstance(const std::filesystem::path& lockFile, std::string*) {
+    return claimInstance(lockFile);
+}
+
 std::vector<RunningApplication> runningInstances(const std::filesystem::path& lockFile) {
     @autoreleasepool {
         NSString* identifier = [NSString stringWithUTF8String:lockFile.filename().c_str()];
@@ -269,4 +274,4 @@ std::optional<LoginItemError> LoginItemService::unregisterItem() const {
     }
 }
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

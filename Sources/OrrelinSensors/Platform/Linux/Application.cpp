@@ -15,7 +15,7 @@
 #include <optional>
 #include <system_error>
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 using std::chrono::nanoseconds;
@@ -214,4 +214,4 @@ void Application::run() {
     }
 }
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

@@ -9,7 +9,7 @@
 
 #include "OrrelinSensors/Platform/Application.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 
 // The file this process runs, with every symbolic link resolved. Empty when the platform does
 // not tell (on Linux: /proc is not mounted).
@@ -25,4 +25,4 @@ namespace orrelin::platform {
 [[nodiscard]] std::unique_ptr<RunLoopSystem> makeSystemRunLoop(
     std::function<std::chrono::nanoseconds()> clock = {});
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 
 // The user's autostart directory: "$XDG_CONFIG_HOME/autostart" when that variable holds an
 // absolute path, else "$HOME/.config/autostart" when HOME does; absent otherwise (relative or
@@ -19,4 +19,4 @@ namespace orrelin::platform {
 // desktop entry string ('\' doubled; newline, tab and carriage return as \n, \t, \r).
 [[nodiscard]] std::string desktopEntryExec(const std::filesystem::path& executable);
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

@@ -3,19 +3,19 @@
 #include "OrrelinSensors/Platform/LoginItem.hpp"
 #include "OrrelinSensors/Platform/Linux/Autostart.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <variant>
 
-#include "OrrelinCore/Platform/Environment.hpp"
-#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
+#include "OrrelinPlatform/Posix/AtomicReplace.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
+#include "OrrelinPlatform/Posix/RegularFile.hpp"
+#include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 #include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,27 +92,15 @@ bool isHidden(std::string_view entry) {
     return false;
 }
 
-// The entry's text, or absent when it cannot be read. Plain system calls: an installed helper
-// reads its entry at every start and has no other use for streams. An entry is a few lines; a
-// file beyond 64 KiB is read only that far.
+// The entry's text, or absent when it cannot be read or is no regular file (a FIFO there is not
+// waited for). Plain system calls: an installed helper reads its entry at every start and has no
+// other use for streams. An entry is a few lines; a file beyond 64 KiB is read only that far.
 std::optional<std::string> readEntry(const fs::path& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        return std::nullopt;
+    auto read = platform::readRegularFile(path, 64 * 1024, {}, platform::BeyondCap::keepStart);
+    if (auto* text = std::get_if<std::string>(&read)) {
+        return std::move(*text);
     }
-    std::string text(64 * 1024, '\0');
-    std::size_t size = 0;
-    for (ssize_t count = 1; count != 0 && size < text.size();) {
-        count = read(descriptor, text.data() + size, text.size() - size);
-        if (count < 0 && errno != EINTR) {
-            close(descriptor);
-            return std::nullopt;
-        }
-        size += static_cast<std::size_t>(std::max<ssize_t>(count, 0));
-    }
-    close(descriptor);
-    text.resize(size);
-    return text;
+    return std::nullopt;
 }
 
 std::string describe(std::string_view what, const fs::path& path, int error) {
@@ -120,33 +108,13 @@ std::string describe(std::string_view what, const fs::path& path, int error) {
 }
 
 // Writes `contents` to a new temporary file beside `target` and renames it over `target`.
-// Absent on success; on failure the temporary file is gone and `target` is as it was.
+// Absent on success; on failure the temporary file is gone and `target` is as it was. Like
+// everything the helper creates, the entry is the user's alone (0600 whatever the umask): the
+// desktop session that reads it runs as the user.
 std::optional<std::string> replaceAtomically(const fs::path& target, std::string_view contents) {
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        return describe("Could not write the autostart entry", target, errno);
-    }
-    int error = 0;
-    for (std::size_t written = 0; written < contents.size() && error == 0;) {
-        const auto count = write(descriptor, contents.data() + written, contents.size() - written);
-        if (count >= 0) {
-            written += static_cast<std::size_t>(count);
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    // Like everything the helper creates, the entry is the user's alone: mkostemp made it 0600
-    // whatever the umask, and the desktop session that reads it runs as the user.
-    if (close(descriptor) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        unlink(temporary.c_str());
-        return describe("Could not write the autostart entry", target, error);
+    if (const auto failure = platform::replaceFileAtomically(
+            target, contents, platform::ReplaceOptions{.mode = 0600})) {
+        return describe("Could not write the autostart entry", target, failure->error);
     }
     return std::nullopt;
 }
@@ -193,9 +161,9 @@ LoginItemService::LoginItemService(std::string identifier, fs::path executable,
       autostartDirectory_(std::move(autostartDirectory)) {}
 
 LoginItemService LoginItemService::mainAppService(std::string identifier) {
-    return LoginItemService(
-        std::move(identifier), executablePath(),
-        autostartDirectory(environmentValue("XDG_CONFIG_HOME"), environmentValue("HOME")));
+    return LoginItemService(std::move(identifier), executablePath(),
+                            autostartDirectory(platform::environmentValue("XDG_CONFIG_HOME"),
+                                               platform::environmentValue("HOME")));
 }
 
 std::optional<fs::path> LoginItemService::entryPath() const {
@@ -229,7 +197,7 @@ std::optional<LoginItemError> LoginItemService::registerItem() const {
         return LoginItemError{"The application's executable could not be found"};
     }
     std::error_code error;
-    platform::detail::createPrivateDirectories(*autostartDirectory_, error);
+    platform::createPrivateDirectories(*autostartDirectory_, error);
     if (error) {
         return LoginItemError{describe("Could not create the autostart directory",
                                        *autostartDirectory_, error.value())};
@@ -254,4 +222,4 @@ std::optional<LoginItemError> LoginItemService::unregisterItem() const {
     return std::nullopt;
 }
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <utility>
 
-#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
+#include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ std::optional<fs::path> instanceLockFile(std::string_view identifier) {
     if (identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto base = detail::userRuntimeDirectory();
+    const auto base = platform::userRuntimeDirectory();
     if (!base) {
         return std::nullopt;
     }
@@ -75,7 +75,7 @@ InstanceClaim claimInstance(const fs::path& lockFile, std::string* reason) {
         return InstanceClaim::unavailable;
     };
     std::error_code folderError;
-    detail::createPrivateDirectories(lockFile.parent_path(), folderError);
+    platform::createPrivateDirectories(lockFile.parent_path(), folderError);
     if (folderError) {
         return unavailable("cannot create its folder: " + folderError.message());
     }
@@ -147,4 +147,4 @@ bool terminate(const RunningApplication& application) {
     return kill(application.processIdentifier, SIGTERM) == 0;
 }
 
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

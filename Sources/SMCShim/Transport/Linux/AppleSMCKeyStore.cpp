@@ -41,7 +41,7 @@ constexpr std::array<const char*, 6> kListingFiles{
 
 class SysfsKeyListing final : public AppleSMCKeyListing {
 public:
-    explicit SysfsKeyListing(std::array<std::optional<SysfsFile>, 6> files)
+    explicit SysfsKeyListing(std::array<std::optional<platform::KernelFile>, 6> files)
         : files_(std::move(files)) {}
 
     std::optional<std::size_t> read(Attribute attribute, std::span<char> buffer) override {
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    std::array<std::optional<SysfsFile>, 6> files_;
+    std::array<std::optional<platform::KernelFile>, 6> files_;
 };
 
 // A four-character code from a text attribute: four bytes and at most a closing newline.
@@ -71,7 +71,7 @@ std::optional<std::int64_t> readInteger(AppleSMCKeyListing& listing, Attribute a
     if (!count || *count == buffer.size()) {
         return std::nullopt;
     }
-    return parseSysfsInteger(std::string_view(buffer.data(), *count));
+    return platform::parseSysfsInteger(std::string_view(buffer.data(), *count));
 }
 
 // Makes `index` the driver's selected key. The caller holds listingIndexMutex().
@@ -99,7 +99,7 @@ std::optional<fs::path> findAppleSMC(const fs::path& root) {
     std::ranges::sort(hwmons);
     for (const fs::path& hwmon : hwmons) {
         for (const fs::path& directory : {hwmon, hwmon / "device"}) {
-            if (readAttribute(directory / "name") == kChipName) {
+            if (platform::readAttribute(directory / "name") == kChipName) {
                 return directory;
             }
         }
@@ -111,12 +111,12 @@ std::unique_ptr<AppleSMCKeyListing> openAppleSMCKeyListing(const fs::path& direc
     if (::access((directory / kListingFiles[1]).c_str(), W_OK) != 0) {
         return nullptr;
     }
-    std::array<std::optional<SysfsFile>, 6> files;
+    std::array<std::optional<platform::KernelFile>, 6> files;
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto mode = i == static_cast<std::size_t>(Attribute::keyAtIndex)
-                        ? SysfsFile::Mode::readWrite
-                        : SysfsFile::Mode::read;
-        files[i] = SysfsFile::open(directory / kListingFiles[i], mode);
+                        ? platform::KernelFile::Mode::readWrite
+                        : platform::KernelFile::Mode::read;
+        files[i] = platform::KernelFile::open(directory / kListingFiles[i], mode);
         if (!files[i]) {
             return nullptr;
         }
@@ -217,16 +217,16 @@ ReadResult AppleSMCIndexedKeyStore::readKey(std::uint32_t code, std::span<std::u
 }
 
 std::unique_ptr<SysfsKeyStore> discoverAppleSMCSensorKeys(const fs::path& directory,
-                                                          ReadFunction read) {
+                                                          platform::ReadFunction read) {
     std::vector<unsigned long> temps;
     std::vector<unsigned long> fans;
     std::error_code error;
     for (fs::directory_iterator it(directory, error), end; !error && it != end;
          it.increment(error)) {
         std::string file = it->path().filename().string();
-        if (auto n = attributeNumber(file, "temp", "_label")) {
+        if (auto n = platform::attributeNumber(file, "temp", "_label")) {
             temps.push_back(*n);
-        } else if (auto n = attributeNumber(file, "fan", "_input");
+        } else if (auto n = platform::attributeNumber(file, "fan", "_input");
                    n && *n >= 1 && *n <= kMaxFans) {
             fans.push_back(*n);
         }
@@ -237,12 +237,12 @@ std::unique_ptr<SysfsKeyStore> discoverAppleSMCSensorKeys(const fs::path& direct
     auto store = std::make_unique<SysfsKeyStore>();
     for (unsigned long n : temps) {
         std::string stem = "temp" + std::to_string(n);
-        std::optional<std::string> label = readAttribute(directory / (stem + "_label"));
+        std::optional<std::string> label = platform::readAttribute(directory / (stem + "_label"));
         if (!label || !isPrintableCode(*label)) {
             continue;
         }
-        if (auto input =
-                SysfsFile::open(directory / (stem + "_input"), SysfsFile::Mode::read, read)) {
+        if (auto input = platform::KernelFile::open(directory / (stem + "_input"),
+                                                    platform::KernelFile::Mode::read, read)) {
             store->addSensor(*label, std::move(*input), 1000.0);
         }
     }

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "SMCShim/Transport/KeyStore.hpp"
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 #include "SMCShim/Transport/Linux/SysfsKeyStore.hpp"
 
 namespace orrelin::smc {
@@ -85,6 +85,6 @@ private:
 // The keys that the readable attributes of an applesmc directory expose (labelled temperatures
 // and fans); nullptr when there is none. `read` replaces pread for later reads (tests).
 [[nodiscard]] std::unique_ptr<SysfsKeyStore> discoverAppleSMCSensorKeys(
-    const std::filesystem::path& directory, ReadFunction read = nullptr);
+    const std::filesystem::path& directory, platform::ReadFunction read = nullptr);
 
 }  // namespace orrelin::smc

@@ -124,18 +124,18 @@ Chip readChip(const fs::path& hwmon, unsigned long number) {
     if (!pathExists(hwmon / "name") && pathExists(hwmon / "device" / "name")) {
         chip.attributes = hwmon / "device";
     }
-    chip.name = readAttribute(chip.attributes / "name").value_or("");
+    chip.name = platform::readAttribute(chip.attributes / "name").value_or("");
     chip.devicePath = devicePath(hwmon);
-    bool isBattery = readAttribute(hwmon / "device" / "type") == "Battery";
+    bool isBattery = platform::readAttribute(hwmon / "device" / "type") == "Battery";
     chip.prefix = hwmonKeyPrefix(chip.name, isBattery);
 
     std::error_code error;
     for (fs::directory_iterator it(chip.attributes, error), end; !error && it != end;
          it.increment(error)) {
         std::string file = it->path().filename().string();
-        if (auto n = attributeNumber(file, "temp", "_input")) {
+        if (auto n = platform::attributeNumber(file, "temp", "_input")) {
             chip.temps.push_back(*n);
-        } else if (auto n = attributeNumber(file, "fan", "_input")) {
+        } else if (auto n = platform::attributeNumber(file, "fan", "_input")) {
             chip.fans.push_back(*n);
         }
     }
@@ -149,7 +149,7 @@ std::vector<Chip> readChips(const fs::path& root) {
     std::error_code error;
     for (fs::directory_iterator it(root / "sys/class/hwmon", error), end; !error && it != end;
          it.increment(error)) {
-        auto number = attributeNumber(it->path().filename().string(), "hwmon", "");
+        auto number = platform::attributeNumber(it->path().filename().string(), "hwmon", "");
         if (!number) {
             continue;
         }
@@ -182,7 +182,8 @@ std::string_view hwmonKeyPrefix(std::string_view chipName, bool isBattery) {
     return kUnknownPrefix;
 }
 
-std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root, ReadFunction read) {
+std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root,
+                                                 platform::ReadFunction read) {
     std::vector<Chip> chips = readChips(root);
     auto store = std::make_unique<SysfsKeyStore>();
 
@@ -194,7 +195,8 @@ std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root, ReadFunct
                 break;
             }
             fs::path path = chip.attributes / ("temp" + std::to_string(n) + "_input");
-            if (auto file = SysfsFile::open(path, SysfsFile::Mode::read, read)) {
+            if (auto file =
+                    platform::KernelFile::open(path, platform::KernelFile::Mode::read, read)) {
                 store->addSensor(sensorName(chip.prefix, sequence++), std::move(*file), 1000.0);
             }
         }

@@ -25,7 +25,7 @@
 #include <memory>
 #include <string_view>
 
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "SMCShim/Transport/Linux/SysfsKeyStore.hpp"
 
 namespace orrelin::smc {
@@ -39,7 +39,7 @@ namespace orrelin::smc {
 // attribute to serve (no chip, or chips without temperature or fan inputs). `read` replaces
 // pread for every later read (tests); nullptr means pread. File-system errors never throw:
 // a directory that cannot be listed counts as empty, a file that cannot be opened as absent.
-[[nodiscard]] std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const std::filesystem::path& root,
-                                                               ReadFunction read = nullptr);
+[[nodiscard]] std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(
+    const std::filesystem::path& root, platform::ReadFunction read = nullptr);
 
 }  // namespace orrelin::smc

@@ -2,8 +2,7 @@
 // a demo or an end-to-end test never falls back to real sensors by accident; then the real SMC
 // through applesmc, whose key names and types are the SMC's own; then the hwmon sensors that any
 // Linux machine has, renamed into SMC keys.
-#include <cstdlib>
-
+#include "OrrelinPlatform/Posix/Environment.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 #include "SMCShim/Transport/Transport.hpp"
 
@@ -22,8 +21,8 @@ std::unique_ptr<Transport> openTransport(const std::optional<std::filesystem::pa
 
 std::unique_ptr<Transport> openMachineTransport() {
     std::optional<std::filesystem::path> image;
-    if (const char* value = std::getenv(kImageVariable)) {
-        image = value;
+    if (std::optional<std::string> value = platform::environmentValue(kImageVariable)) {
+        image = std::move(*value);
     }
     return openTransport(image, "/");
 }

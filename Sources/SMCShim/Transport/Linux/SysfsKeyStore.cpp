@@ -14,16 +14,16 @@ constexpr std::uint32_t kUInt8Type = fourCharCode("ui8 ");
 
 }  // namespace
 
-bool SysfsKeyStore::addSensor(std::string_view name, SysfsFile file, double divisor) {
+bool SysfsKeyStore::addSensor(std::string_view name, platform::KernelFile file, double divisor) {
     return insert(Key{fourCharCode(name), std::move(file), divisor, 0});
 }
 
 bool SysfsKeyStore::addFan(int fan, const std::filesystem::path& directory, std::string_view stem,
-                           ReadFunction read) {
+                           platform::ReadFunction read) {
     auto open = [&](std::string_view suffix) {
         std::string file(stem);
         file += suffix;
-        return SysfsFile::open(directory / file, SysfsFile::Mode::read, read);
+        return platform::KernelFile::open(directory / file, platform::KernelFile::Mode::read, read);
     };
     auto key = [fan](std::string_view suffix) {
         std::string name = "F";
@@ -31,15 +31,15 @@ bool SysfsKeyStore::addFan(int fan, const std::filesystem::path& directory, std:
         name += suffix;
         return name;
     };
-    std::optional<SysfsFile> actual = open("_input");
+    std::optional<platform::KernelFile> actual = open("_input");
     if (!actual) {
         return false;
     }
     addSensor(key("Ac"), std::move(*actual), 1.0);
-    if (std::optional<SysfsFile> minimum = open("_min")) {
+    if (std::optional<platform::KernelFile> minimum = open("_min")) {
         addSensor(key("Mn"), std::move(*minimum), 1.0);
     }
-    if (std::optional<SysfsFile> maximum = open("_max")) {
+    if (std::optional<platform::KernelFile> maximum = open("_max")) {
         addSensor(key("Mx"), std::move(*maximum), 1.0);
     }
     return true;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "SMCShim/Transport/KeyStore.hpp"
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
 
 namespace orrelin::smc {
 
@@ -21,13 +21,13 @@ public:
     // Adds a key whose value is the attribute's integer divided by divisor (1000 turns
     // millidegrees into degrees). False, and nothing added, when a key of that name is already
     // present. Precondition: name has four bytes.
-    bool addSensor(std::string_view name, SysfsFile file, double divisor);
+    bool addSensor(std::string_view name, platform::KernelFile file, double divisor);
 
     // Adds fan `fan` (0 to 9) from the attributes "<stem>_input", "<stem>_min" and "<stem>_max"
     // in directory (stem "fan2"): "F<fan>Ac" from the input, and "F<fan>Mn" and "F<fan>Mx" where
     // those attributes exist. False, and nothing added, when the input cannot be opened.
     bool addFan(int fan, const std::filesystem::path& directory, std::string_view stem,
-                ReadFunction read);
+                platform::ReadFunction read);
 
     // Adds a "ui8 " key of size 1 with a fixed value. False when the name is already present.
     bool addByte(std::string_view name, std::uint8_t value);
@@ -46,7 +46,7 @@ public:
 private:
     struct Key {
         std::uint32_t code = 0;
-        std::optional<SysfsFile> file;  // absent for a fixed key
+        std::optional<platform::KernelFile> file;  // absent for a fixed key
         double divisor = 1.0;
         std::uint8_t fixed = 0;
     };

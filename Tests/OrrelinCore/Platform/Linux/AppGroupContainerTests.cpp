@@ -3,40 +3,25 @@
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
+#include "Support/FakeEnvironment.hpp"
 
 namespace orrelin::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the three base-directory variables for one test (absent = unset) and restores them.
-class BaseDirectories {
+// The three base-directory variables for one test (absent = unset), seen only by this test.
+class BaseDirectories : public testing::FakeEnvironment {
 public:
-    BaseDirectories(const char* runtime, const char* cache, const char* home) {
-        const char* values[] = {runtime, cache, home};
-        for (std::size_t i = 0; i < std::size(kNames); ++i) {
-            const char* old = std::getenv(kNames[i]);
-            saved_[i] = old ? std::optional<std::string>(old) : std::nullopt;
-            set(kNames[i], values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
-        }
-    }
-    ~BaseDirectories() {
-        for (std::size_t i = 0; i < std::size(kNames); ++i) {
-            set(kNames[i], saved_[i]);
-        }
-    }
+    BaseDirectories(const char* runtime, const char* cache, const char* home)
+        : FakeEnvironment({{"XDG_RUNTIME_DIR", optional(runtime)},
+                           {"XDG_CACHE_HOME", optional(cache)},
+                           {"HOME", optional(home)}}) {}
 
 private:
-    static void set(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
+    static std::optional<std::string> optional(const char* value) {
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
     }
-
-    static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
-    std::optional<std::string> saved_[3];
 };
 
 TEST(AppGroupContainerTests, ContainerFollowsTheBaseDirectoryFallbacks) {
@@ -60,7 +45,7 @@ TEST(AppGroupContainerTests, ContainerFollowsTheBaseDirectoryFallbacks) {
         {unset, unset, unset, std::nullopt},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << (row.runtime ? row.runtime : "-") << " | " << (row.cache ? row.cache : "-")
                      << " | " << (row.home ? row.home : "-"));
         const BaseDirectories environment(row.runtime, row.cache, row.home);

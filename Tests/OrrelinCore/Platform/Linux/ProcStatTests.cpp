@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OrrelinCore/Platform/Linux/MachineSources.hpp"
-#include "OrrelinCore/Platform/Linux/ProcFile.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 
 namespace orrelin {
@@ -158,13 +158,13 @@ TEST(ProcStatTests, KeptFileRereadsWholeContentsWhenItOutgrowsTheBuffer) {
     testing::TemporaryDirectory root;
     const fs::path path = root.path() / "file";
     testing::writeFile(path, "short\n");
-    platform::detail::ProcFile file(path, 4);
-    EXPECT_EQ(file.read(), "short\n");
+    platform::KernelFile file(path, 4);
+    EXPECT_EQ(file.readWhole(), "short\n");
     const std::string longer(10000, 'x');
     testing::writeFile(path, longer);
-    EXPECT_EQ(file.read(), longer);
+    EXPECT_EQ(file.readWhole(), longer);
     testing::writeFile(path, "");
-    EXPECT_EQ(file.read(), "");
+    EXPECT_EQ(file.readWhole(), "");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 using namespace std::chrono_literals;
@@ -251,4 +251,4 @@ TEST(ApplicationLiveTests, NamesTheRunningExecutable) {
 }
 
 }  // namespace
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

@@ -10,7 +10,7 @@
 
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,4 +172,4 @@ TEST(LoginItemTests, WithoutAnAutostartDirectoryNothingCanChange) {
 }
 
 }  // namespace
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

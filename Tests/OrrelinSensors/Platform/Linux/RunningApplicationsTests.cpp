@@ -14,8 +14,9 @@
 #include <string>
 
 #include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/FakeEnvironment.hpp"
 
-namespace orrelin::platform {
+namespace orrelin::sensors {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,37 +24,8 @@ using orrelin::testing::readFile;
 using orrelin::testing::TemporaryDirectory;
 using orrelin::testing::writeFile;
 
-// Sets the variables for the life of the object and restores them afterwards.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            set(name, value);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            set(name, value);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    static void set(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
-
 TEST(InstanceLockFileTests, LivesInTheUsersRuntimeDirectory) {
-    using Variables = std::map<std::string, std::optional<std::string>>;
+    using Variables = testing::FakeEnvironment::Variables;
     struct Row {
         const char* name;
         Variables variables;  // XDG_RUNTIME_DIR, XDG_CACHE_HOME, HOME
@@ -88,7 +60,7 @@ TEST(InstanceLockFileTests, LivesInTheUsersRuntimeDirectory) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ScopedEnvironment environment(row.variables);
+        const testing::FakeEnvironment environment(row.variables);
         EXPECT_EQ(instanceLockFile(row.identifier), row.expected);
     }
 }
@@ -252,4 +224,4 @@ TEST(RunningApplicationsTests, ALockFileThatCannotBeHeldIsUnavailable) {
 }
 
 }  // namespace
-}  // namespace orrelin::platform
+}  // namespace orrelin::sensors

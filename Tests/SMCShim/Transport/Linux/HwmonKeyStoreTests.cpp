@@ -152,7 +152,7 @@ void renumber(const fs::path& root) {
         links.push_back(entry.path());
     }
     for (const fs::path& link : links) {
-        unsigned long number = *attributeNumber(link.filename().string(), "hwmon", "");
+        unsigned long number = *platform::attributeNumber(link.filename().string(), "hwmon", "");
         std::string renamed = "hwmon" + std::to_string(120 - number);
         fs::path target = fs::read_symlink(link);
         fs::path newTarget = target.parent_path() / renamed;

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-namespace orrelin::platform::detail {
+namespace orrelin::platform {
 
 // `$XDG_RUNTIME_DIR`, else `$XDG_CACHE_HOME`, else `$HOME/.cache`. A variable that is unset,
 // empty or not an absolute path is passed over (relative base directories are invalid by the XDG
@@ -35,4 +35,4 @@ void createPrivateDirectories(const std::filesystem::path& path, std::error_code
 // empty when it is: a symbolic link, not a folder, or owned by someone else.
 [[nodiscard]] std::string notOwnFolder(const std::filesystem::path& path);
 
-}  // namespace orrelin::platform::detail
+}  // namespace orrelin::platform

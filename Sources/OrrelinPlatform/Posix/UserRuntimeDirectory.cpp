@@ -1,4 +1,4 @@
-#include "OrrelinCore/Platform/Linux/UserRuntimeDirectory.hpp"
+#include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "OrrelinCore/Platform/Environment.hpp"
+#include "OrrelinPlatform/Posix/Environment.hpp"
 
-namespace orrelin::platform::detail {
+namespace orrelin::platform {
 namespace {
 
 // The variable's value as a base directory, or absent when it is unset, empty or relative.
@@ -123,4 +123,4 @@ std::string notOwnFolder(const std::filesystem::path& path) {
     return {};
 }
 
-}  // namespace orrelin::platform::detail
+}  // namespace orrelin::platform

@@ -1,6 +1,6 @@
-// Reading sysfs attributes: the integer parser against what drivers and broken files leave in
-// them, attribute-name numbering, and re-reading an open attribute in place.
-#include "SMCShim/Transport/Linux/SysfsFile.hpp"
+// Kernel files: the integer parser against what drivers and broken files leave in sysfs
+// attributes, attribute-name numbering, and re-reading an open file in place.
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,10 +11,10 @@
 
 #include "Support/BlockingOpen.hpp"
 
-namespace orrelin::smc {
+namespace orrelin::platform {
 namespace {
 
-TEST(SysfsFileTests, ParsesHwmonIntegers) {
+TEST(KernelFileTests, ParsesHwmonIntegers) {
     struct Row {
         std::string_view text;
         std::optional<std::int64_t> value;
@@ -45,7 +45,7 @@ TEST(SysfsFileTests, ParsesHwmonIntegers) {
     }
 }
 
-TEST(SysfsFileTests, NumbersAttributeNames) {
+TEST(KernelFileTests, NumbersAttributeNames) {
     struct Row {
         std::string_view file, stem, suffix;
         std::optional<unsigned long> number;
@@ -67,10 +67,10 @@ TEST(SysfsFileTests, NumbersAttributeNames) {
     }
 }
 
-TEST(SysfsFileTests, ReReadsAnOpenAttributeInPlace) {
+TEST(KernelFileTests, ReReadsAnOpenAttributeInPlace) {
     std::filesystem::path path = ::testing::TempDir() + "sysfs-file-reread";
     std::ofstream(path) << "45000\n";
-    std::optional<SysfsFile> file = SysfsFile::open(path);
+    std::optional<KernelFile> file = KernelFile::open(path);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->readInteger(), 45000);
     EXPECT_EQ(file->readInteger(), 45000);  // a second read starts at offset 0 again
@@ -82,34 +82,34 @@ TEST(SysfsFileTests, ReReadsAnOpenAttributeInPlace) {
     std::filesystem::remove(path);
 }
 
-TEST(SysfsFileTests, OpensOnlyRegularFiles) {
+TEST(KernelFileTests, OpensOnlyRegularFiles) {
     std::filesystem::path directory = ::testing::TempDir() + "sysfs-file-directory";
     std::filesystem::create_directories(directory);
-    EXPECT_FALSE(SysfsFile::open(directory));
-    EXPECT_FALSE(SysfsFile::open(directory / "missing"));
+    EXPECT_FALSE(KernelFile::open(directory));
+    EXPECT_FALSE(KernelFile::open(directory / "missing"));
     EXPECT_EQ(readAttribute(directory / "missing"), std::nullopt);
 }
 
 }  // namespace
-}  // namespace orrelin::smc
+}  // namespace orrelin::platform
 
-namespace orrelin::smc {
+namespace orrelin::platform {
 namespace {
 
-TEST(SysfsFileTests, RefusesANamedPipeWithoutWaitingForAWriter) {
+TEST(KernelFileTests, RefusesANamedPipeWithoutWaitingForAWriter) {
     char pattern[] = "/tmp/orrelin-sysfs-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::filesystem::path fifo = std::filesystem::path(pattern) / "temp1_input";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const SysfsFile::Mode mode : {SysfsFile::Mode::read, SysfsFile::Mode::readWrite}) {
-        SCOPED_TRACE(mode == SysfsFile::Mode::read ? "read" : "read and write");
+    for (const KernelFile::Mode mode : {KernelFile::Mode::read, KernelFile::Mode::readWrite}) {
+        SCOPED_TRACE(mode == KernelFile::Mode::read ? "read" : "read and write");
         bool opened = true;
         EXPECT_TRUE(testing::returnsWithoutAWriter(
-            fifo, [&] { opened = SysfsFile::open(fifo, mode).has_value(); }));
+            fifo, [&] { opened = KernelFile::open(fifo, mode).has_value(); }));
         EXPECT_FALSE(opened);
     }
     std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
-}  // namespace orrelin::smc
+}  // namespace orrelin::platform

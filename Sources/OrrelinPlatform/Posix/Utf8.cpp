@@ -1,0 +1,59 @@
+// The well-formed UTF-8 byte sequences (the Unicode standard's table of them) and the
+// replacement of the rest.
+#include "OrrelinPlatform/Posix/Utf8.hpp"
+
+namespace orrelin::platform {
+
+Utf8Sequence firstUtf8Sequence(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {1, true, lead};
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range the second byte must fall in
+    unsigned char high = 0xBF;
+    char32_t point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    } else {
+        return {1, false, 0};
+    }
+    for (std::size_t at = 1; at < length; ++at) {
+        const unsigned char min = at == 1 ? low : 0x80;
+        const unsigned char max = at == 1 ? high : 0xBF;
+        if (at >= text.size() || byte(at) < min || byte(at) > max) {
+            return {at, false, 0};
+        }
+        point = (point << 6) | (byte(at) & 0x3F);
+    }
+    return {length, true, point};
+}
+
+std::string replacingIllFormedUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const Utf8Sequence sequence = firstUtf8Sequence(bytes);
+        if (sequence.wellFormed) {
+            text.append(bytes.substr(0, sequence.length));
+        } else {
+            text.append(replacementCharacter);
+        }
+        bytes.remove_prefix(sequence.length);
+    }
+    return text;
+}
+
+}  // namespace orrelin::platform
