@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
+#include "OrrelinCore/internal/SensorFeedGroup.hpp"
 
 namespace orrelin::SensorFeedStore {
 namespace {
