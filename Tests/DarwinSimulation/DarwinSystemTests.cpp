@@ -16,6 +16,7 @@
 #include "OrrelinCore/SystemSampler.hpp"
 #include "OrrelinCore/internal/SensorFeedGroup.hpp"
 #include "OrrelinCore/internal/SystemInfoSources.hpp"
+#include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
 #include "SimulatedMacTest.hpp"
 #include "Support/FakePlatform.hpp"
 
