@@ -8,6 +8,7 @@
 #include "OrrelinCore/Platform/AppGroupContainer.hpp"
 #include "OrrelinPlatform/Posix/AtomicReplace.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
+#include "OrrelinCore/internal/SensorFeedGroup.hpp"
 
 namespace orrelin::SensorFeedStore {
 namespace {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/SensorFeed.hpp"
@@ -75,11 +74,4 @@ std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& path) noex
 // timestamp in the future (negative age) is fresh.
 [[nodiscard]] bool isFresh(const SensorFeed& feed, Date now);
 
-namespace detail {
-
-// The group identifier for a process entitled to `entitledGroups`: the first entry as it is,
-// else defaultGroupIdentifier.
-[[nodiscard]] std::string chooseGroupIdentifier(const std::vector<std::string>& entitledGroups);
-
-}  // namespace detail
 }  // namespace orrelin::SensorFeedStore

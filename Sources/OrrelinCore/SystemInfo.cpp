@@ -8,6 +8,7 @@
 #include "OrrelinCore/Platform/KernelValues.hpp"
 #include "OrrelinCore/Platform/ProcessInfo.hpp"
 #include "OrrelinPlatform/Posix/Utf8.hpp"
+#include "OrrelinCore/internal/SystemInfoSources.hpp"
 
 namespace orrelin {
 namespace {
@@ -42,7 +43,7 @@ std::optional<std::string> sysctlString(platform::KernelValues& kernel, std::str
 
 }  // namespace detail
 
-SystemInfo SystemInfo::read(platform::KernelValues& kernel, platform::ProcessInfo& process) {
+SystemInfo detail::readSystemInfo(platform::KernelValues& kernel, platform::ProcessInfo& process) {
     SystemInfo info;
     info.chip = detail::sysctlString(kernel, "machdep.cpu.brand_string");
     info.modelIdentifier = detail::sysctlString(kernel, "hw.model");
@@ -57,7 +58,7 @@ const SystemInfo& SystemInfo::current() {
     static const SystemInfo& info = *new SystemInfo([] {
         const std::shared_ptr<platform::KernelValues> kernel = platform::machineKernelValues();
         const std::shared_ptr<platform::ProcessInfo> process = platform::machineProcessInfo();
-        return read(*kernel, *process);
+        return detail::readSystemInfo(*kernel, *process);
     }());
     return info;
 }

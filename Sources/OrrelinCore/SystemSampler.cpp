@@ -1,14 +1,26 @@
 #include "OrrelinCore/SystemSampler.hpp"
 
+#include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "OrrelinCore/Platform/Clock.hpp"
 #include "OrrelinCore/Platform/HostStatistics.hpp"
 #include "OrrelinCore/Platform/InterfaceAddresses.hpp"
 #include "OrrelinCore/Platform/KernelValues.hpp"
 #include "OrrelinCore/Platform/MountedVolumes.hpp"
 #include "OrrelinCore/Platform/PowerSources.hpp"
 #include "OrrelinCore/Platform/ProcessInfo.hpp"
+#include "OrrelinCore/Samplers/BatterySampler.hpp"
+#include "OrrelinCore/Samplers/CPUSampler.hpp"
+#include "OrrelinCore/Samplers/DiskSampler.hpp"
+#include "OrrelinCore/Samplers/FanSampler.hpp"
+#include "OrrelinCore/Samplers/MemorySampler.hpp"
+#include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
 
 namespace orrelin {
 namespace {
@@ -36,26 +48,63 @@ SystemSampler::Platform completed(SystemSampler::Platform platform) {
 
 }  // namespace
 
+// The samplers and what sample() remembers between calls. It stays at one address for the
+// sampler's life, so moving a SystemSampler moves only the pointer to it.
+class SystemSampler::Impl {
+public:
+    // Builds the samplers from a platform whose every source is set.
+    Impl(Duration volumeRefreshInterval, SensorSource sensorSource, const Platform& platform)
+        : cpu_(platform.host),
+          memory_(platform.host, platform.process, platform.kernel),
+          disk_(platform.volumes),
+          network_(platform.interfaces, platform.clock),
+          battery_(platform.powerSources),
+          sensorSource_(std::move(sensorSource)),
+          volumeRefreshInterval_(volumeRefreshInterval),
+          clock_(platform.clock) {}
+
+    [[nodiscard]] SystemSnapshot sample();
+
+private:
+    struct SensorData {
+        std::optional<Temperatures> temperatures;
+        std::optional<Fans> fans;
+        SensorAvailability availability;
+    };
+    [[nodiscard]] SensorData sampleSensors();
+
+    std::mutex mutex_;  // serialises sample(): every field below is used only under it
+    CPUSampler cpu_;
+    MemorySampler memory_;
+    DiskSampler disk_;
+    NetworkSampler network_;
+    BatterySampler battery_;
+    TemperatureSampler temperature_;
+    FanSampler fan_;
+    const SensorSource sensorSource_;
+    const Duration volumeRefreshInterval_;
+    std::shared_ptr<platform::Clock> clock_;
+    std::optional<platform::ContinuousClock::time_point> lastVolumeSample_;
+    std::vector<VolumeUsage> volumes_;
+};
+
 SystemSampler::SystemSampler(Duration volumeRefreshInterval, SensorSource sensorSource)
     : SystemSampler(volumeRefreshInterval, std::move(sensorSource), Platform{}) {}
 
 SystemSampler::SystemSampler(Duration volumeRefreshInterval, SensorSource sensorSource,
                              Platform platform)
-    : SystemSampler(volumeRefreshInterval, std::move(sensorSource), completed(std::move(platform)),
-                    nullptr) {}
+    : impl_(std::make_unique<Impl>(volumeRefreshInterval, std::move(sensorSource),
+                                   completed(std::move(platform)))) {}
 
-SystemSampler::SystemSampler(Duration volumeRefreshInterval, SensorSource sensorSource,
-                             Platform platform, std::nullptr_t)
-    : cpu_(platform.host),
-      memory_(platform.host, platform.process, platform.kernel),
-      disk_(platform.volumes),
-      network_(platform.interfaces, platform.clock),
-      battery_(platform.powerSources),
-      sensorSource_(std::move(sensorSource)),
-      volumeRefreshInterval_(volumeRefreshInterval),
-      clock_(platform.clock) {}
+SystemSampler::SystemSampler(SystemSampler&& other) noexcept = default;
+SystemSampler& SystemSampler::operator=(SystemSampler&& other) noexcept = default;
+SystemSampler::~SystemSampler() = default;
 
 SystemSnapshot SystemSampler::sample() {
+    return impl_->sample();
+}
+
+SystemSnapshot SystemSampler::Impl::sample() {
     const std::lock_guard lock(mutex_);
 
     // The refresh is judged on the clock that counts sleep, from the instant taken before the
@@ -78,7 +127,7 @@ SystemSnapshot SystemSampler::sample() {
                           std::move(sensors.availability), uptime, timestamp);
 }
 
-SystemSampler::SensorData SystemSampler::sampleSensors() {
+SystemSampler::Impl::SensorData SystemSampler::Impl::sampleSensors() {
     const auto feedPath = sensorSource_.feedPath();
     if (!feedPath) {
         auto temperatures = temperature_.sample();

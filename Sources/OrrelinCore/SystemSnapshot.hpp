@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "OrrelinCore/Date.hpp"
-#include "OrrelinCore/Samplers/BatterySampler.hpp"
-#include "OrrelinCore/Samplers/CPUSampler.hpp"
-#include "OrrelinCore/Samplers/DiskSampler.hpp"
+#include "OrrelinCore/Samplers/BatteryStatus.hpp"
+#include "OrrelinCore/Samplers/CPUUsage.hpp"
 #include "OrrelinCore/Samplers/Fans.hpp"
-#include "OrrelinCore/Samplers/MemorySampler.hpp"
-#include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/Samplers/MemoryUsage.hpp"
+#include "OrrelinCore/Samplers/NetworkThroughput.hpp"
 #include "OrrelinCore/Samplers/Temperatures.hpp"
+#include "OrrelinCore/Samplers/VolumeUsage.hpp"
 #include "OrrelinCore/SensorAvailability.hpp"
 
 namespace orrelin {

@@ -10,30 +10,12 @@ if(status)
     message(FATAL_ERROR "install failed: ${status}")
 endif()
 
-# The installed headers are the library's public surface: nothing of the helper's own services
-# (its run loop and timers, the login item, the running instances and their lock) may be among
-# them.
-file(GLOB_RECURSE installed_headers RELATIVE ${WORK_DIR}/prefix/include
-    ${WORK_DIR}/prefix/include/*.hpp ${WORK_DIR}/prefix/include/*.h)
-if(NOT installed_headers)
-    message(FATAL_ERROR "no headers were installed")
-endif()
-foreach(header IN LISTS installed_headers)
-    file(READ ${WORK_DIR}/prefix/include/${header} text)
-    if(text MATCHES "(class|struct) (Application|Timer|RunLoopSystem|LoginItemService|RunningApplication|InstanceClaim)[ \n{;]"
-            OR text MATCHES "(instanceLockFile|claimInstance|runningInstances)\\(")
-        message(FATAL_ERROR "${header} declares one of the helper's own services")
-    endif()
-endforeach()
-
 # Configures, builds and runs the project in `source` as `name`, whose executable is `program`.
-# Each is told the installed headers (a list, so passed quoted as one argument); the example has
-# no use for them, hence no warning about unused variables.
+# (The installed headers themselves are checked by Tests/PublicHeaders.)
 function(run_consumer name source program)
     set(build ${WORK_DIR}/${name})
-    execute_process(COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} --no-warn-unused-cli
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build}
         -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-        "-DINSTALLED_HEADERS=${installed_headers}"
         "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}"
         "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}"
         RESULT_VARIABLE status)

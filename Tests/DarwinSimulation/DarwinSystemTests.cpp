@@ -14,6 +14,9 @@
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/SystemInfo.hpp"
 #include "OrrelinCore/SystemSampler.hpp"
+#include "OrrelinCore/internal/SensorFeedGroup.hpp"
+#include "OrrelinCore/internal/SystemInfoSources.hpp"
+#include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
 #include "SimulatedMacTest.hpp"
 #include "Support/FakePlatform.hpp"
 
@@ -65,7 +68,7 @@ TEST_F(DarwinSystemTests, SystemInformationFromTheKernelsTexts) {
         process->processors = 12;
         process->version = "Version 14.5 (Build 23F79)";
         auto kernel = platform::machineKernelValues();
-        const SystemInfo info = SystemInfo::read(*kernel, *process);
+        const SystemInfo info = detail::readSystemInfo(*kernel, *process);
         EXPECT_EQ(info.chip, row.chip);
         EXPECT_EQ(info.modelIdentifier, row.model);
         EXPECT_EQ(info.osVersion, "Version 14.5 (Build 23F79)");

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OrrelinCore/internal/SensorFeedGroup.hpp"
 #include "Support/Dates.hpp"
 
 namespace orrelin {

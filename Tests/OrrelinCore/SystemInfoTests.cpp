@@ -13,6 +13,7 @@
 
 #include "OrrelinCore/Platform/KernelValues.hpp"
 #include "OrrelinCore/Platform/ProcessInfo.hpp"
+#include "OrrelinCore/internal/SystemInfoSources.hpp"
 #include "Support/FakePlatform.hpp"
 
 namespace orrelin {
@@ -42,8 +43,8 @@ TEST(SystemInfoTests, CurrentIsOneRecordOfThisMachine) {
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(first, second);
     // The same values as a fresh read of the machine's own sources.
-    EXPECT_EQ(first,
-              SystemInfo::read(*platform::machineKernelValues(), *platform::machineProcessInfo()));
+    EXPECT_EQ(first, detail::readSystemInfo(*platform::machineKernelValues(),
+                                            *platform::machineProcessInfo()));
     EXPECT_EQ(first.coreCount, ::sysconf(_SC_NPROCESSORS_ONLN));
     EXPECT_FALSE(first.osVersion.empty());
 }
@@ -115,7 +116,7 @@ TEST(SystemInfoTests, ReadTakesEachFieldFromItsSource) {
     testing::FakeProcessInfo process;
     process.processors = 10;
     process.version = "Version 14.5 (Build 23F79)";
-    const SystemInfo info = SystemInfo::read(kernel, process);
+    const SystemInfo info = detail::readSystemInfo(kernel, process);
     EXPECT_EQ(info, (SystemInfo{"Apple M1", std::nullopt, "Version 14.5 (Build 23F79)", 10}));
 }
 

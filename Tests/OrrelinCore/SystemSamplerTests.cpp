@@ -7,8 +7,11 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/FakePlatform.hpp"
 #include "Support/FakeSMC.hpp"
@@ -130,6 +133,61 @@ TEST_F(SystemSamplerTests, TheNextRefreshCountsFromTheInstantBeforeTheEnumeratio
     clock->advance(1s);
     (void)sampler.sample();  // t = 120
     EXPECT_EQ(volumes->calls, 3);
+}
+
+// A sampler moved into a container (by construction, by the container's own growth, and by
+// assignment) keeps its own sources and what it remembers between calls: its CPU counters are
+// already primed and its volume list is still fresh, so the next sample through the new owner
+// measures the interval and lists nothing again.
+TEST_F(SystemSamplerTests, MovedSamplersInAVectorContinueWhereTheyLeftOff) {
+    struct Row {
+        const char* name;
+        CPUTicks before;
+        CPUTicks after;
+        double busy;  // (user + system) increase over the total increase
+    };
+    const Row rows[] = {
+        {"idle", {100, 100, 800, 0}, {100, 100, 1800, 0}, 0.0},
+        {"half busy", {0, 0, 0, 0}, {250, 250, 500, 0}, 0.5},
+        {"fully busy", {5, 5, 5, 5}, {55, 55, 5, 5}, 1.0},
+        {"a quarter, nice as user", {0, 0, 0, 0}, {0, 10, 60, 10}, 0.25},
+    };
+    struct Machine {
+        std::shared_ptr<FakeHostStatistics> host = std::make_shared<FakeHostStatistics>();
+        std::shared_ptr<FakeMountedVolumes> volumes = std::make_shared<FakeMountedVolumes>();
+    };
+    std::vector<Machine> machines;
+    std::vector<SystemSampler> samplers;
+    for (const Row& row : rows) {
+        Machine& machine = machines.emplace_back();
+        machine.host->ticks = std::vector<CPUTicks>{row.before};
+        machine.host->pages = host->pages;
+        machine.volumes->volumes = std::vector{volume("/", row.name, 1000)};
+        SystemSampler::Platform sources = platform();
+        sources.host = machine.host;
+        sources.volumes = machine.volumes;
+        SystemSampler sampler(60s, SensorSource::direct(), sources);
+        ASSERT_FALSE(sampler.sample().cpu) << row.name;  // primes the counters
+        samplers.push_back(std::move(sampler));
+    }
+    // The first sampler moves out, a sampler of another machine takes its place, and it moves
+    // back in by assignment over that one.
+    SystemSampler first = std::move(samplers.front());
+    samplers.front() = SystemSampler(60s, SensorSource::direct(), platform());
+    samplers.front() = std::move(first);
+
+    clock->advance(1s);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        machines[i].host->ticks = std::vector<CPUTicks>{row.after};
+        const SystemSnapshot snapshot = samplers[i].sample();
+        ASSERT_TRUE(snapshot.cpu);
+        EXPECT_EQ(snapshot.cpu->perCoreBusy, std::vector<double>{row.busy});
+        ASSERT_EQ(snapshot.volumes.size(), 1u);
+        EXPECT_EQ(snapshot.volumes[0].name, row.name);
+        EXPECT_EQ(machines[i].volumes->calls, 1) << "the volume list was still fresh";
+    }
 }
 
 class SystemSamplerFeedTests : public SystemSamplerTests {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OrrelinCore/Platform/CPUTicks.hpp"
+#include "OrrelinCore/Samplers/CPUUsage.hpp"
 
 namespace orrelin {
 
@@ -21,21 +22,6 @@ struct CPUFractions {
     double idle = 0;
 
     bool operator==(const CPUFractions&) const = default;
-};
-
-// The load over one interval.
-struct CPUUsage {
-    double user = 0;    // mean over processors of the user fraction (user and nice time), 0...1
-    double system = 0;  // mean over processors of the system fraction, 0...1
-    double idle = 0;    // mean over processors of the idle fraction, 0...1
-    // One entry per logical processor, in the kernel's processor order: that processor's user
-    // plus system fraction, 0...1.
-    std::vector<double> perCoreBusy;
-
-    // user + system.
-    [[nodiscard]] double busy() const { return user + system; }
-
-    bool operator==(const CPUUsage&) const = default;
 };
 
 // The pure arithmetic between two counter readings. Stateless; safe from any thread.

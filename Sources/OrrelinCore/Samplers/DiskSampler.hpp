@@ -1,31 +1,15 @@
-// Disk volumes: the capacity of one mounted volume at one moment, with the figures a display
-// derives from it.
+// Disk volumes: the sampler that lists the mounted volumes a user would browse, each with its
+// capacity as a VolumeUsage (the record, in a header of its own).
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "OrrelinCore/Samplers/VolumeUsage.hpp"
+
 namespace orrelin {
-
-struct VolumeUsage {
-    std::string name;             // display name of the volume
-    std::string path;             // mount point; "/" for the root volume
-    std::uint64_t total = 0;      // total capacity, bytes
-    std::uint64_t available = 0;  // bytes available for important use, as the volume reports it
-
-    // The mount path: it identifies the volume, so two volume lists can be diffed by volume.
-    [[nodiscard]] const std::string& id() const { return path; }
-    // total − available, or 0 when a volume reports more available than total: never wraps.
-    [[nodiscard]] std::uint64_t used() const;
-    // used / total as 64-bit floats, from 0 to 1; 0 when total is 0.
-    [[nodiscard]] double usedFraction() const;
-
-    bool operator==(const VolumeUsage&) const = default;
-};
 
 namespace platform {
 class MountedVolumes;

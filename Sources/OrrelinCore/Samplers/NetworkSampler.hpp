@@ -1,6 +1,7 @@
-// Network throughput: the bytes per second received and sent over the machine's real network
-// interfaces, with the pure rules behind it (counter differences that survive a wrap, durations
-// as seconds, and which interfaces count at all).
+// Network throughput: the sampler of the bytes per second received and sent over the machine's
+// real network interfaces (NetworkThroughput, in a header of its own), with the pure rules
+// behind it (counter differences that survive a wrap, durations as seconds, and which interfaces
+// count at all).
 #pragma once
 
 #include <array>
@@ -16,16 +17,9 @@
 
 #include "OrrelinCore/Platform/Clock.hpp"
 #include "OrrelinCore/Platform/InterfaceAddresses.hpp"
+#include "OrrelinCore/Samplers/NetworkThroughput.hpp"
 
 namespace orrelin {
-
-// The rates over the last interval, summed over the counted interfaces.
-struct NetworkThroughput {
-    double bytesInPerSecond = 0;
-    double bytesOutPerSecond = 0;
-
-    bool operator==(const NetworkThroughput&) const = default;
-};
 
 // Pure arithmetic of the rates. Safe from any thread.
 namespace NetworkMath {

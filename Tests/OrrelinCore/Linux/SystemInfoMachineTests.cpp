@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OrrelinCore/Platform/Linux/MachineSources.hpp"
+#include "OrrelinCore/internal/SystemInfoSources.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 
 namespace orrelin {
@@ -37,7 +38,7 @@ TEST(SystemInfoTests, FixtureMachinesDescribeThemselves) {
         const fs::path root = fs::path(ORRELIN_FIXTURES_DIR) / row.machine;
         platform::LinuxKernelValues kernel(root);
         platform::LinuxProcessInfo process(root);
-        EXPECT_EQ(SystemInfo::read(kernel, process), row.expected);
+        EXPECT_EQ(detail::readSystemInfo(kernel, process), row.expected);
     }
 }
 
@@ -45,7 +46,7 @@ TEST(SystemInfoTests, EmptyRootFallsBackToWhatTheProcessKnows) {
     testing::TemporaryDirectory root;
     platform::LinuxKernelValues kernel(root.path());
     platform::LinuxProcessInfo process(root.path());
-    EXPECT_EQ(SystemInfo::read(kernel, process),
+    EXPECT_EQ(detail::readSystemInfo(kernel, process),
               (SystemInfo{std::nullopt, std::nullopt, "Linux", ::sysconf(_SC_NPROCESSORS_ONLN)}));
     EXPECT_EQ(process.physicalMemory(), 0u);
 }

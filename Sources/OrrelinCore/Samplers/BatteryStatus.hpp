@@ -1,0 +1,37 @@
+// The state of the machine's internal battery as one record. A machine without an internal
+// battery has no record at all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace orrelin {
+
+struct BatteryStatus {
+    std::int64_t percentage = 0;  // charge, 0...100
+    bool isCharging = false;      // the battery is being charged
+    bool isPluggedIn = false;     // the machine runs on mains power
+    bool isCharged = false;       // the battery reports itself fully charged
+    // Minutes until empty (on battery) or until full (on mains); absent when the system gives
+    // no usable figure or the battery is full.
+    std::optional<std::int64_t> minutesRemaining;
+    // The system's battery health text, passed through unchanged; absent when not reported.
+    std::optional<std::string> health;
+
+    // Stores the six values unchanged; the last two may be left out and are then absent.
+    BatteryStatus(std::int64_t percentage, bool isCharging, bool isPluggedIn, bool isCharged,
+                  std::optional<std::int64_t> minutesRemaining = std::nullopt,
+                  std::optional<std::string> health = std::nullopt)
+        : percentage(percentage),
+          isCharging(isCharging),
+          isPluggedIn(isPluggedIn),
+          isCharged(isCharged),
+          minutesRemaining(minutesRemaining),
+          health(std::move(health)) {}
+
+    bool operator==(const BatteryStatus&) const = default;
+};
+
+}  // namespace orrelin
