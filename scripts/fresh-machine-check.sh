@@ -132,9 +132,11 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount_inside /proc -t proc proc
 mount_inside /sys --rbind /sys
 mount_inside /dev --rbind /dev
+# The packages downloaded by earlier runs, as hard links: each root has its own apt cache (and
+# its own lock), so that two checks can run side by side.
 if [ -n "$cache" ]; then
-    mkdir -p "$cache/archives/partial"
-    mount_inside /var/cache/apt/archives --bind "$cache/archives"
+    mkdir -p "$cache/archives"
+    find "$cache/archives" -maxdepth 1 -name '*.deb' -exec cp -l -t "$root/var/cache/apt/archives" {} +
 fi
 
 # A private folder, as /root is, holding a clone at a path longer than 150 characters.
@@ -156,4 +158,7 @@ chroot "$root" /usr/bin/env -i CI=true HOME=/root \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd $(printf %q "$clone") && exec $quoted" </dev/null 2>&1 || status=$?
 echo "fresh-machine-check: $quoted exited with $status after $((SECONDS - started)) s in all"
+if [ -n "$cache" ]; then
+    find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -ln -t "$cache/archives" {} +
+fi
 exit "$status"
