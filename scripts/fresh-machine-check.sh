@@ -80,6 +80,8 @@ if [ -z "$mirror" ]; then
 fi
 
 root=$(mktemp -d /var/tmp/orrelin-fresh-machine.XXXXXX)
+# A machine's / is open to every user (a test runs a program as nobody).
+chmod 0755 "$root"
 log=${log:-$root.log}
 mounts=()
 cleanup() {
@@ -88,7 +90,7 @@ cleanup() {
         mount=${mounts[i]}
         umount -R "$mount" 2>/dev/null || umount -R -l "$mount" 2>/dev/null || true
     done
-    if grep -q " $root/" /proc/self/mountinfo; then
+    if grep -qE " $root(/| )" /proc/self/mountinfo; then
         echo "fresh-machine-check: something is still mounted under $root; left in place" >&2
     elif $keep; then
         echo "fresh-machine-check: the root stays in $root"
@@ -129,6 +131,11 @@ echo "fresh-machine-check: a minimal Debian 12 root in $((SECONDS - started)) s"
 
 printf '%s\n' "${sources[@]}" >"$root/etc/apt/sources.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The root is a mount of its own, as a machine's / is, so that the mount table seen inside lists
+# "/" (the volume tests look for it); private, so that nothing mounted inside reaches the host.
+mount --bind "$root" "$root"
+mounts+=("$root")
+mount --make-private "$root"
 mount_inside /proc -t proc proc
 mount_inside /sys --rbind /sys
 mount_inside /dev --rbind /dev

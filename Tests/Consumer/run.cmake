@@ -14,7 +14,7 @@ endif()
 # (The installed headers themselves are checked by Tests/PublicHeaders.)
 function(run_consumer name source program)
     set(build ${WORK_DIR}/${name})
-    execute_process(COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build}
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
         -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
         "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}"
         "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}"

@@ -4,7 +4,8 @@
 # them declares the helper's own services or includes a header that was not installed, and that
 # each compiles on its own, included twice, against the installed package alone.
 # Run as: cmake -DPROJECT_DIR=<source tree> -DORRELIN_BUILD_DIR=<build> -DWORK_DIR=<scratch>
-#   -DCMAKE_CXX_COMPILER=<compiler> [-DCXX_FLAGS=<flags>] -P Tests/PublicHeaders/run.cmake
+#   -DGENERATOR=<generator> -DCMAKE_CXX_COMPILER=<compiler> [-DCXX_FLAGS=<flags>]
+#   -P Tests/PublicHeaders/run.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${PROJECT_DIR}/cmake/OrrelinCoreHeaders.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -47,7 +48,7 @@ foreach(header IN LISTS installed)
 endforeach()
 
 set(build ${WORK_DIR}/build)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${build}
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${build} -G ${GENERATOR}
         -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
         "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DHEADERS=${installed}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
