@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "OrrelinCore/Date.hpp"
 #include "OrrelinPlatform/Clock.hpp"
 #include "OrrelinPlatform/HostStatistics.hpp"
 #include "OrrelinPlatform/InterfaceAddresses.hpp"

@@ -3,6 +3,7 @@
 // portable code that names them links. They show nothing about Foundation itself.
 #include <chrono>
 
+#include "OrrelinCore/Date.hpp"
 #include "OrrelinPlatform/AppGroupContainer.hpp"
 #include "OrrelinPlatform/Clock.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"

@@ -3,6 +3,7 @@
 // CLOCK_MONOTONIC differ only by time spent suspended, so on a machine that never slept only the
 // id asked for tells them apart); and, live, each read between two readings of the clock it
 // must be.
+#include "OrrelinCore/Date.hpp"
 #include "OrrelinPlatform/Linux/Clock.hpp"
 
 #include <gtest/gtest.h>
