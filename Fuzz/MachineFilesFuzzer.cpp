@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "Check.hpp"
-#include "OrrelinCore/Platform/Linux/MachineFiles.hpp"
-#include "OrrelinCore/Platform/Linux/ProcMeminfo.hpp"
+#include "OrrelinPlatform/Linux/MachineFiles.hpp"
+#include "OrrelinPlatform/Linux/ProcMeminfo.hpp"
 
 namespace {
 

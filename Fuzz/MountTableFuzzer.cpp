@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Check.hpp"
-#include "OrrelinCore/Platform/Linux/MountTable.hpp"
+#include "OrrelinPlatform/Linux/MountTable.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Check.hpp"
-#include "OrrelinCore/Platform/Linux/NetlinkLinks.hpp"
+#include "OrrelinPlatform/Linux/NetlinkLinks.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <variant>
 
 #include "Check.hpp"
-#include "OrrelinCore/Platform/Linux/PowerSupply.hpp"
+#include "OrrelinPlatform/Linux/PowerSupply.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
 
 namespace {

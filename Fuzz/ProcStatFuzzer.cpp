@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Check.hpp"
-#include "OrrelinCore/Platform/Linux/ProcStat.hpp"
+#include "OrrelinPlatform/Linux/ProcStat.hpp"
 
 namespace {
 

@@ -3,11 +3,15 @@
 # which runs this file as a script (cmake -DORRELIN_ROOT=<tree> -DORRELIN_SOURCE_LIST=<file>
 # -P cmake/DarwinSources.cmake) so that its check covers exactly what the macOS build compiles.
 #
-# macOS compiles the Darwin/ folders and the portable sources, never a Linux/ folder (the
-# applesmc, hwmon and sysfs transports, the helper's compiled-in bundle settings).
+# macOS compiles each module's portable and Darwin lists, as cmake/<Module>Sources.cmake writes
+# them, and never a Linux list. Benchmarks and tests are one program per file and found by
+# pattern, leaving out Linux/ folders.
 
 set(ORRELIN_LINUX_ONLY_SOURCES "/Linux/")
 include(${CMAKE_CURRENT_LIST_DIR}/PlatformSources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SMCShimSources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/CoreSources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SensorsSources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/MonitorSources.cmake)
 
 # Sets, in the caller's scope, ORRELIN_DARWIN_PLATFORM_SOURCES, ORRELIN_DARWIN_SMCSHIM_SOURCES,
@@ -24,23 +28,14 @@ function(orrelin_darwin_sources root)
     else()
         set(depends CONFIGURE_DEPENDS)
     endif()
-    set(platform ${ORRELIN_PLATFORM_POSIX_SOURCES} ${ORRELIN_PLATFORM_DARWIN_SOURCES})
-    list(TRANSFORM platform PREPEND ${root}/)
-    file(GLOB smcshim ${depends}
-        ${root}/Sources/SMCShim/*.c
-        ${root}/Sources/SMCShim/Transport/*.cpp
-        ${root}/Sources/SMCShim/Transport/Darwin/*.cpp)
-    file(GLOB_RECURSE core ${depends}
-        ${root}/Sources/OrrelinCore/*.cpp
-        ${root}/Sources/OrrelinCore/*.mm)
-    file(GLOB sensors ${depends}
-        ${root}/Sources/OrrelinSensors/*.cpp
-        ${root}/Sources/OrrelinSensors/Darwin/*.cpp
-        ${root}/Sources/OrrelinSensors/Darwin/*.mm
-        ${root}/Sources/OrrelinSensors/Platform/*.cpp
-        ${root}/Sources/OrrelinSensors/Platform/Darwin/*.cpp
-        ${root}/Sources/OrrelinSensors/Platform/Darwin/*.mm)
-    list(FILTER sensors EXCLUDE REGEX "/main\\.cpp$")
+    set(platform ${ORRELIN_PLATFORM_POSIX_SOURCES} ${ORRELIN_PLATFORM_PORTABLE_SOURCES}
+        ${ORRELIN_PLATFORM_DARWIN_SOURCES})
+    set(smcshim ${ORRELIN_SMCSHIM_PORTABLE_SOURCES} ${ORRELIN_SMCSHIM_DARWIN_SOURCES})
+    set(core ${ORRELIN_CORE_SOURCES})
+    set(sensors ${ORRELIN_SENSORS_PORTABLE_SOURCES} ${ORRELIN_SENSORS_DARWIN_SOURCES})
+    foreach(module platform smcshim core sensors)
+        list(TRANSFORM ${module} PREPEND ${root}/)
+    endforeach()
     orrelin_monitor_sources(monitor ${root} Darwin)
     list(APPEND monitor ${root}/Sources/OrrelinMonitor/${ORRELIN_MONITOR_MAIN})
     file(GLOB benchmarks ${depends} ${root}/Benchmarks/*.cpp)
@@ -54,10 +49,6 @@ function(orrelin_darwin_sources root)
     file(GLOB test_support ${depends} ${root}/Tests/Support/*.cpp)
     list(APPEND tests ${test_support} ${root}/Tests/Support/Allocations/AllocationCounter.cpp)
     foreach(pattern IN LISTS ORRELIN_LINUX_ONLY_SOURCES)
-        list(FILTER smcshim EXCLUDE REGEX "${pattern}")
-        list(FILTER core EXCLUDE REGEX "${pattern}")
-        list(FILTER sensors EXCLUDE REGEX "${pattern}")
-        list(FILTER monitor EXCLUDE REGEX "${pattern}")
         list(FILTER benchmarks EXCLUDE REGEX "${pattern}")
         list(FILTER tests EXCLUDE REGEX "${pattern}")
     endforeach()
@@ -65,7 +56,7 @@ function(orrelin_darwin_sources root)
     set(ORRELIN_DARWIN_SMCSHIM_SOURCES ${smcshim} PARENT_SCOPE)
     set(ORRELIN_DARWIN_CORE_SOURCES ${core} PARENT_SCOPE)
     set(ORRELIN_DARWIN_SENSORS_SOURCES ${sensors} PARENT_SCOPE)
-    set(ORRELIN_DARWIN_SENSORS_MAIN ${root}/Sources/OrrelinSensors/main.cpp PARENT_SCOPE)
+    set(ORRELIN_DARWIN_SENSORS_MAIN ${root}/${ORRELIN_SENSORS_MAIN} PARENT_SCOPE)
     set(ORRELIN_DARWIN_MONITOR_SOURCES ${monitor} PARENT_SCOPE)
     set(ORRELIN_DARWIN_BENCHMARK_SOURCES ${benchmarks} PARENT_SCOPE)
     set(ORRELIN_DARWIN_TEST_SOURCES ${tests} PARENT_SCOPE)

@@ -128,9 +128,15 @@ compile_one() {
             language=(-x objective-c++ -std=c++20 -nostdinc++ "${library[@]}" -fobjc-arc) ;;
         *) echo "darwin-syntax-check: no rule for $source" >&2; echo "$clang" >>"$failures"; return ;;
     esac
+    # A portable test finds each system's part by its bare name in the Darwin/ folder beside it,
+    # as Tests/CMakeLists.txt arranges on a Mac.
+    local system_folder=()
+    if [ -d "$(dirname "$source")/Darwin" ]; then
+        system_folder=(-I "$(dirname "$source")/Darwin")
+    fi
     # The compiler's own headers (stdint.h, stddef.h, ...) are the only ones it brings.
     if ! "$clang" "${language[@]}" -isystem "$("$clang" -print-resource-dir)/include" \
-        "${common[@]}" "$source"; then
+        "${common[@]}" "${system_folder[@]}" "$source"; then
         echo "FAILED ($clang): ${source#"$PWD"/}" >&2
         echo "$clang" >>"$failures"
     fi

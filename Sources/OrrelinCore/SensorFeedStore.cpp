@@ -5,10 +5,10 @@
 #include <utility>
 #include <variant>
 
-#include "OrrelinCore/Platform/AppGroupContainer.hpp"
+#include "OrrelinCore/internal/SensorFeedGroup.hpp"
+#include "OrrelinPlatform/AppGroupContainer.hpp"
 #include "OrrelinPlatform/Posix/AtomicReplace.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
-#include "OrrelinCore/internal/SensorFeedGroup.hpp"
 
 namespace orrelin::SensorFeedStore {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "OrrelinCore/Platform/KernelValues.hpp"
-#include "OrrelinCore/Platform/ProcessInfo.hpp"
-#include "OrrelinPlatform/Posix/Utf8.hpp"
 #include "OrrelinCore/internal/SystemInfoSources.hpp"
+#include "OrrelinPlatform/KernelValues.hpp"
+#include "OrrelinPlatform/Posix/Utf8.hpp"
+#include "OrrelinPlatform/ProcessInfo.hpp"
 
 namespace orrelin {
 namespace {

@@ -2,16 +2,11 @@
 
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "OrrelinCore/Platform/Clock.hpp"
-#include "OrrelinCore/Platform/HostStatistics.hpp"
-#include "OrrelinCore/Platform/InterfaceAddresses.hpp"
-#include "OrrelinCore/Platform/KernelValues.hpp"
-#include "OrrelinCore/Platform/MountedVolumes.hpp"
-#include "OrrelinCore/Platform/PowerSources.hpp"
-#include "OrrelinCore/Platform/ProcessInfo.hpp"
+#include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/Samplers/BatterySampler.hpp"
 #include "OrrelinCore/Samplers/CPUSampler.hpp"
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
@@ -21,8 +16,21 @@
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
+#include "OrrelinPlatform/Clock.hpp"
+#include "OrrelinPlatform/HostStatistics.hpp"
+#include "OrrelinPlatform/InterfaceAddresses.hpp"
+#include "OrrelinPlatform/KernelValues.hpp"
+#include "OrrelinPlatform/MountedVolumes.hpp"
+#include "OrrelinPlatform/PowerSources.hpp"
+#include "OrrelinPlatform/ProcessInfo.hpp"
 
 namespace orrelin {
+
+// The platform hands up its wall-clock time in the library's own Date, so a snapshot's timestamp
+// and a feed's age need no conversion; this keeps the two from drifting apart.
+static_assert(std::is_same_v<platform::WallClockTime, Date>,
+              "the platform's wall-clock time is the library's Date");
+
 namespace {
 
 template <class Source>

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "OrrelinSensors/Platform/Application.hpp"
+#include "OrrelinSensors/Application.hpp"
 
 namespace orrelin::sensors {
 

@@ -10,7 +10,7 @@
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/SensorFeed.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
-#include "OrrelinSensors/Platform/LoginItem.hpp"
+#include "OrrelinSensors/LoginItem.hpp"
 
 namespace orrelin {
 

@@ -13,8 +13,8 @@
 
 #include "OrrelinCore/Samplers/FanSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
+#include "OrrelinSensors/Application.hpp"
 #include "OrrelinSensors/Bundle.hpp"
-#include "OrrelinSensors/Platform/Application.hpp"
 
 namespace orrelin {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "OrrelinSensors/Application.hpp"
 #include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/InstanceKeeper.hpp"
-#include "OrrelinSensors/Platform/Application.hpp"
-#include "OrrelinSensors/Platform/LoginItem.hpp"
-#include "OrrelinSensors/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/LoginItem.hpp"
+#include "OrrelinSensors/RunningApplications.hpp"
 #include "OrrelinSensors/SensorsHelper.hpp"
 
 namespace orrelin::SensorsHelperMain {

@@ -1,7 +1,7 @@
 // The decisions behind the Foundation-only services, which the Objective-C++ files hand their
 // answers to: which resource values count, the group identifiers that may name a container, and
 // the order of names.
-#include "OrrelinCore/Platform/Darwin/FoundationValues.hpp"
+#include "OrrelinPlatform/Darwin/FoundationValues.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "OrrelinCore/Platform/HostStatistics.hpp"
-#include "OrrelinCore/Platform/KernelValues.hpp"
 #include "OrrelinCore/Samplers/CPUSampler.hpp"
 #include "OrrelinCore/Samplers/MemorySampler.hpp"
+#include "OrrelinPlatform/HostStatistics.hpp"
+#include "OrrelinPlatform/KernelValues.hpp"
 #include "SimulatedMacTest.hpp"
 #include "Support/FakePlatform.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "OrrelinCore/Platform/InterfaceAddresses.hpp"
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinPlatform/InterfaceAddresses.hpp"
 #include "SimulatedMacTest.hpp"
 #include "Support/FakePlatform.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "OrrelinCore/Platform/PowerSources.hpp"
 #include "OrrelinCore/Samplers/BatterySampler.hpp"
+#include "OrrelinPlatform/PowerSources.hpp"
 #include "SimulatedMacTest.hpp"
 
 namespace orrelin::darwin_simulation {

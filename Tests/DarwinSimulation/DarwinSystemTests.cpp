@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "OrrelinCore/Platform/AppGroupContainer.hpp"
-#include "OrrelinCore/Platform/KernelValues.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/SystemInfo.hpp"
 #include "OrrelinCore/SystemSampler.hpp"
 #include "OrrelinCore/internal/SensorFeedGroup.hpp"
 #include "OrrelinCore/internal/SystemInfoSources.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
+#include "OrrelinPlatform/AppGroupContainer.hpp"
+#include "OrrelinPlatform/KernelValues.hpp"
 #include "SimulatedMacTest.hpp"
 #include "Support/FakePlatform.hpp"
 

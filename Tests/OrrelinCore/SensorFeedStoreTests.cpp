@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+// Each system's expectations, from the Linux/ or Darwin/ folder beside this file.
+#include "FeedStoreSystem.hpp"
 #include "OrrelinCore/internal/SensorFeedGroup.hpp"
 #include "Support/Dates.hpp"
 
@@ -55,13 +57,10 @@ void put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A directory that exists but takes no new file, not even from root: a kernel file system on
-// Linux, the read-only system volume's root on macOS.
-#ifdef __APPLE__
-const fs::path unwritableDirectory = "/";
-#else
-const fs::path unwritableDirectory = "/proc";
-#endif
+// A directory that exists but takes no new file, not even from root, and the mode of a feed file
+// come from the system's own FeedStoreSystem.hpp.
+using testing::feedFileMode;
+using testing::unwritableDirectory;
 
 // A fresh directory per test, removed afterwards.
 class SensorFeedStoreTests : public ::testing::Test {
@@ -100,11 +99,7 @@ TEST_F(SensorFeedStoreTests, WriteCreatesTheContainerAndReplacesTheFile) {
     EXPECT_EQ(names(file.parent_path()), std::set<std::string>{"sensors.json"});
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
-#ifdef __linux__
-    EXPECT_EQ(status.st_mode & 07777, 0600u);  // for this user's programs alone
-#else
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
-#endif
+    EXPECT_EQ(status.st_mode & 07777, feedFileMode);
 }
 
 TEST_F(SensorFeedStoreTests, RemovesOnlyTheLeftoverTemporaryFilesOfItsFeed) {

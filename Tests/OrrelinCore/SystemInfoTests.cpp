@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinCore/Platform/KernelValues.hpp"
-#include "OrrelinCore/Platform/ProcessInfo.hpp"
 #include "OrrelinCore/internal/SystemInfoSources.hpp"
+#include "OrrelinPlatform/KernelValues.hpp"
+#include "OrrelinPlatform/ProcessInfo.hpp"
 #include "Support/FakePlatform.hpp"
 
 namespace orrelin {

@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
+// The system's own installation, from the Linux/ or Darwin/ folder beside this file.
+#include "HelperInstallation.hpp"
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
-
-#if defined(__APPLE__)
-#include "OrrelinSensors/Darwin/HelperInstallation.hpp"
-#else
-#include "OrrelinSensors/Linux/HelperInstallation.hpp"
-#endif
 
 #if !defined(ORRELIN_SENSORS_EXECUTABLE) || !defined(ORRELIN_PROJECT_VERSION)
 #error "the tests run the built helper (ORRELIN_SENSORS_EXECUTABLE) of this version"

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "OrrelinCore/Platform/Clock.hpp"
-#include "OrrelinCore/Platform/HostStatistics.hpp"
-#include "OrrelinCore/Platform/InterfaceAddresses.hpp"
-#include "OrrelinCore/Platform/KernelValues.hpp"
-#include "OrrelinCore/Platform/MountedVolumes.hpp"
-#include "OrrelinCore/Platform/PowerSources.hpp"
-#include "OrrelinCore/Platform/ProcessInfo.hpp"
+#include "OrrelinCore/Date.hpp"
+#include "OrrelinPlatform/Clock.hpp"
+#include "OrrelinPlatform/HostStatistics.hpp"
+#include "OrrelinPlatform/InterfaceAddresses.hpp"
+#include "OrrelinPlatform/KernelValues.hpp"
+#include "OrrelinPlatform/MountedVolumes.hpp"
+#include "OrrelinPlatform/PowerSources.hpp"
+#include "OrrelinPlatform/ProcessInfo.hpp"
 
 namespace orrelin::testing {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <variant>
 
-#include "OrrelinCore/Platform/PowerSources.hpp"
+#include "OrrelinPlatform/PowerSources.hpp"
 
 namespace orrelin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "OrrelinCore/Platform/HostStatistics.hpp"
+#include "OrrelinPlatform/HostStatistics.hpp"
 
 namespace orrelin {
 namespace {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "OrrelinCore/Platform/CPUTicks.hpp"
 #include "OrrelinCore/Samplers/CPUUsage.hpp"
+#include "OrrelinPlatform/CPUTicks.hpp"
 
 namespace orrelin {
 

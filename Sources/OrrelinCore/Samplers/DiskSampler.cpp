@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "OrrelinCore/Platform/MountedVolumes.hpp"
+#include "OrrelinPlatform/MountedVolumes.hpp"
 
 namespace orrelin {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "OrrelinCore/Platform/HostStatistics.hpp"
-#include "OrrelinCore/Platform/KernelValues.hpp"
-#include "OrrelinCore/Platform/ProcessInfo.hpp"
+#include "OrrelinPlatform/HostStatistics.hpp"
+#include "OrrelinPlatform/KernelValues.hpp"
+#include "OrrelinPlatform/ProcessInfo.hpp"
 
 namespace orrelin {
 

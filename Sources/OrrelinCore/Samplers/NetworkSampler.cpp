@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "OrrelinCore/Platform/InterfaceAddresses.hpp"
+#include "OrrelinPlatform/InterfaceAddresses.hpp"
 
 namespace orrelin::NetworkInterfaceFilter {
 

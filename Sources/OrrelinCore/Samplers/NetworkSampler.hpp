@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "OrrelinCore/Platform/Clock.hpp"
-#include "OrrelinCore/Platform/InterfaceAddresses.hpp"
 #include "OrrelinCore/Samplers/NetworkThroughput.hpp"
+#include "OrrelinPlatform/Clock.hpp"
+#include "OrrelinPlatform/InterfaceAddresses.hpp"
 
 namespace orrelin {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "OrrelinSensors/Platform/Linux/ApplicationSystem.hpp"
+#include "OrrelinSensors/Linux/ApplicationSystem.hpp"
 
 // The build defines both; a build that does not has neither an identifier nor a version.
 #ifndef ORRELIN_HELPER_IDENTIFIER

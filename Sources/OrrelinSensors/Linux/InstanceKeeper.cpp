@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "OrrelinSensors/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/RunningApplications.hpp"
 #include "OrrelinSensors/SensorsHelper.hpp"
 
 namespace orrelin::sensors {

@@ -3,10 +3,11 @@
 // portable code that names them links. They show nothing about Foundation itself.
 #include <chrono>
 
-#include "OrrelinCore/Platform/AppGroupContainer.hpp"
-#include "OrrelinCore/Platform/Clock.hpp"
-#include "OrrelinCore/Platform/MountedVolumes.hpp"
-#include "OrrelinCore/Platform/ProcessInfo.hpp"
+#include "OrrelinCore/Date.hpp"
+#include "OrrelinPlatform/AppGroupContainer.hpp"
+#include "OrrelinPlatform/Clock.hpp"
+#include "OrrelinPlatform/MountedVolumes.hpp"
+#include "OrrelinPlatform/ProcessInfo.hpp"
 #include "Simulation/SimulatedMac.hpp"
 
 namespace orrelin::platform {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinCore/Platform/Linux/MachineSources.hpp"
 #include "OrrelinCore/internal/SystemInfoSources.hpp"
+#include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 
 namespace orrelin {

@@ -16,7 +16,7 @@
 
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"
-#include "OrrelinSensors/Platform/RunningApplications.hpp"
+#include "OrrelinSensors/RunningApplications.hpp"
 #include "Support/ChildProcess.hpp"
 
 extern "C" char** environ;

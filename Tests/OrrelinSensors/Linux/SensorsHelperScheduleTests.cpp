@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "OrrelinSensors/Linux/ApplicationSystem.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/FakeSMC.hpp"
 

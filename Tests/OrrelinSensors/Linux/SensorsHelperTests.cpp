@@ -32,7 +32,7 @@
 #include "OrrelinSensors/Bundle.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"
 #include "OrrelinSensors/Linux/HelperInstallation.hpp"
-#include "OrrelinSensors/Platform/LoginItem.hpp"
+#include "OrrelinSensors/LoginItem.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/HelperProcess.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "OrrelinCore/Platform/Linux/MachineSources.hpp"
+#include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace orrelin {

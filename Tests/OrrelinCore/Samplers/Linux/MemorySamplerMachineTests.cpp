@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "OrrelinCore/Platform/Linux/MachineSources.hpp"
+#include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 

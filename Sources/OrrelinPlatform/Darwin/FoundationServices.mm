@@ -1,0 +1,209 @@
+// The Darwin platform services that only Foundation offers: the process information object
+// (memory, processors, version, uptime), the clocks, the mounted volumes with their resource
+// values, the localized comparison of names and the application-group container. Everything
+// else of the Darwin layer uses plain C interfaces. Only the Foundation calls are made here;
+// what their answers mean (which values count, the fallbacks) is decided in FoundationValues,
+// plain C++ that the tests run on any system. Built with automatic reference counting; each
+// entry point drains its own autorelease pool, since the library's callers may run on threads
+// that have none.
+// Facts: docs/platform/macos.md#foundation, #clocks, #volumes and #app-group.
+#import <Foundation/Foundation.h>
+
+#include <time.h>
+
+#include "OrrelinPlatform/AppGroupContainer.hpp"
+#include "OrrelinPlatform/Clock.hpp"
+#include "OrrelinPlatform/Darwin/FoundationValues.hpp"
+#include "OrrelinPlatform/MountedVolumes.hpp"
+#include "OrrelinPlatform/ProcessInfo.hpp"
+
+namespace orrelin::platform {
+namespace {
+
+using darwin::FoundationNumber;
+using darwin::FoundationValue;
+
+// The UTF-8 text of a Foundation string; empty for nil.
+std::string text(NSString* string) {
+    const char* bytes = string.UTF8String;
+    return bytes != nullptr ? std::string(bytes) : std::string();
+}
+
+// A Foundation string of UTF-8 text; nil when the bytes are not UTF-8.
+NSString* string(std::string_view text) {
+    const std::string terminated(text);
+    return [NSString stringWithUTF8String:terminated.c_str()];
+}
+
+class FoundationProcessInfo final : public ProcessInfo {
+public:
+    std::uint64_t physicalMemory() override {
+        @autoreleasepool {
+            return NSProcessInfo.processInfo.physicalMemory;
+        }
+    }
+    std::int64_t processorCount() override {
+        @autoreleasepool {
+            return static_cast<std::int64_t>(NSProcessInfo.processInfo.processorCount);
+        }
+    }
+    std::string operatingSystemVersionString() override {
+        @autoreleasepool {
+            return text(NSProcessInfo.processInfo.operatingSystemVersionString);
+        }
+    }
+};
+
+class DarwinClock final : public Clock {
+public:
+    ContinuousClock::time_point continuousNow() override {
+        // CLOCK_MONOTONIC_RAW reads the continuous time base, which keeps counting while the
+        // machine sleeps (CLOCK_UPTIME_RAW would stop).
+        return ContinuousClock::time_point(
+            std::chrono::nanoseconds(clock_gettime_nsec_np(CLOCK_MONOTONIC_RAW)));
+    }
+    double systemUptime() override {
+        @autoreleasepool {
+            return NSProcessInfo.processInfo.systemUptime;
+        }
+    }
+    WallClockTime now() override { return wallClockNow(); }
+};
+
+// The four resource values asked for, in this order, both ahead with the enumeration and per
+// volume.
+NSArray<NSURLResourceKey>* volumeKeys() {
+    return @[
+        NSURLVolumeNameKey, NSURLVolumeTotalCapacityKey,
+        NSURLVolumeAvailableCapacityForImportantUsageKey, NSURLVolumeIsBrowsableKey
+    ];
+}
+
+// A Foundation object's contents, for the decisions: a string's text, a number's two readings,
+// or nothing.
+FoundationValue valueOf(id object) {
+    if ([object isKindOfClass:[NSString class]]) {
+        const char* bytes = static_cast<NSString*>(object).UTF8String;
+        return bytes != nullptr ? FoundationValue(std::string(bytes)) : FoundationValue();
+    }
+    if ([object isKindOfClass:[NSNumber class]]) {
+        NSNumber* number = object;
+        return FoundationNumber{static_cast<std::int64_t>([number longLongValue]),
+                                [number boolValue] != NO};
+    }
+    return {};
+}
+
+VolumeResourceValues resourceValues(NSDictionary<NSURLResourceKey, id>* values) {
+    return darwin::volumeResourceValues(
+        valueOf(values[NSURLVolumeNameKey]), valueOf(values[NSURLVolumeTotalCapacityKey]),
+        valueOf(values[NSURLVolumeAvailableCapacityForImportantUsageKey]),
+        valueOf(values[NSURLVolumeIsBrowsableKey]));
+}
+
+// The values of `keys` of one URL; absent when they cannot be fetched. The four keys were
+// fetched ahead with the listing, so the URL answers all of them from its cache and those not
+// asked for are dropped.
+std::optional<VolumeResourceValues> urlResourceValues(NSURL* url, VolumeKeys keys) {
+    NSError* error = nil;
+    NSDictionary<NSURLResourceKey, id>* values = [url resourceValuesForKeys:volumeKeys()
+                                                                      error:&error];
+    if (values == nil) {
+        return std::nullopt;
+    }
+    return darwin::onlyKeys(resourceValues(values), keys);
+}
+
+class FoundationMountedVolumes final : public MountedVolumes {
+public:
+    using MountedVolumes::mountedVolumes;
+
+    std::optional<std::vector<MountedVolume>> mountedVolumes(VolumeKeys keys) override {
+        @autoreleasepool {
+            // All four keys are fetched ahead with the list, whichever are asked for now, so
+            // that the later per-volume fetches are answered from the URLs' cache. The URLs are
+            // kept for those fetches.
+            NSArray<NSURL*>* urls = [NSFileManager.defaultManager
+                mountedVolumeURLsIncludingResourceValuesForKeys:volumeKeys()
+                                                        options:
+                                                            NSVolumeEnumerationSkipHiddenVolumes];
+            urls_ = urls;
+            if (urls == nil) {
+                return std::nullopt;
+            }
+            std::vector<MountedVolume> volumes;
+            volumes.reserve(urls.count);
+            for (NSURL* url in urls) {
+                MountedVolume volume;
+                volume.path = text(url.path);
+                volume.lastPathComponent = text(url.lastPathComponent);
+                volume.resources = urlResourceValues(url, keys);
+                volumes.push_back(std::move(volume));
+            }
+            return volumes;
+        }
+    }
+
+    std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
+                                                       VolumeKeys keys) override {
+        @autoreleasepool {
+            for (NSURL* url in urls_) {
+                if (text(url.path) == volume.path) {
+                    return urlResourceValues(url, keys);
+                }
+            }
+            return std::nullopt;
+        }
+    }
+
+private:
+    NSArray<NSURL*>* urls_ = nil;  // the latest listing
+};
+
+}  // namespace
+
+std::shared_ptr<ProcessInfo> machineProcessInfo() {
+    return std::make_shared<FoundationProcessInfo>();
+}
+
+std::shared_ptr<Clock> machineClock() {
+    return std::make_shared<DarwinClock>();
+}
+
+std::shared_ptr<MountedVolumes> machineMountedVolumes() {
+    return std::make_shared<FoundationMountedVolumes>();
+}
+
+std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b) {
+    @autoreleasepool {
+        NSString* left = string(a);
+        NSString* right = string(b);
+        if (left == nil || right == nil) {
+            // A name that is not UTF-8 has no place in the locale's order.
+            return darwin::byteOrdering(a, b);
+        }
+        return darwin::orderingOfComparisonResult(
+            static_cast<long>([left localizedStandardCompare:right]));
+    }
+}
+
+std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {
+    // A group identifier is a single name; anything else could point outside the containers.
+    if (!darwin::isPlainGroupComponent(group)) {
+        return std::nullopt;
+    }
+    @autoreleasepool {
+        NSString* identifier = string(group);
+        if (identifier == nil) {
+            return std::nullopt;
+        }
+        NSURL* container = [NSFileManager.defaultManager
+            containerURLForSecurityApplicationGroupIdentifier:identifier];
+        if (container == nil || container.path == nil) {
+            return std::nullopt;
+        }
+        return std::filesystem::path(text(container.path));
+    }
+}
+
+}  // namespace orrelin::platform

@@ -1,0 +1,174 @@
+// The Linux mount table as the platform's list of mounted volumes. The kernel's
+// /proc/self/mountinfo names every mount of this process's namespace (proc(5)); a filesystem's
+// label comes from the links udev keeps in /dev/disk/by-label; capacities come from statvfs.
+// The parsers here are pure and take the bytes, so the odd contents of these files (escaped
+// blanks, truncated lines, optional fields) are tested alone; LinuxMountedVolumes reads through
+// a root directory so tests point it at a fixture tree, and takes its statvfs as a seam.
+//
+// How Linux maps into the platform's shape, where that is a judgement:
+// - name: the filesystem's label where it has one, else none, so the sampler names the volume
+//   after its mount point's last component, as the platform does for an unnamed volume;
+// - capacities as df(1) shows them, so that used ÷ total is df's Use%: total capacity is
+//   (f_blocks − f_bfree + f_bavail) × f_frsize and the capacity for important usage
+//   f_bavail × f_frsize, what an unprivileged user may still write. The blocks reserved for the
+//   superuser count in neither: they are not the user's to fill, and counting them in the total
+//   alone would show a full disk as 95% used;
+// - browsable: what a desktop file manager shows: the root, home and data partitions and
+//   removable media, one volume per filesystem; not pseudo and virtual filesystems, bind mounts
+//   (of a directory, or of a filesystem's root, which looks like the filesystem itself) and
+//   subvolumes of a filesystem already in view (their capacity is that filesystem's again), nor
+//   the system's own mount points (/boot, /efi, under /proc, /sys, /dev, /run, /snap, /var/lib);
+// - statvfs is called only for the resource values that need it (the capacities), and the disk
+//   sampler asks for those only of the volumes it shows: statvfs on an automount point mounts
+//   the share behind it, and on an unreachable server it blocks.
+#pragma once
+
+#include <sys/statvfs.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrrelinPlatform/MountedVolumes.hpp"
+
+namespace orrelin::platform::mounts {
+
+// One line of mountinfo, with the escapes of its path fields undone.
+struct MountInfoEntry {
+    unsigned major = 0;  // the filesystem's device number; major 0 for devices with none
+    unsigned minor = 0;
+    std::string root;        // the directory of the filesystem mounted here; "/" for all of it
+    std::string mountPoint;  // where it is mounted, in this process's view
+    std::string type;        // filesystem type ("ext4", "fuse.sshfs")
+    std::string source;      // the mounted device ("/dev/nvme0n1p2") or a free-form text
+
+    bool operator==(const MountInfoEntry&) const = default;
+};
+
+// The kernel's escapes in mount table fields undone: a backslash and three octal digits is that
+// byte ("\040" a space, "\011" a tab, "\012" a newline, "\134" a backslash). A backslash not
+// followed by three octal digits of a byte value stays as it is: the kernel never writes one,
+// so it can only be a name's own backslash. Other bytes, UTF-8 or not, pass unchanged.
+[[nodiscard]] std::string unescapeMountField(std::string_view field);
+
+// udev's escapes in /dev/disk/by-* link names undone: "\x" and two hex digits is that byte
+// ("My\x20Stick" is "My Stick"). Anything else, a malformed escape too, stays as it is.
+[[nodiscard]] std::string unescapeUdevName(std::string_view name);
+
+// One mountinfo line without its newline ("36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3
+// /dev/root rw,errors=continue"): any number of optional fields before the "-" separator.
+// Absent when the line is malformed: fewer fields than the format has, no separator, a device
+// number that is not "major:minor" in range, or a path that is not absolute.
+[[nodiscard]] std::optional<MountInfoEntry> parseMountInfoLine(std::string_view line);
+
+// Every well-formed line of a mountinfo text, in order; malformed lines are left out. A last
+// line without its newline is taken if it is well-formed.
+[[nodiscard]] std::vector<MountInfoEntry> parseMountInfo(std::string_view text);
+
+// True for filesystem types that hold no user data: kernel interfaces, memory-backed and
+// virtual filesystems, container layers, automounter and desktop plumbing.
+[[nodiscard]] bool isVirtualFileSystem(std::string_view type);
+
+// True for mount points the system keeps for itself and file managers hide: /boot, /boot/efi,
+// /efi, and anything at or under /proc, /sys, /dev, /run (but removable media under
+// /run/media/...), /snap and under /var/lib.
+[[nodiscard]] bool isSystemMountPoint(std::string_view path);
+
+// Whether a mount is shown to the user; the root "/" always is, whatever its filesystem (in a
+// container it is an overlay).
+[[nodiscard]] bool isBrowsable(const MountInfoEntry& entry);
+
+// For each entry of a table, whether it mounts a filesystem (a device number) that another
+// mount in view shows already: a bind mount of a filesystem's root ("mount --bind / /mnt/x")
+// looks like a mount of the filesystem itself. The root "/" is never a repeat; any other mount
+// is one when "/" or an earlier mount in view has the same device. Entries not in view
+// (`visible` false) are no repeats and repeat nothing.
+[[nodiscard]] std::vector<bool> repeatedFileSystems(const std::vector<MountInfoEntry>& entries,
+                                                    const std::vector<bool>& visible);
+
+// Which entries are in view: a mount point mounted more than once shows its last mount.
+[[nodiscard]] std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries);
+
+// A filesystem label from /dev/disk/by-label and the device its link points to.
+struct Label {
+    std::string name;
+    std::optional<dev_t> device;  // when the target is a block device
+    std::string targetName;       // "nvme0n1p2" of "../../nvme0n1p2"
+};
+
+// The label of the filesystem on device major:minor whose mount names the device node
+// `deviceName` ("nvme0n1p2", empty for a source that is no device): the link that resolves to
+// exactly that device (major and minor: the partitions of a disk share the major), else, for a
+// device number no link resolves to (major 0 of btrfs, a fixture tree without device nodes),
+// the link whose target has that node name. Null when none matches.
+[[nodiscard]] const Label* labelFor(const std::vector<Label>& labels, unsigned major,
+                                    unsigned minor, std::string_view deviceName);
+
+// The last component of a path: "/" for the root, "Data" for "/media/user/Data".
+[[nodiscard]] std::string lastPathComponent(std::string_view path);
+
+// blocks × blockSize in bytes; absent when the product does not fit a signed 64-bit value.
+[[nodiscard]] std::optional<std::int64_t> byteCount(std::uint64_t blocks, std::uint64_t blockSize);
+
+// The capacities of a statvfs answer: total and available for important usage; absent when a
+// product overflows, which no real filesystem reports, so the answer is not to be believed.
+struct Capacities {
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+};
+[[nodiscard]] std::optional<Capacities> capacities(const struct statvfs& status);
+
+// Has the shape of statvfs(3); tests replace it.
+using StatvfsFunction = int (*)(const char* path, struct statvfs* status);
+
+// The mounted volumes of a Linux system, read through a root directory: "/" on a machine, a
+// fixture tree in tests, where `statvfs` is called on <root>/<mount point>. Every mount of the
+// table is listed in table order, a mount point mounted over keeps only its last mount (that is
+// the one visible there). Resources are absent for a mount whose statvfs fails, when a
+// capacity was asked for. Not for concurrent use of one object.
+class LinuxMountedVolumes : public MountedVolumes {
+public:
+    explicit LinuxMountedVolumes(std::filesystem::path root = "/",
+                                 StatvfsFunction statvfs = nullptr);
+    ~LinuxMountedVolumes() override;
+    LinuxMountedVolumes(const LinuxMountedVolumes&) = delete;
+    LinuxMountedVolumes& operator=(const LinuxMountedVolumes&) = delete;
+
+    using MountedVolumes::mountedVolumes;
+
+    // Absent when the mount table cannot be read. Opens the table on first use and keeps it
+    // open; each call re-reads it and lists the labels, and asks statvfs once per mount only
+    // when `keys` holds a capacity.
+    [[nodiscard]] std::optional<std::vector<MountedVolume>> mountedVolumes(
+        VolumeKeys keys) override;
+
+    // From the mount of the latest listing at the volume's path; one statvfs when `keys` holds
+    // a capacity, none otherwise.
+    [[nodiscard]] std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
+                                                                     VolumeKeys keys) override;
+
+private:
+    struct Mount {
+        MountInfoEntry entry;
+        bool browsable = false;
+    };
+
+    [[nodiscard]] bool readMountTable();
+    [[nodiscard]] std::optional<VolumeResourceValues> valuesOf(const Mount& mount,
+                                                               VolumeKeys keys) const;
+
+    std::filesystem::path root_;
+    StatvfsFunction statvfs_;
+    int mountInfo_ = -1;
+    std::string buffer_;  // kept between calls; grows when the table outgrows it
+    std::size_t length_ = 0;
+    std::vector<Mount> mounts_;  // the mounts in view at the latest listing, in table order
+    std::vector<Label> labels_;  // the labels at the latest listing, once read
+    bool labelsRead_ = false;
+};
+
+}  // namespace orrelin::platform::mounts
