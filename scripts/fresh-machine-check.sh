@@ -85,7 +85,13 @@ chmod 0755 "$root"
 log=${log:-$root.log}
 mounts=()
 cleanup() {
-    local status=$? mount
+    local status=$? mount process
+    # Whatever still runs inside the root (a stopped check) goes first, so its mounts can go.
+    for process in /proc/[0-9]*; do
+        case "$(readlink "$process/root" 2>/dev/null)" in
+            "$root" | "$root"/*) kill -9 "${process#/proc/}" 2>/dev/null || true ;;
+        esac
+    done
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         mount=${mounts[i]}
         umount -R "$mount" 2>/dev/null || umount -R -l "$mount" 2>/dev/null || true
