@@ -96,6 +96,11 @@ cleanup() {
         mount=${mounts[i]}
         umount -R "$mount" 2>/dev/null || umount -R -l "$mount" 2>/dev/null || true
     done
+    # What this run downloaded stays for the next one (the root is no mount any more).
+    if [ -n "$cache" ] && [ -d "$root/var/cache/apt/archives" ]; then
+        find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
+            -exec cp -ln -t "$cache/archives" {} + 2>/dev/null || true
+    fi
     if grep -qE " $root(/| )" /proc/self/mountinfo; then
         echo "fresh-machine-check: something is still mounted under $root; left in place" >&2
     elif $keep; then
@@ -134,6 +139,14 @@ if ! debootstrap "${debootstrap_options[@]}" bookworm "$root" "$mirror" >"$root.
 fi
 rm -f "$root.debootstrap.log"
 echo "fresh-machine-check: a minimal Debian 12 root in $((SECONDS - started)) s"
+# The packages downloaded by earlier runs, as hard links (before the root becomes a mount of its
+# own, across which no link is made): each root has its own apt cache and its own lock, so that
+# two checks can run side by side.
+if [ -n "$cache" ]; then
+    mkdir -p "$cache/archives"
+    find "$cache/archives" -maxdepth 1 -name '*.deb' \
+        -exec cp -l -t "$root/var/cache/apt/archives" {} + || true
+fi
 
 printf '%s\n' "${sources[@]}" >"$root/etc/apt/sources.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -145,12 +158,6 @@ mount --make-private "$root"
 mount_inside /proc -t proc proc
 mount_inside /sys --rbind /sys
 mount_inside /dev --rbind /dev
-# The packages downloaded by earlier runs, as hard links: each root has its own apt cache (and
-# its own lock), so that two checks can run side by side.
-if [ -n "$cache" ]; then
-    mkdir -p "$cache/archives"
-    find "$cache/archives" -maxdepth 1 -name '*.deb' -exec cp -l -t "$root/var/cache/apt/archives" {} +
-fi
 
 # A private folder, as /root is, holding a clone at a path longer than 150 characters.
 clone=/root/fresh-machine-check/a-folder-whose-long-name-pushes-the-clone-well-past-the-lengths-that-unix-socket-paths-and-terminal-column-widths-allow/main/orrelin
@@ -171,7 +178,4 @@ chroot "$root" /usr/bin/env -i CI=true HOME=/root \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd $(printf %q "$clone") && exec $quoted" </dev/null 2>&1 || status=$?
 echo "fresh-machine-check: $quoted exited with $status after $((SECONDS - started)) s in all"
-if [ -n "$cache" ]; then
-    find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -ln -t "$cache/archives" {} +
-fi
 exit "$status"
