@@ -229,7 +229,8 @@ TEST_F(DarwinPowerSourcesTests, EveryTextIsReadWholeEitherWay) {
             EXPECT_EQ(*value, platform::PowerSourceValue(row.text));
         }
         // Bytes handed out directly are taken as they are; the others are converted, each once.
-        EXPECT_EQ(calls("CFStringGetCString"), row.direct ? 0 : static_cast<int>(std::size(textKeys)));
+        EXPECT_EQ(calls("CFStringGetCString"),
+                  row.direct ? 0 : static_cast<int>(std::size(textKeys)));
     }
 }
 
@@ -334,11 +335,17 @@ TEST_F(DarwinPowerSourcesTests, AListThatShrinksLeavesNothingBehind) {
         std::optional<BatteryStatus> expected;
     };
     const Step steps[] = {
-        {"a UPS and the battery", {ups, internalBattery(80, 100)},
-         {"Back-UPS", "InternalBattery-0"}, BatteryStatus(80, false, false, false)},
-        {"the battery alone", {internalBattery(60, 100)}, {"InternalBattery-0"},
+        {"a UPS and the battery",
+         {ups, internalBattery(80, 100)},
+         {"Back-UPS", "InternalBattery-0"},
+         BatteryStatus(80, false, false, false)},
+        {"the battery alone",
+         {internalBattery(60, 100)},
+         {"InternalBattery-0"},
          BatteryStatus(60, false, false, false)},
-        {"both again", {ups, internalBattery(59, 100)}, {"Back-UPS", "InternalBattery-0"},
+        {"both again",
+         {ups, internalBattery(59, 100)},
+         {"Back-UPS", "InternalBattery-0"},
          BatteryStatus(59, false, false, false)},
         {"one source without a description", {std::nullopt}, {std::nullopt}, std::nullopt},
         {"none", {}, {}, std::nullopt},

@@ -88,16 +88,33 @@ const std::vector<HandKey>& handKeys() {
         {"FNum ui8 0x02 -> two fans", "FNum", "ui8 ", {0x02}, Decode::none, std::nullopt},
         {"TC0P sp78 0x3A80 -> 58.5 C", "TC0P", "sp78", {0x3A, 0x80}, Decode::temperature, 58.5},
         {"TB0T sp78 0x1E40 -> 30.25 C", "TB0T", "sp78", {0x1E, 0x40}, Decode::temperature, 30.25},
-        {"TG0P sp78 0xFB00 -> -5 C (negative)", "TG0P", "sp78", {0xFB, 0x00}, Decode::temperature,
+        {"TG0P sp78 0xFB00 -> -5 C (negative)",
+         "TG0P",
+         "sp78",
+         {0xFB, 0x00},
+         Decode::temperature,
          -5.0},
-        {"TM0P sp78 0xFFC0 -> -0.25 C (negative, below one degree)", "TM0P", "sp78", {0xFF, 0xC0},
-         Decode::temperature, -0.25},
-        {"TC0D sp78 0x4000, refused by the driver", "TC0D", "sp78", {0x40, 0x00},
-         Decode::temperature, std::nullopt, true},
+        {"TM0P sp78 0xFFC0 -> -0.25 C (negative, below one degree)",
+         "TM0P",
+         "sp78",
+         {0xFF, 0xC0},
+         Decode::temperature,
+         -0.25},
+        {"TC0D sp78 0x4000, refused by the driver",
+         "TC0D",
+         "sp78",
+         {0x40, 0x00},
+         Decode::temperature,
+         std::nullopt,
+         true},
         {"F0Ac fpe2 0x1194 -> 1125 RPM", "F0Ac", "fpe2", {0x11, 0x94}, Decode::rpm, 1125.0},
         {"F0Mn fpe2 0x0960 -> 600 RPM", "F0Mn", "fpe2", {0x09, 0x60}, Decode::rpm, 600.0},
         {"F0Mx fpe2 0x5DC0 -> 6000 RPM", "F0Mx", "fpe2", {0x5D, 0xC0}, Decode::rpm, 6000.0},
-        {"F1Ac fpe2 0x0000 -> 0 RPM (a stopped fan)", "F1Ac", "fpe2", {0x00, 0x00}, Decode::rpm,
+        {"F1Ac fpe2 0x0000 -> 0 RPM (a stopped fan)",
+         "F1Ac",
+         "fpe2",
+         {0x00, 0x00},
+         Decode::rpm,
          0.0},
     };
     return keys;
@@ -107,8 +124,10 @@ const std::vector<HandKey>& handKeys() {
 void scriptDriver(SMCDriver& driver, const std::vector<HandKey>& keys) {
     driver.keys.clear();
     for (const HandKey& key : keys) {
-        SMCKey driverKey{fourCharacters(key.name), fourCharacters(key.type),
-                         static_cast<std::uint32_t>(key.bytes.size()), {}};
+        SMCKey driverKey{fourCharacters(key.name),
+                         fourCharacters(key.type),
+                         static_cast<std::uint32_t>(key.bytes.size()),
+                         {}};
         std::copy(key.bytes.begin(), key.bytes.end(), driverKey.bytes.begin());
         driver.keys.push_back(driverKey);
         if (key.refused) {
@@ -152,14 +171,14 @@ TEST_F(DarwinSMCTests, EachKeyReadsAsWorkedOutByHand) {
 TEST_F(DarwinSMCTests, TheSamplersReadTheKeysAsWorkedOutByHand) {
     scriptDriver(machine().smc, handKeys());
     const Readings readings = read();
-    EXPECT_EQ(readings.temperatures,
-              Temperatures({{"TC0P", SensorGroup::cpu, 58.5}, {"TB0T", SensorGroup::battery, 30.25}}));
+    EXPECT_EQ(readings.temperatures, Temperatures({{"TC0P", SensorGroup::cpu, 58.5},
+                                                   {"TB0T", SensorGroup::battery, 30.25}}));
     EXPECT_EQ(readings.fans,
               Fans({{0, 1125.0, 600.0, 6000.0}, {1, 0.0, std::nullopt, std::nullopt}}));
     // The refused key cannot be described, so it is not listed either.
-    EXPECT_EQ(readings.keys, (std::vector<std::string>{"FNum 1", "TC0P 2", "TB0T 2", "TG0P 2",
-                                                       "TM0P 2", "F0Ac 2", "F0Mn 2", "F0Mx 2",
-                                                       "F1Ac 2"}));
+    EXPECT_EQ(readings.keys,
+              (std::vector<std::string>{"FNum 1", "TC0P 2", "TB0T 2", "TG0P 2", "TM0P 2", "F0Ac 2",
+                                        "F0Mn 2", "F0Mx 2", "F1Ac 2"}));
 }
 
 TEST_F(DarwinSMCTests, ReadsWhatTheImageTransportReadsFromTheSameImage) {

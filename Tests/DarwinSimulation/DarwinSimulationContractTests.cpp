@@ -302,10 +302,10 @@ TEST_F(DarwinSimulationContractTests, StringsAreHandedOutAsCoreFoundationDoes) {
         const char* label;
         std::string text;
         StringStorage storage;
-        bool direct;                   // CFStringGetCStringPtr gives the bytes, for UTF-8
-        CFIndex length;                // in UTF-16 units
-        std::optional<CFIndex> utf8;   // bytes in UTF-8 without the NUL; absent: not convertible
-        bool ascii;                    // converts to ASCII
+        bool direct;                  // CFStringGetCStringPtr gives the bytes, for UTF-8
+        CFIndex length;               // in UTF-16 units
+        std::optional<CFIndex> utf8;  // bytes in UTF-8 without the NUL; absent: not convertible
+        bool ascii;                   // converts to ASCII
     };
     const Row rows[] = {
         {"ASCII, stored compact", "Battery Power", StringStorage::compact, true, 13, 13, true},

@@ -63,9 +63,13 @@ TEST_F(DarwinSystemTests, SystemInformationFromTheKernelsTexts) {
         {"2-, 3- and 4-byte characters",
          [](Kernel& k) {
              k.setText("machdep.cpu.brand_string", "Apple M2 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B");
-             k.setText("hw.model", "Mac\xF0\x9F\x94\x8B" "14,2");
+             k.setText("hw.model",
+                       "Mac\xF0\x9F\x94\x8B"
+                       "14,2");
          },
-         "Apple M2 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B", "Mac\xF0\x9F\x94\x8B" "14,2"},
+         "Apple M2 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B",
+         "Mac\xF0\x9F\x94\x8B"
+         "14,2"},
         {"an empty model text: its NUL alone is a value, of no characters",
          [](Kernel& k) {
              k.setText("machdep.cpu.brand_string", "Apple M1");
@@ -166,7 +170,8 @@ TEST_F(DarwinSystemTests, EveryGroupTextIsReadWholeEitherWay) {
         SCOPED_TRACE(row.label);
         freshMachine();
         machine().strings = row.storage;
-        machine().signature.groups = std::vector<Value>{row.text, std::string("group.kelbo.orrelin")};
+        machine().signature.groups =
+            std::vector<Value>{row.text, std::string("group.kelbo.orrelin")};
         const std::vector<std::string> groups = platform::entitledAppGroups();
         EXPECT_EQ(groups, (std::vector<std::string>{row.text, "group.kelbo.orrelin"}));
         // The second group is ASCII: handed out directly when stored compact.
@@ -179,8 +184,8 @@ TEST_F(DarwinSystemTests, EveryGroupTextIsReadWholeEitherWay) {
 // A group Core Foundation cannot give as UTF-8 makes the list no list of groups: the feed goes
 // to the bare group, and everything the signing calls handed out is given back.
 TEST_F(DarwinSystemTests, AGroupThatCannotBeConvertedGivesTheBareGroup) {
-    machine().signature.groups =
-        std::vector<Value>{std::string("A1B2C3D4E5.kelbo.orrelin"), std::string("group\xED\xA0\x80")};
+    machine().signature.groups = std::vector<Value>{std::string("A1B2C3D4E5.kelbo.orrelin"),
+                                                    std::string("group\xED\xA0\x80")};
     const std::vector<std::string> groups = platform::entitledAppGroups();
     EXPECT_TRUE(groups.empty());
     EXPECT_EQ(SensorFeedStore::detail::chooseGroupIdentifier(groups),

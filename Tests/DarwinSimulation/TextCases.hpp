@@ -28,7 +28,10 @@ inline std::vector<TextCase> textCases() {
         {"ASCII", "InternalBattery-0", true},
         {"empty", "", true},
         {"2-byte characters (U+00E9, U+00C4)", "Batt\xC3\xA9rie \xC3\x84", false},
-        {"a 3-byte character (U+20AC)", "UPS \xE2\x82\xAC" "5", false},
+        {"a 3-byte character (U+20AC)",
+         "UPS \xE2\x82\xAC"
+         "5",
+         false},
         {"a 4-byte character (U+1F50B)", "\xF0\x9F\x94\x8B Battery", false},
         {"2-, 3- and 4-byte characters together", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B", false},
     };
@@ -36,8 +39,8 @@ inline std::vector<TextCase> textCases() {
     for (const Text& text : texts) {
         cases.push_back({std::string(text.label) + ", stored compact", text.text,
                          StringStorage::compact, text.ascii});
-        cases.push_back(
-            {std::string(text.label) + ", stored in UTF-16", text.text, StringStorage::utf16, false});
+        cases.push_back({std::string(text.label) + ", stored in UTF-16", text.text,
+                         StringStorage::utf16, false});
     }
     return cases;
 }

@@ -17,7 +17,7 @@ constexpr OSStatus invalidFlags = -67070;  // errSecCSInvalidFlags
 
 // The flags each call accepts (docs/platform/macos.md#code-signing); any other bit set refuses
 // the call with errSecCSInvalidFlags before anything else is looked at, as macOS does.
-constexpr std::uint32_t copySelfFlags = 0;            // kSecCSDefaultFlags only
+constexpr std::uint32_t copySelfFlags = 0;              // kSecCSDefaultFlags only
 constexpr std::uint32_t copyStaticCodeFlags = 1u << 0;  // kSecCSUseAllArchitectures
 // kSecCSInternalInformation 1 ... kSecCSCalculateCMSDigest 64.
 constexpr std::uint32_t signingInformationFlags = 0x7Fu;
