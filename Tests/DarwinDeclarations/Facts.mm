@@ -95,6 +95,9 @@ static_assert(offsetof(if_data, ifi_mtu) == 8 && offsetof(if_data, ifi_ibytes) =
 static_assert(kSecCSDefaultFlags == 0 && kSecCSSigningInformation == 2 &&
               kSecCSRequirementInformation == 4);
 static_assert(errSecSuccess == 0);
+static_assert(kSecCSUseAllArchitectures == 1 && kSecCSInternalInformation == 1 &&
+              kSecCSCalculateCMSDigest == 64);
+static_assert(errSecCSInvalidFlags == -67070 && errSecCSNoSuchCode == -67065);
 
 // Section 7: the values the system relies on.
 static_assert(NSVolumeEnumerationSkipHiddenVolumes == 2);

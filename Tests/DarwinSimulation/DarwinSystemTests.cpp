@@ -19,6 +19,7 @@
 #include "OrrelinPlatform/KernelValues.hpp"
 #include "SimulatedMacTest.hpp"
 #include "Support/FakePlatform.hpp"
+#include "TextCases.hpp"
 
 namespace orrelin::darwin_simulation {
 namespace {
@@ -59,6 +60,22 @@ TEST_F(DarwinSystemTests, SystemInformationFromTheKernelsTexts) {
              k.setText("hw.model", "Macmini9,1");
          },
          std::nullopt, "Macmini9,1"},
+        {"2-, 3- and 4-byte characters",
+         [](Kernel& k) {
+             k.setText("machdep.cpu.brand_string", "Apple M2 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B");
+             k.setText("hw.model",
+                       "Mac\xF0\x9F\x94\x8B"
+                       "14,2");
+         },
+         "Apple M2 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B",
+         "Mac\xF0\x9F\x94\x8B"
+         "14,2"},
+        {"an empty model text: its NUL alone is a value, of no characters",
+         [](Kernel& k) {
+             k.setText("machdep.cpu.brand_string", "Apple M1");
+             k.setText("hw.model", "");
+         },
+         "Apple M1", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -143,6 +160,36 @@ TEST_F(DarwinSystemTests, TheApplicationGroupsComeFromTheEntitlements) {
         // The code, the static code and the signing information were each released.
         EXPECT_TRUE(outstanding().empty());
     }
+}
+
+// The groups are read with the flags each code-signing call accepts (the simulated calls refuse
+// any other, as macOS does), and each group's text comes through whole whichever way Core
+// Foundation hands it out.
+TEST_F(DarwinSystemTests, EveryGroupTextIsReadWholeEitherWay) {
+    for (const TextCase& row : textCases()) {
+        SCOPED_TRACE(row.label);
+        freshMachine();
+        machine().strings = row.storage;
+        machine().signature.groups =
+            std::vector<Value>{row.text, std::string("group.kelbo.orrelin")};
+        const std::vector<std::string> groups = platform::entitledAppGroups();
+        EXPECT_EQ(groups, (std::vector<std::string>{row.text, "group.kelbo.orrelin"}));
+        // The second group is ASCII: handed out directly when stored compact.
+        const bool secondDirect = row.storage == StringStorage::compact;
+        EXPECT_EQ(calls("CFStringGetCString"), (row.direct ? 0 : 1) + (secondDirect ? 0 : 1));
+        EXPECT_EQ(calls("SecCodeCopySigningInformation"), 1);
+    }
+}
+
+// A group Core Foundation cannot give as UTF-8 makes the list no list of groups: the feed goes
+// to the bare group, and everything the signing calls handed out is given back.
+TEST_F(DarwinSystemTests, AGroupThatCannotBeConvertedGivesTheBareGroup) {
+    machine().signature.groups = std::vector<Value>{std::string("A1B2C3D4E5.kelbo.orrelin"),
+                                                    std::string("group\xED\xA0\x80")};
+    const std::vector<std::string> groups = platform::entitledAppGroups();
+    EXPECT_TRUE(groups.empty());
+    EXPECT_EQ(SensorFeedStore::detail::chooseGroupIdentifier(groups),
+              SensorFeedStore::defaultGroupIdentifier);
 }
 
 // A MacBook Pro as the simulation describes it: two processors, memory, swap, a battery on

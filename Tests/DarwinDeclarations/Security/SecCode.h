@@ -20,10 +20,12 @@ typedef CF_OPTIONS(uint32_t, SecCSFlags){
     kSecCSApplyEmbeddedPolicy = 1 << 25,
     kSecCSStripDisallowedXattrs = 1 << 24};
 #define errSecSuccess 0
+CF_ENUM(OSStatus){errSecCSInvalidFlags = -67070, errSecCSNoSuchCode = -67065};
 CFTypeID SecCodeGetTypeID(void);
 OSStatus SecCodeCopySelf(SecCSFlags flags, SecCodeRef *_Nonnull CF_RETURNS_RETAINED self);
 OSStatus SecCodeCopyStaticCode(SecCodeRef code, SecCSFlags flags,
                                SecStaticCodeRef *_Nonnull CF_RETURNS_RETAINED staticCode);
+CF_ENUM(uint32_t){kSecCSUseAllArchitectures = 1 << 0};
 CF_ENUM(uint32_t){
     kSecCSInternalInformation = 1 << 0,
     kSecCSSigningInformation = 1 << 1,

@@ -120,9 +120,23 @@ void DictionaryObject::add(Object* key, Object* value) {
     held.push_back(value);
 }
 
+namespace {
+
+bool isASCII(const std::string& text) {
+    for (const unsigned char byte : text) {
+        if (byte >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 StringObject* makeString(const std::string& text, const std::string& origin) {
     StringObject* string = make<StringObject>(origin);
     string->text = text;
+    string->eightBit = isASCII(text) && registry().machine.strings == StringStorage::compact;
     return string;
 }
 
@@ -132,6 +146,9 @@ StringObject* constantString(const std::string& text) {
     if (!slot) {
         slot = std::make_unique<StringObject>();
         slot->text = text;
+        // The compiler makes a constant of ASCII characters an 8-bit string, any other a UTF-16
+        // one.
+        slot->eightBit = isASCII(text);
         slot->immortal = true;
         slot->origin = "CFSTR";
         r.known[slot.get()] = slot.get();
@@ -519,6 +536,50 @@ CFIndex utf16Length(const std::string& text) {
     return units;
 }
 
+// Whether `text` is well-formed UTF-8: no stray continuation byte, no truncated or overlong
+// sequence, nothing past U+10FFFF, and no surrogate (U+D800 to U+DFFF), which is how the
+// simulation keeps a lone UTF-16 surrogate.
+bool wellFormedUTF8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t point = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 bool knownEncoding(CFStringEncoding encoding, const char* call) {
     if (encoding != kCFStringEncodingUTF8 && encoding != kCFStringEncodingASCII) {
         violation(std::string(call) + ": an encoding the simulation does not know");
@@ -540,11 +601,14 @@ CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encod
     if (!knownEncoding(encoding, "CFStringGetMaximumSizeForEncoding")) {
         return -1;
     }
-    // Up to three UTF-8 bytes per UTF-16 unit; -1 when that does not fit the index type.
-    if (length > std::numeric_limits<CFIndex>::max() / 3) {
+    // The most bytes one UTF-16 unit takes: three in UTF-8 (a pair of surrogates, two units,
+    // takes four), one in ASCII. The terminating NUL is not counted; kCFNotFound (-1) when the
+    // product does not fit the index type.
+    const CFIndex perUnit = encoding == kCFStringEncodingUTF8 ? 3 : 1;
+    if (length < 0 || length > std::numeric_limits<CFIndex>::max() / perUnit) {
         return -1;
     }
-    return encoding == kCFStringEncodingUTF8 ? length * 3 : length;
+    return length * perUnit;
 }
 
 Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize,
@@ -554,6 +618,18 @@ Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSi
     if (string == nullptr || !knownEncoding(encoding, "CFStringGetCString")) {
         return false;
     }
+    if (buffer == nullptr) {
+        violation("CFStringGetCString: no buffer");
+        return false;
+    }
+    // A character the encoding cannot carry fails the whole conversion: anything beyond ASCII
+    // for ASCII, a lone surrogate for UTF-8.
+    const bool convertible =
+        encoding == kCFStringEncodingASCII ? isASCII(string->text) : wellFormedUTF8(string->text);
+    if (!convertible) {
+        return false;
+    }
+    // The size counts bytes of the encoding, the terminating NUL included.
     if (bufferSize < 0 || static_cast<std::size_t>(bufferSize) < string->text.size() + 1) {
         return false;
     }
@@ -567,10 +643,10 @@ const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encodi
     if (string == nullptr || !knownEncoding(encoding, "CFStringGetCStringPtr")) {
         return nullptr;
     }
-    // Core Foundation hands out its inner bytes only when it happens to store them in the
-    // encoding asked for; here constant strings do and the others never, so that callers have
-    // to take the copying way for those.
-    return string->immortal ? string->text.c_str() : nullptr;
+    // Core Foundation hands out its inner bytes when it stores them in a form the encoding
+    // asked for reads as is: an 8-bit string of ASCII characters, for ASCII or UTF-8 (both
+    // supersets of ASCII). A string kept in UTF-16 never has such bytes.
+    return string->eightBit ? string->text.c_str() : nullptr;
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,

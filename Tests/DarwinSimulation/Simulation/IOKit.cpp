@@ -313,6 +313,11 @@ CFTypeRef IOPSCopyPowerSourcesInfo(void) {
         }
         info->descriptions.push_back(description);
     }
+    if (power.afterSnapshot) {
+        // A copy: the hook may replace itself along with the rest of the sources.
+        const std::function<void()> hook = power.afterSnapshot;
+        hook();
+    }
     return info;
 }
 

@@ -2,6 +2,8 @@
 // information, with the entitlements the script gives.
 #include <Security/Security.h>
 
+#include <cstdint>
+
 #include "Simulation/State.hpp"
 
 using namespace orrelin::darwin_simulation;
@@ -10,7 +12,19 @@ using namespace orrelin::darwin_simulation::detail;
 namespace {
 
 constexpr OSStatus success = 0;
-constexpr OSStatus noSuchCode = -67065;  // errSecCSNoSuchCode
+constexpr OSStatus noSuchCode = -67065;    // errSecCSNoSuchCode
+constexpr OSStatus invalidFlags = -67070;  // errSecCSInvalidFlags
+
+// The flags each call accepts (docs/platform/macos.md#code-signing); any other bit set refuses
+// the call with errSecCSInvalidFlags before anything else is looked at, as macOS does.
+constexpr std::uint32_t copySelfFlags = 0;              // kSecCSDefaultFlags only
+constexpr std::uint32_t copyStaticCodeFlags = 1u << 0;  // kSecCSUseAllArchitectures
+// kSecCSInternalInformation 1 ... kSecCSCalculateCMSDigest 64.
+constexpr std::uint32_t signingInformationFlags = 0x7Fu;
+
+bool acceptable(SecCSFlags flags, std::uint32_t accepted) {
+    return (static_cast<std::uint32_t>(flags) & ~accepted) == 0;
+}
 
 // The signing information of the scripted signature.
 DictionaryObject* signingInformation() {
@@ -59,7 +73,9 @@ CFTypeID SecCodeGetTypeID(void) {
 
 OSStatus SecCodeCopySelf(SecCSFlags flags, SecCodeRef* self) {
     called("SecCodeCopySelf");
-    (void)flags;
+    if (!acceptable(flags, copySelfFlags)) {
+        return invalidFlags;
+    }
     if (self == nullptr) {
         violation("SecCodeCopySelf: nowhere to put the code");
         return noSuchCode;
@@ -76,7 +92,9 @@ OSStatus SecCodeCopySelf(SecCSFlags flags, SecCodeRef* self) {
 
 OSStatus SecCodeCopyStaticCode(SecCodeRef code, SecCSFlags flags, SecStaticCodeRef* staticCode) {
     called("SecCodeCopyStaticCode");
-    (void)flags;
+    if (!acceptable(flags, copyStaticCodeFlags)) {
+        return invalidFlags;
+    }
     if (liveAs<Object>(code, Kind::code, "SecCodeCopyStaticCode") == nullptr ||
         staticCode == nullptr) {
         return noSuchCode;
@@ -92,7 +110,9 @@ OSStatus SecCodeCopyStaticCode(SecCodeRef code, SecCSFlags flags, SecStaticCodeR
 OSStatus SecCodeCopySigningInformation(SecStaticCodeRef code, SecCSFlags flags,
                                        CFDictionaryRef* information) {
     called("SecCodeCopySigningInformation");
-    (void)flags;
+    if (!acceptable(flags, signingInformationFlags)) {
+        return invalidFlags;
+    }
     // A running code's reference is processed through its static code, so either kind does.
     const Object* object = live(code, "SecCodeCopySigningInformation");
     if (object == nullptr || information == nullptr) {

@@ -86,8 +86,12 @@ using Description = std::vector<std::pair<std::string, Value>>;
 struct PowerSources {
     bool infoFails = false;  // IOPSCopyPowerSourcesInfo answers NULL
     bool listFails = false;  // IOPSCopyPowerSourcesList answers NULL
-    // One entry per source in list order; an absent one has no description (NULL).
+    // One entry per source in list order; an absent one has no description (NULL). Read anew
+    // by every IOPSCopyPowerSourcesInfo, so a test can change the sources between two reads.
     std::vector<std::optional<Description>> sources;
+    // Run once a snapshot has been taken, before IOPSCopyPowerSourcesInfo returns: a change of
+    // the sources here happens while the caller reads the snapshot it was just given.
+    std::function<void()> afterSnapshot;
 };
 
 // ---- Interfaces ------------------------------------------------------------------------------
@@ -115,6 +119,21 @@ struct Signature {
     bool groupsAsText = false;  // the entitlement is one text (groups[0]), not an array
 };
 
+// ---- Strings ---------------------------------------------------------------------------------
+
+// How Core Foundation stores the strings the simulated calls hand out (descriptions' values,
+// the entitlements), which decides whether CFStringGetCStringPtr can give their bytes directly
+// (docs/platform/macos.md#cf-strings).
+enum class StringStorage {
+    // As Core Foundation stores a string it makes from bytes: a text of ASCII characters alone
+    // in 8-bit form, whose bytes are handed out directly for ASCII and UTF-8; any other text in
+    // UTF-16, for which CFStringGetCStringPtr answers NULL.
+    compact,
+    // Every string in UTF-16, as one made from UTF-16 characters: CFStringGetCStringPtr answers
+    // NULL for each, and the caller has to convert.
+    utf16,
+};
+
 // ---- What Foundation would tell (the simulation stands in for it; see FoundationStandIns.cpp) --
 
 struct Foundation {
@@ -133,6 +152,7 @@ struct Machine {
     Interfaces network;
     Signature signature;
     Foundation foundation;
+    StringStorage strings = StringStorage::compact;
 };
 
 // The simulated Mac of this process. Tests script `machine()` before the layer reads it; the

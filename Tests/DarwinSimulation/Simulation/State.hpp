@@ -48,7 +48,11 @@ struct Object {
 
 struct StringObject final : Object {
     StringObject() : Object(Kind::string) {}
-    std::string text;  // UTF-8
+    // UTF-8; a UTF-16 unit that UTF-8 cannot carry (a lone surrogate) is kept as its three-byte
+    // pattern, which makes the text ill-formed UTF-8.
+    std::string text;
+    // Stored in 8-bit form (only ASCII characters): CFStringGetCStringPtr hands out `text`.
+    bool eightBit = false;
 };
 
 struct NumberObject final : Object {
