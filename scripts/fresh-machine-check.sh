@@ -92,10 +92,14 @@ cleanup() {
             "$root" | "$root"/*) kill -9 "${process#/proc/}" 2>/dev/null || true ;;
         esac
     done
+    pkill -f "debootstrap .* $root " 2>/dev/null || true
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         mount=${mounts[i]}
         umount -R "$mount" 2>/dev/null || umount -R -l "$mount" 2>/dev/null || true
     done
+    # And what debootstrap mounted itself, if it was stopped halfway.
+    awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo |
+        sort -r | while read -r mount; do umount -l "$mount" 2>/dev/null || true; done
     # What this run downloaded stays for the next one (the root is no mount any more).
     if [ -n "$cache" ] && [ -d "$root/var/cache/apt/archives" ]; then
         find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
