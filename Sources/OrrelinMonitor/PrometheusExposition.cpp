@@ -267,6 +267,20 @@ std::string escapeLabelValue(std::string_view value) {
     std::string escaped;
     escaped.reserve(value.size());
     while (!value.empty()) {
+        // A run of plain ASCII, the common case, goes in whole without being decoded.
+        std::size_t plain = 0;
+        while (plain < value.size()) {
+            const auto byte = static_cast<unsigned char>(value[plain]);
+            if (byte >= 0x80 || byte == '\\' || byte == '"' || byte == '\n') {
+                break;
+            }
+            ++plain;
+        }
+        if (plain > 0) {
+            escaped.append(value.substr(0, plain));
+            value.remove_prefix(plain);
+            continue;
+        }
         const std::size_t length = validSequenceLength(value);
         if (length == 0) {
             escaped.append("\uFFFD");
