@@ -78,6 +78,11 @@ stage_packages() {
     [ ${#packages[@]} -eq 0 ] || printf '%s\n' "${packages[@]}"
 }
 
+# Whether the package named $1 is installed.
+package_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 # Installs the packages of stage $1 that are not installed yet; more package names may follow.
 # Exits the calling script with status 1 and one line on standard error when one cannot be
 # installed.
@@ -92,7 +97,7 @@ install_stage_packages() {
     fi
     wanted+=("$@")
     for package in "${wanted[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        if ! package_installed "$package"; then
             missing+=("$package")
         fi
     done
@@ -122,7 +127,7 @@ install_stage_packages() {
         --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
         local failed=()
         for package in "${missing[@]}"; do
-            if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            if ! package_installed "$package"; then
                 failed+=("$package")
             fi
         done
