@@ -40,7 +40,7 @@ fail() {
 # lintian: errors fail; warnings are printed (the README answers the ones that stay).
 for deb in "${packages[@]}"; do
     echo "== lintian ${deb##*/} =="
-    if ! lintian --fail-on error --no-tag-display-limit "$deb"; then
+    if ! lintian --fail-on error --tag-display-limit 0 "$deb"; then
         fail "lintian finds errors in ${deb##*/}"
     fi
 done
@@ -83,9 +83,12 @@ grep -q '"cpu"' "$extracted/snapshot.json" || fail "the packaged orrelin printed
 version=$("$extracted/usr/bin/OrrelinSensors" --version) ||
     fail "the packaged OrrelinSensors --version failed"
 echo "orrelin --json: $(wc -c <"$extracted/snapshot.json") bytes; helper: $version"
+# The units as systemd reads them, pointed at the extracted programs. verify reports a setting
+# it ignores (a misspelt key, a bad value) and still exits 0, so any word from it fails.
 for unit in "$extracted"/usr/lib/systemd/user/*.service "$extracted"/lib/systemd/system/*.service; do
-    # The units name /usr/bin, which is the extracted tree here.
-    systemd-analyze verify --root="$extracted" "$unit" || fail "systemd-analyze verify ${unit##*/}"
+    sed "s|^ExecStart=/usr/bin/|ExecStart=$extracted/usr/bin/|" "$unit" >"$extracted/${unit##*/}"
+    report=$(systemd-analyze verify --man=no "$extracted/${unit##*/}" 2>&1) || true
+    [ -z "$report" ] || fail "systemd-analyze verify ${unit##*/}: $report"
 done
 [ "$failed" -eq 0 ] || exit 1
 
@@ -98,8 +101,12 @@ if $install_too; then
     man -P cat orrelin | head -n 12
     orrelin --json | head -c 300; echo
     OrrelinSensors --version
-    systemd-analyze verify /lib/systemd/system/orrelin-prometheus.service \
-        /usr/lib/systemd/user/orrelin-sensors.service
+    for unit in /lib/systemd/system/orrelin-prometheus.service \
+        /usr/lib/systemd/user/orrelin-sensors.service; do
+        report=$(systemd-analyze verify "$unit" 2>&1) || true
+        [ -z "$report" ] || { echo "package.sh: systemd-analyze verify $unit: $report" >&2; exit 1; }
+        echo "systemd-analyze verify $unit: no findings"
+    done
     systemd-analyze security --offline=true /lib/systemd/system/orrelin-prometheus.service |
         tail -n 1
     getent passwd orrelin
