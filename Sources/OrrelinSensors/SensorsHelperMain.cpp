@@ -22,10 +22,33 @@ namespace {
 constexpr std::string_view loginItemPrefix = "--login-item=";
 constexpr std::string_view enableSuffix = "=on";
 constexpr std::string_view quitArgument = "--quit";
+constexpr std::string_view helpArgument = "--help";
+constexpr std::string_view versionArgument = "--version";
+
+// Kept to what a person starting the helper by hand needs; the manual page has the rest.
+constexpr std::string_view usage =
+    "Usage: OrrelinSensors [--quit | --login-item=on|off | --help | --version]\n"
+    "\n"
+    "Publishes the SMC temperatures and fans every 2 seconds as sensors.json in the shared\n"
+    "container, for orrelin and the monitor application, until --quit, SIGTERM or SIGINT.\n"
+    "Only one helper runs per user; a second one leaves at once.\n"
+    "\n"
+    "Options:\n"
+    "  --quit              Stop the running helper and exit\n"
+    "  --login-item=on     Start the helper at login; --login-item=off stops that\n"
+    "  --help              Print this help and exit\n"
+    "  --version           Print the version and exit\n"
+    "\n"
+    "Other arguments are ignored, since launchers add their own.\n";
 
 // The running service. The only long-lived reference to it: the timer holds it weakly, so
 // without this the ticks would do nothing.
 std::shared_ptr<SensorsHelper> helper;
+
+[[noreturn]] void printAndExit(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+}
 
 [[noreturn]] void changeLoginItem(bool enable) {
     const Bundle bundle = mainBundle();
@@ -77,6 +100,13 @@ void claimInstanceOrLeave(const std::filesystem::path& lock) {
 }  // namespace
 
 Command decideCommand(std::span<const std::string> arguments) {
+    for (const std::string_view request : {helpArgument, versionArgument}) {
+        for (const std::string& argument : arguments) {
+            if (argument == request) {
+                return {request == helpArgument ? CommandKind::showHelp : CommandKind::showVersion};
+            }
+        }
+    }
     for (const std::string& argument : arguments) {
         if (argument.starts_with(loginItemPrefix)) {
             return {CommandKind::changeLoginItem, argument.ends_with(enableSuffix)};
@@ -99,6 +129,10 @@ void main(std::span<const std::string> arguments) {
     sensors::Application& application = sensors::Application::shared();
     const Command command = decideCommand(arguments);
     switch (command.kind) {
+        case CommandKind::showHelp:
+            printAndExit(usage);
+        case CommandKind::showVersion:
+            printAndExit("OrrelinSensors " + mainBundle().shortVersion.value_or("dev") + "\n");
         case CommandKind::changeLoginItem:
             changeLoginItem(command.enableLoginItem);
         case CommandKind::quit:

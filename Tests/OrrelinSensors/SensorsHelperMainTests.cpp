@@ -14,6 +14,8 @@ TEST(SensorsHelperMainTests, DecidesFromTheArguments) {
     const Command quit{CommandKind::quit};
     const Command enable{CommandKind::changeLoginItem, true};
     const Command disable{CommandKind::changeLoginItem, false};
+    const Command help{CommandKind::showHelp};
+    const Command version{CommandKind::showVersion};
     struct Row {
         std::vector<std::string> arguments;  // after the executable's path
         Command expected;
@@ -40,6 +42,15 @@ TEST(SensorsHelperMainTests, DecidesFromTheArguments) {
         {{"-v", "--quit", "-v"}, quit},
         {{"--quit=now"}, run},
         {{"--Quit"}, run},
+        // A request for text wins over everything, so that nothing runs or changes.
+        {{"--help"}, help},
+        {{"--version"}, version},
+        {{"--quit", "--help"}, help},
+        {{"--login-item=on", "--version"}, version},
+        {{"--version", "--help"}, help},
+        {{"--help=yes"}, run},  // only the exact words
+        {{"-h"}, run},
+        {{"--Version"}, run},
     };
     for (const Row& row : rows) {
         std::vector<std::string> arguments{"/opt/orrelin/OrrelinSensors"};

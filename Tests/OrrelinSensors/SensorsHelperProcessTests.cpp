@@ -124,6 +124,29 @@ TEST_F(SensorsHelperProcessTests, QuitWithoutARunningHelperSucceedsQuietly) {
     EXPECT_FALSE(fs::exists(installation->feed()));
 }
 
+TEST_F(SensorsHelperProcessTests, HelpAndVersionPrintALineOfTextAndRunNothing) {
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string expectedStart;
+    };
+    const Row rows[] = {
+        {{"--help"}, "Usage: OrrelinSensors [--quit | --login-item=on|off | --help | --version]\n"},
+        {{"--version"}, std::string("OrrelinSensors ") + ORRELIN_PROJECT_VERSION + "\n"},
+        // Asked beside a command that would run or change something, the text still wins.
+        {{"--login-item=on", "--version"}, std::string("OrrelinSensors ") + ORRELIN_PROJECT_VERSION},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.back());
+        ChildProcess& asking = launch(row.arguments);
+        EXPECT_EQ(asking.waitForExit(helperExitTime), 0);
+        EXPECT_TRUE(asking.standardOutput().starts_with(row.expectedStart))
+            << asking.standardOutput();
+        EXPECT_EQ(asking.standardError(), "");
+    }
+    // No helper ran: nothing was published.
+    EXPECT_FALSE(fs::exists(installation->feed()));
+}
+
 TEST_F(SensorsHelperProcessTests, ASecondHelperLeavesAtOnceAndTheFirstRunsOn) {
     ChildProcess& first = startHelper();
     ChildProcess& second = launch();

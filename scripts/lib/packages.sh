@@ -26,6 +26,7 @@ stage_packages() {
                 libgtest-dev libgmock-dev # GoogleTest and GoogleMock, compiled for libstdc++
                 libbenchmark-dev          # Google Benchmark
                 locales                   # locale-gen: the formatting tests need a decimal-comma locale
+                scdoc                     # writes the manual pages
             ) ;;
         test)
             # scripts/test.sh: what the tests run besides the build's own programs.
@@ -37,7 +38,7 @@ stage_packages() {
             ) ;;
         demo)
             # scripts/demo.sh: builds only the helper and the monitor.
-            packages=(g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev) ;;
+            packages=(g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev scdoc) ;;
         libcxx)
             # The suite again with clang and libc++ (the C++ library of macOS) under
             # AddressSanitizer and UndefinedBehaviorSanitizer; scripts/test.sh, which the stage
@@ -50,14 +51,14 @@ stage_packages() {
             ) ;;
         threads)
             # The concurrency tests under ThreadSanitizer, with gcc (g++ brings libtsan).
-            packages=(g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev
+            packages=(g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev scdoc
                       libgtest-dev libgmock-dev) ;;
         fuzz)
             # scripts/fuzz.sh: the libFuzzer targets, built with Debian 12's default clang.
             packages=(
                 clang                     # clang 14
                 libclang-rt-14-dev        # libFuzzer and the sanitizer runtimes
-                cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev
+                cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev scdoc
             ) ;;
         darwin-syntax)
             # scripts/darwin-syntax-check.sh: syntax-only compiles for macOS with two clangs
@@ -70,6 +71,15 @@ stage_packages() {
                 cmake                     # cmake -P lists the sources
                 nlohmann-json3-dev libcli11-dev libbenchmark-dev libgtest-dev libgmock-dev
                                           # header-only or portable headers the sources include
+            ) ;;
+        package)
+            packages=(
+                g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev scdoc
+                dpkg-dev                  # dpkg-shlibdeps computes the programs' dependencies
+                file                      # CPack finds the executables to strip and scan
+                lintian                   # checks the packages against Debian's policy
+                systemd                   # systemd-analyze verifies the units
+                man-db                    # man shows the installed page
             ) ;;
         fresh-machine)
             # scripts/fresh-machine-check.sh, on the host: makes the fresh root and enters it.
