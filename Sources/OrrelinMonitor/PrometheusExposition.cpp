@@ -3,10 +3,12 @@
 // locale.
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -213,25 +215,29 @@ void fanFamilies(Exposition& out, const Fans& fans) {
     const auto label = [](const FanReading& fan) {
         return Labels{{"fan", std::to_string(fan.index)}};
     };
+    // A fan without a plausible speed is left out of every family, as of the other outputs.
+    std::vector<FanReading> shown;
+    std::copy_if(fans.readings.begin(), fans.readings.end(), std::back_inserter(shown),
+                 [](const FanReading& fan) { return isPlausibleSpeed(fan.rpm); });
     out.family("orrelin_fan_speed_rpm", "Current speed of a fan, revolutions per minute.");
-    for (const FanReading& fan : fans.readings) {
+    for (const FanReading& fan : shown) {
         out.sample(fan.rpm, label(fan));
     }
     out.family("orrelin_fan_minimum_rpm", "Rated minimum speed of a fan.");
-    for (const FanReading& fan : fans.readings) {
-        if (fan.minimumRPM) {
-            out.sample(*fan.minimumRPM, label(fan));
+    for (const FanReading& fan : shown) {
+        if (const auto minimum = plausibleSpeed(fan.minimumRPM)) {
+            out.sample(*minimum, label(fan));
         }
     }
     out.family("orrelin_fan_maximum_rpm", "Rated maximum speed of a fan.");
-    for (const FanReading& fan : fans.readings) {
-        if (fan.maximumRPM) {
-            out.sample(*fan.maximumRPM, label(fan));
+    for (const FanReading& fan : shown) {
+        if (const auto maximum = plausibleSpeed(fan.maximumRPM)) {
+            out.sample(*maximum, label(fan));
         }
     }
     out.family("orrelin_fan_speed_ratio",
                "Where a fan's speed lies between its rated minimum and maximum.");
-    for (const FanReading& fan : fans.readings) {
+    for (const FanReading& fan : shown) {
         if (const auto fraction = fan.fraction()) {
             out.sample(*fraction, label(fan));
         }
