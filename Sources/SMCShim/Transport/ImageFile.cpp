@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -75,10 +77,20 @@ const std::string* textMember(const json& object, const char* member) {
 
 // Says on standard error, as one line, why the image at `path` is refused, where the reason is
 // one a person setting ORRELIN_SMC_IMAGE needs to hear: without it the programs would only show
-// that no SMC was found. Written with write(2), which allocates nothing and cannot throw.
-void sayRefused(const std::filesystem::path& path, std::string_view reason) {
+// that no SMC was found. Once per path in a process, however many connections open the image
+// (the temperature and the fan sampler each open one) or however often a changed file is read
+// again. Nothing leaves: running out of memory only loses the line.
+void sayRefused(const std::filesystem::path& path, std::string_view reason) noexcept try {
+    static std::mutex mutex;
+    static std::set<std::string> said;
     std::string line = "SMC image ";
     line.append(path.string()).append(" refused: ").append(reason).append("\n");
+    {
+        const std::lock_guard lock(mutex);
+        if (!said.insert(path.string()).second) {
+            return;
+        }
+    }
     std::string_view rest = line;
     while (!rest.empty()) {
         const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
@@ -90,6 +102,7 @@ void sayRefused(const std::filesystem::path& path, std::string_view reason) {
         }
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
+} catch (...) {
 }
 
 // The whole of a regular file of at most kMaximumImageSize bytes, through the platform's one

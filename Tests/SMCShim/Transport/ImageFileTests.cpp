@@ -267,7 +267,8 @@ namespace orrelin::smc {
 namespace {
 
 // The size cap: an image of exactly the cap is read, one byte more is refused with one line that
-// names the file and the cap, and a huge (sparse) file is refused the same way by its size.
+// names the file and the cap (said once per file, not once per reader), and a huge (sparse) file
+// is refused the same way by its size.
 TEST(ImageFileTests, RefusesAnImageLargerThanTheCapWithOneLine) {
     char pattern[] = "/tmp/orrelin-image-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -308,7 +309,8 @@ TEST(ImageFileTests, RefusesAnImageLargerThanTheCapWithOneLine) {
         const std::string line = "SMC image " + file.string() +
                                  " refused: larger than 1 MiB (1048576 bytes), far more than the "
                                  "keys of any SMC take\n";
-        EXPECT_EQ(said, row.taken ? "" : line + line);
+        // Once, though two readers tried it.
+        EXPECT_EQ(said, row.taken ? "" : line);
     }
     // The document's own reader keeps the same cap.
     std::string padded = image;
