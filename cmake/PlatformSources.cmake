@@ -13,10 +13,12 @@ set(ORRELIN_PLATFORM_POSIX_SOURCES
 # What the seams share on every system: the power-source description's lookups.
 set(ORRELIN_PLATFORM_PORTABLE_SOURCES
     Sources/OrrelinPlatform/PowerSources.cpp)
-# Linux: the translators from /proc, /sys, netlink and the mount table, and ICU's collation.
+# Linux: the translators from /proc, /sys, netlink and the mount table, and ICU's collation and
+# character widths.
 set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/AppGroupContainer.cpp
     Sources/OrrelinPlatform/Linux/Clock.cpp
+    Sources/OrrelinPlatform/Linux/DisplayWidth.cpp
     Sources/OrrelinPlatform/Linux/FileTimes.cpp
     Sources/OrrelinPlatform/Linux/HostStatistics.cpp
     Sources/OrrelinPlatform/Linux/KernelValues.cpp
@@ -31,7 +33,9 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/ProcessInfo.cpp
     Sources/OrrelinPlatform/Linux/SystemRoot.cpp)
 # macOS: the Mach, sysctl, IOKit, Core Foundation, Security and Foundation calls. The one
-# Objective-C++ file is Foundation's; the simulated Mac on Linux runs every other one.
+# Objective-C++ file is Foundation's (with the character widths, from the C library's UTF-8
+# locale, whose per-locale call the simulated Mac's C library lacks); the simulated Mac on Linux
+# runs every other one.
 set(ORRELIN_PLATFORM_DARWIN_SOURCES
     Sources/OrrelinPlatform/Darwin/AppGroupContainer.cpp
     Sources/OrrelinPlatform/Darwin/CFSupport.cpp

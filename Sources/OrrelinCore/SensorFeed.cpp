@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,7 @@ std::optional<Temperatures> asTemperatures(const json& collection) {
     }
     Temperatures result;  // the default constructor: the document's order is kept
     result.readings.reserve(readings->size());
+    std::unordered_set<std::string> keys;
     for (const json& item : *readings) {
         if (!item.is_object()) {
             return std::nullopt;
@@ -240,8 +242,8 @@ std::optional<Temperatures> asTemperatures(const json& collection) {
             return std::nullopt;
         }
         auto group = sensorGroupFromRawValue(*groupText);
-        if (!group) {
-            return std::nullopt;
+        if (!group || !keys.insert(*key).second) {
+            return std::nullopt;  // see decodeSensorFeed on a key read twice
         }
         result.readings.push_back({std::move(*key), *group, *celsius});
     }
@@ -255,6 +257,7 @@ std::optional<Fans> asFans(const json& collection) {
     }
     Fans result;  // the default constructor: the document's order is kept
     result.readings.reserve(readings->size());
+    std::unordered_set<std::int64_t> indices;
     for (const json& item : *readings) {
         if (!item.is_object()) {
             return std::nullopt;
@@ -263,7 +266,7 @@ std::optional<Fans> asFans(const json& collection) {
         auto rpm = asFloat(member(item, "rpm"));
         auto minimum = asOptionalFloat(member(item, "minimumRPM"));
         auto maximum = asOptionalFloat(member(item, "maximumRPM"));
-        if (!index || !rpm || !minimum || !maximum) {
+        if (!index || !rpm || !minimum || !maximum || !indices.insert(*index).second) {
             return std::nullopt;
         }
         result.readings.push_back({*index, *rpm, *minimum, *maximum});

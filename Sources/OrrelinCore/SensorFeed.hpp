@@ -60,8 +60,12 @@ public:
 // date-time (a fraction of the second and a numeric offset are accepted) whose instant the writer
 // could write back (see parseRFC3339). Optional keys that are
 // missing or null read as absent; unknown keys are ignored at every level; readings keep the order
-// of the document. Any format number is returned as read: whether the layout is the current one is
-// for the caller to judge. Never throws; any thread.
+// of the document. Two temperature readings of one key, or two fan readings of one index, make the
+// document unreadable: the helper's samplers read each key and each fan once, so such a feed was
+// not written by a sound helper, and which of the two readings is the sensor's cannot be known
+// (kept, they would become two series of one name in every output). Any format number is returned
+// as read: whether the layout is the current one is for the caller to judge. Never throws; any
+// thread.
 [[nodiscard]] std::optional<SensorFeed> decodeSensorFeed(std::string_view json);
 
 }  // namespace orrelin

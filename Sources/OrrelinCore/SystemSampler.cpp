@@ -1,5 +1,6 @@
 #include "OrrelinCore/SystemSampler.hpp"
 
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -135,6 +136,30 @@ SystemSnapshot SystemSampler::Impl::sample() {
                           std::move(sensors.availability), uptime, timestamp);
 }
 
+namespace {
+
+// The feed's fans as the fan sampler would have reported them: a reading whose speed is below
+// zero (or not finite) is left out and a rated limit below zero is absent, so that a snapshot
+// never holds a speed no fan turns at, whichever way it came.
+std::optional<Fans> plausibleFans(std::optional<Fans> fans) {
+    if (!fans) {
+        return fans;
+    }
+    const auto plausible = [](double rpm) { return rpm >= 0 && std::isfinite(rpm); };
+    std::erase_if(fans->readings,
+                  [&](const FanReading& reading) { return !plausible(reading.rpm); });
+    for (FanReading& reading : fans->readings) {
+        for (std::optional<double>* limit : {&reading.minimumRPM, &reading.maximumRPM}) {
+            if (*limit && !plausible(**limit)) {
+                limit->reset();
+            }
+        }
+    }
+    return fans;
+}
+
+}  // namespace
+
 SystemSampler::Impl::SensorData SystemSampler::Impl::sampleSensors() {
     const auto feedPath = sensorSource_.feedPath();
     if (!feedPath) {
@@ -149,7 +174,7 @@ SystemSampler::Impl::SensorData SystemSampler::Impl::sampleSensors() {
     if (!SensorFeedStore::isFresh(*feed, clock_->now())) {
         return {std::nullopt, std::nullopt, SensorAvailability::helperStale(feed->timestamp)};
     }
-    return {std::move(feed->temperatures), std::move(feed->fans),
+    return {std::move(feed->temperatures), plausibleFans(std::move(feed->fans)),
             SensorAvailability::helper(std::move(feed->helperVersion))};
 }
 

@@ -26,11 +26,15 @@ int wakePipe[2] = {-1, -1};
 constexpr char interruptByte = 'i';
 constexpr char terminateByte = 't';
 constexpr char resizeByte = 'w';
+constexpr char suspendByte = 'z';
+constexpr char continueByte = 'c';
 
 extern "C" void onSignal(int signal) {
     const int saved = errno;
     const char byte = signal == SIGINT     ? interruptByte
                       : signal == SIGWINCH ? resizeByte
+                      : signal == SIGTSTP  ? suspendByte
+                      : signal == SIGCONT  ? continueByte
                                            : terminateByte;
     [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
     errno = saved;
@@ -54,7 +58,21 @@ bool catchSignals() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGWINCH, &action, nullptr);
+    sigaction(SIGTSTP, &action, nullptr);
+    sigaction(SIGCONT, &action, nullptr);
     return true;
+}
+
+void stopUntilContinued() {
+    struct sigaction ours {};
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    // With the default action, the signal stops the process before raise() returns; it returns
+    // once SIGCONT has continued the process.
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
 }
 
 FrameSchedule::FrameSchedule(std::optional<Seconds> watch, std::optional<std::int64_t> count)
@@ -86,31 +104,56 @@ Wake FrameSchedule::wait(bool keys) {
                  static_cast<int>(std::max<std::int64_t>(
                      0, std::min<std::int64_t>(remaining.count(), longestPollMilliseconds))));
         if (ready > 0) {
+            // The most pressing wake of all the bytes waiting: an ending first, then a stop, then a
+            // continuation (which lays the frame out again, a resize included).
             bool resized = false;
+            bool suspended = false;
+            bool continued = false;
             char bytes[64];
             for (ssize_t count; (count = read(wakePipe[0], bytes, sizeof bytes)) > 0;) {
                 for (ssize_t index = 0; index < count; ++index) {
-                    if (bytes[index] == interruptByte) {
-                        return Wake::interrupted;
+                    switch (bytes[index]) {
+                        case interruptByte:
+                            return Wake::interrupted;
+                        case terminateByte:
+                            return Wake::terminated;
+                        case suspendByte:
+                            suspended = true;
+                            break;
+                        case continueByte:
+                            continued = true;
+                            break;
+                        default:
+                            resized = true;
                     }
-                    if (bytes[index] == terminateByte) {
-                        return Wake::terminated;
-                    }
-                    resized = true;
                 }
             }
+            bool keysAsked = false;
             if ((watched[1].revents & POLLIN) != 0) {
                 const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
                 for (ssize_t index = 0; index < count; ++index) {
                     if (bytes[index] == 'q' || bytes[index] == 'Q') {
                         return Wake::quit;
                     }
+                    keysAsked = keysAsked || bytes[index] == 'h' || bytes[index] == 'H' ||
+                                bytes[index] == '?';
                 }
             } else if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                 keyboardOpen_ = false;
             }
+            if (suspended) {
+                return Wake::suspended;
+            }
+            if (continued) {
+                // A keyboard that closed while the process was stopped may be a new one now.
+                keyboardOpen_ = true;
+                return Wake::continued;
+            }
             if (resized) {
                 return Wake::resized;
+            }
+            if (keysAsked) {
+                return Wake::keys;
             }
             continue;
         }

@@ -1,10 +1,11 @@
 // When the monitor's frames are due, and the waits between them. The first frame comes half a
 // second after a priming sample (as soon as a rate can be measured, as a single snapshot does),
 // or sooner with a shorter --watch; the next ones one interval apart, and a frame that took
-// longer than the interval does not make the next ones hurry. SIGINT, SIGTERM and SIGWINCH only
-// write a byte into a pipe that the wait polls (with the keyboard, where `q` quits), so that an
-// interrupt ends a wait at once and the caller leaves through its ordinary path; nothing else
-// happens in the signal handler.
+// longer than the interval does not make the next ones hurry. SIGINT, SIGTERM, SIGWINCH, SIGTSTP
+// and SIGCONT only write a byte into a pipe that the wait polls (with the keyboard, where `q`
+// quits and `h` or `?` asks for the keys), so that an interrupt ends a wait at once and the caller
+// leaves through its ordinary path, and Ctrl-Z lets the caller give the terminal back before it
+// stops; nothing else happens in the signal handler.
 #pragma once
 
 #include <chrono>
@@ -13,11 +14,16 @@
 
 namespace orrelin::monitor {
 
-// Routes SIGINT, SIGTERM and SIGWINCH into the pipe that FrameSchedule::wait() polls, replacing
-// the process's handlers for them (system calls they interrupt are restarted). False when the pipe
-// cannot be made (the process is out of descriptors); nothing is installed then. Call once, from
-// the main thread, before the first wait.
+// Routes SIGINT, SIGTERM, SIGWINCH, SIGTSTP and SIGCONT into the pipe that FrameSchedule::wait()
+// polls, replacing the process's handlers for them (system calls they interrupt are restarted).
+// False when the pipe cannot be made (the process is out of descriptors); nothing is installed
+// then. Call once, from the main thread, before the first wait.
 [[nodiscard]] bool catchSignals();
+
+// Stops the process as SIGTSTP's own action would (the shell then sees a stopped job), after the
+// caller has given the terminal back; returns once the process is continued (`fg`, `bg`), and
+// SIGTSTP is caught again. A SIGCONT that continues it is also reported by the next wait.
+void stopUntilContinued();
 
 // What ended a wait.
 enum class Wake {
@@ -26,6 +32,9 @@ enum class Wake {
     terminated,   // SIGTERM
     quit,         // `q` or `Q` on the keyboard
     resized,      // SIGWINCH: the terminal's size changed, the frame is not due yet
+    suspended,    // SIGTSTP (Ctrl-Z): give the terminal back, then stopUntilContinued()
+    continued,    // SIGCONT: the process runs again after a stop (`fg`, `bg`)
+    keys,         // `h` or `?` on the keyboard: show or hide which keys do what
 };
 
 class FrameSchedule {
@@ -49,7 +58,7 @@ public:
     [[nodiscard]] bool wantsFrame() const;
 
     // Waits until the next frame is due, or until a caught signal or (with `keys`, the keyboard
-    // taken by a TerminalSession) the `q` key comes first. A keyboard that has closed is no longer
+    // taken by a TerminalSession) the `q`, `h` or `?` key comes first. A keyboard that has closed is no longer
     // watched. Returns at once for a signal that came before the call.
     [[nodiscard]] Wake wait(bool keys);
 

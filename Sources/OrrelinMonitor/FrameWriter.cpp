@@ -33,7 +33,10 @@ bool StandardOutput::write(std::string_view text) {
 }
 
 void FrameWriter::starting(std::chrono::duration<double>) {}
-void FrameWriter::resized(std::optional<std::size_t>) {}
+void FrameWriter::resized(std::optional<std::size_t>, std::optional<std::size_t>) {}
+void FrameWriter::suspending() {}
+void FrameWriter::continuing(std::optional<std::size_t>, std::optional<std::size_t>) {}
+void FrameWriter::keysAsked() {}
 void FrameWriter::finishing() {}
 bool FrameWriter::midLine() const {
     return false;
@@ -47,6 +50,10 @@ namespace {
 // The terminal's narrowest view, and the widest the text view ever takes.
 constexpr std::size_t narrowestView = 60;
 constexpr std::size_t widestView = 80;
+
+// Shown under the frame after `h` or `?`.
+constexpr std::string_view keysLine =
+    "Keys: q quit · h or ? these keys · Ctrl-Z suspend (fg resumes)";
 
 class TextViewWriter final : public FrameWriter {
 public:
@@ -73,10 +80,45 @@ public:
         ++frames_;
     }
 
-    void resized(std::optional<std::size_t> columns) override {
+    void resized(std::optional<std::size_t> columns, std::optional<std::size_t> rows) override {
         layout_.columns = columns;
+        layout_.rows = rows;
         fitWidth();
         if (layout_.inPlace && shown_) {
+            draw(*shown_, true);
+        }
+    }
+
+    void suspending() override {
+        if (layout_.inPlace) {
+            // The shell's prompt comes under the frame, with its cursor.
+            static_cast<void>(output_.write(ansi::showCursor));
+        }
+    }
+
+    void continuing(std::optional<std::size_t> columns, std::optional<std::size_t> rows) override {
+        if (!layout_.inPlace) {
+            return;
+        }
+        static_cast<void>(output_.write(ansi::hideCursor));
+        // The shell wrote over the screen while the process was stopped.
+        layout_.columns = columns;
+        layout_.rows = rows;
+        fitWidth();
+        if (shown_) {
+            draw(*shown_, true);
+        } else {
+            static_cast<void>(output_.write(std::string(ansi::clearScreen) +
+                                            std::string(ansi::home)));
+        }
+    }
+
+    void keysAsked() override {
+        if (!layout_.inPlace) {
+            return;
+        }
+        showKeys_ = !showKeys_;
+        if (shown_) {
             draw(*shown_, true);
         }
     }
@@ -108,9 +150,42 @@ private:
                "\n";
     }
 
+    // The frame with the keys under it when they were asked for, cut to the terminal's rows: a
+    // taller one would scroll its top lines (the CPU and memory) out of sight and into the
+    // scrollback on every redraw. The last row then says how many lines are hidden.
+    [[nodiscard]] std::string fitRows(std::string text) const {
+        if (showKeys_) {
+            text += truncateToWidth(std::string(keysLine), settings_.width) + "\n";
+        }
+        if (!layout_.inPlace || !layout_.rows) {
+            return text;
+        }
+        // Every line ends in a line feed, so the cursor rests on the row after the frame: a frame
+        // fills all rows but that one, or the line feed on the last row would scroll.
+        const std::size_t room = std::max<std::size_t>(*layout_.rows, 2) - 1;
+        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        if (lines <= room) {
+            return text;
+        }
+        // Keep room - 1 lines and the notice.
+        std::size_t end = 0;
+        for (std::size_t kept = 0; kept + 1 < room; ++kept) {
+            end = text.find('\n', end) + 1;
+        }
+        const std::size_t hidden = lines - (room - 1);
+        text.resize(end);
+        text += truncateToWidth("orrelin: " + std::to_string(hidden) +
+                                    (hidden == 1 ? " more line" : " more lines") +
+                                    " than the terminal's " + std::to_string(*layout_.rows) +
+                                    " rows show",
+                                settings_.width) +
+                "\n";
+        return text;
+    }
+
     void draw(const SystemSnapshot& snapshot, bool again) {
-        std::string text =
-            tooNarrow() ? tooNarrowNotice() : renderText(snapshot, machine_, settings_);
+        std::string text = fitRows(tooNarrow() ? tooNarrowNotice()
+                                               : renderText(snapshot, machine_, settings_));
         if (layout_.ascii) {
             text = asciiOnly(text);
         }
@@ -133,6 +208,7 @@ private:
     std::optional<SystemSnapshot> shown_;
     std::int64_t frames_ = 0;
     bool midLine_ = false;
+    bool showKeys_ = false;
 };
 
 class JSONLineWriter final : public FrameWriter {

@@ -45,7 +45,8 @@ private:
 };
 
 // One output of the sampling loop. Called from one thread, in this order: starting() once,
-// then write() per frame and resized() whenever the terminal's size changes, then finishing().
+// then write() per frame, resized() whenever the terminal's size changes, suspending() and
+// continuing() around a stop (Ctrl-Z, `fg`) and keysAsked() for `h` or `?`, then finishing().
 class FrameWriter {
 public:
     virtual ~FrameWriter() = default;
@@ -54,8 +55,14 @@ public:
     virtual void starting(std::chrono::duration<double> firstDelay);
     // One frame.
     virtual void write(const SystemSnapshot& snapshot) = 0;
-    // The terminal now has `columns` (absent: unknown).
-    virtual void resized(std::optional<std::size_t> columns);
+    // The terminal now has `columns` and `rows` (absent: unknown).
+    virtual void resized(std::optional<std::size_t> columns, std::optional<std::size_t> rows);
+    // The process is about to stop: what the terminal needs back until it continues.
+    virtual void suspending();
+    // The process runs again, on a terminal of `columns` and `rows`.
+    virtual void continuing(std::optional<std::size_t> columns, std::optional<std::size_t> rows);
+    // `h` or `?`: show which keys do what, or stop showing it.
+    virtual void keysAsked();
     // After the last frame (or an interrupt): what the terminal needs back.
     virtual void finishing();
 
@@ -71,12 +78,16 @@ struct TextLayout {
     bool inPlace = false;  // redraw each frame over the previous one (a controllable terminal)
     bool ascii = false;    // the locale is not UTF-8: plain ASCII characters only
     std::optional<std::size_t> columns;  // the terminal's width, absent when unknown
+    std::optional<std::size_t> rows;     // the terminal's height, absent when unknown
 };
 
 // The text view on `output`, at most 80 columns wide and no wider than the terminal. In place, a
 // line says when the first frame comes, a terminal narrower than 60 columns gets one line that
-// says so instead of the frame, a resize redraws the last frame on a blank screen, and the cursor
-// is hidden until finishing(); otherwise frames follow each other with a blank line between two.
+// says so instead of the frame, a frame taller than the terminal is cut to its rows with a last
+// line that says how many are hidden (a terminal would scroll the top lines away), a resize
+// redraws the last frame on a blank screen, `h` or `?` adds the keys under the frame, and the
+// cursor is hidden until finishing() and while suspended; otherwise frames follow each other with
+// a blank line between two.
 // `output` and `machine` must outlive the writer.
 [[nodiscard]] std::unique_ptr<FrameWriter> textViewWriter(StandardOutput& output,
                                                           const SystemInfo& machine,

@@ -112,13 +112,16 @@ void putTemperatures(Object& line, const Temperatures& temperatures) {
 void putFans(Object& line, const Fans& fans) {
     Object readings = Object::array();
     for (const FanReading& fan : fans.readings) {
+        if (!isPlausibleSpeed(fan.rpm)) {
+            continue;
+        }
         Object object = {{"index", fan.index}, {"name", fan.name()}};
         putNumber(object, "rpm", fan.rpm);
-        if (fan.minimumRPM) {
-            putNumber(object, "minimumRPM", *fan.minimumRPM);
+        if (const auto minimum = plausibleSpeed(fan.minimumRPM)) {
+            putNumber(object, "minimumRPM", *minimum);
         }
-        if (fan.maximumRPM) {
-            putNumber(object, "maximumRPM", *fan.maximumRPM);
+        if (const auto maximum = plausibleSpeed(fan.maximumRPM)) {
+            putNumber(object, "maximumRPM", *maximum);
         }
         if (const auto fraction = fan.fraction()) {
             putNumber(object, "speedRatio", *fraction);

@@ -100,7 +100,8 @@ Writers chooseWriters(const Run& run, const TerminalSession& terminal, StandardO
         view.helperCommand = helperCommand(executablePath());
         const TextLayout layout{.inPlace = terminal.controllable() && options.watch.has_value(),
                                 .ascii = !terminal.unicode(),
-                                .columns = terminal.columns()};
+                                .columns = terminal.columns(),
+                                .rows = terminal.rows()};
         writers.push_back(textViewWriter(output, machine, std::move(view), layout));
     }
     return writers;
@@ -117,6 +118,24 @@ void endLine(const TerminalSession& terminal, const Writers& writers, Wake endin
                                      [](const auto& writer) { return writer->midLine(); });
     if (midLine || (ending == Wake::interrupted && terminal.echoesControlCharacters())) {
         static_cast<void>(output.write("\n"));
+    }
+}
+
+// Ctrl-Z: the terminal as it was found (cursor shown, keys echoed and edited by lines), then
+// the stop the key asks for; SIGCONT (`fg`): the view's keyboard and cursor again, and the frame
+// drawn anew over whatever the shell wrote meanwhile.
+void suspendOrContinue(Wake wake, TerminalSession& terminal, const Writers& writers) {
+    if (wake == Wake::suspended) {
+        for (const auto& writer : writers) {
+            writer->suspending();
+        }
+        terminal.release();
+        stopUntilContinued();
+        return;  // the SIGCONT that continued the process wakes the next wait
+    }
+    terminal.retake();
+    for (const auto& writer : writers) {
+        writer->continuing(terminal.columns(), terminal.rows());
     }
 }
 
@@ -142,7 +161,7 @@ int loop(const Run& run) {
         printError("cannot set up the handling of interrupts");
         return 1;
     }
-    const TerminalSession terminal(run.options.watch.has_value());
+    TerminalSession terminal(run.options.watch.has_value());
     StandardOutput output;
     const Writers writers = chooseWriters(run, terminal, output, SystemInfo::current());
     FrameSchedule schedule(run.options.watch, run.options.count);
@@ -157,10 +176,18 @@ int loop(const Run& run) {
     Wake ending = Wake::due;
     while (schedule.wantsFrame() && !output.failed()) {
         const Wake wake = schedule.wait(terminal.keyboardActive());
-        if (wake == Wake::resized) {
+        if (wake == Wake::resized || wake == Wake::keys) {
             for (const auto& writer : writers) {
-                writer->resized(terminal.columns());
+                if (wake == Wake::keys) {
+                    writer->keysAsked();
+                } else {
+                    writer->resized(terminal.columns(), terminal.rows());
+                }
             }
+            continue;
+        }
+        if (wake == Wake::suspended || wake == Wake::continued) {
+            suspendOrContinue(wake, terminal, writers);
             continue;
         }
         if (wake != Wake::due) {

@@ -52,11 +52,34 @@ std::string echoed(std::string_view text) {
     return result + (text.size() > longestEcho ? "…'" : "'");
 }
 
-// A finite decimal number and nothing else. (strtod rather than from_chars, which the C++
-// library of the macOS toolchain lacks for floating point; the C locale is in force, so the
-// decimal point is a point.)
+// Whether `text` is a plain decimal number: an optional minus sign, digits, and at most one
+// decimal point with a digit on at least one side of it. strtod alone would also take "0x10"
+// (sixteen), "1e3", "inf", "nan" and a leading plus or white space; none of these is how a person
+// writes a number of seconds, and "0x10" read as 16 would surprise anyone who meant something
+// else by it.
+bool isPlainDecimal(std::string_view text) {
+    if (text.starts_with('-')) {
+        text.remove_prefix(1);
+    }
+    bool digits = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+// A finite decimal number and nothing else (see isPlainDecimal). (strtod rather than from_chars,
+// which the C++ library of the macOS toolchain lacks for floating point; the C locale is in
+// force, so the decimal point is a point.)
 std::optional<double> number(std::string_view text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+    if (!isPlainDecimal(text)) {
         return std::nullopt;
     }
     const std::string copy(text);
@@ -234,6 +257,12 @@ public:
         if (argv.empty()) {
             argv.push_back("orrelin");
         }
+        // CLI11 gives a flag a value after "=" ("--json=no" turns --json off, "--all=0" too),
+        // which reads as the opposite of what it says to anyone who does not know that: a flag
+        // given a value is refused before CLI11 sees it.
+        if (auto refused = flagGivenAValue(arguments)) {
+            return *std::move(refused);
+        }
         try {
             app_.parse(static_cast<int>(argv.size()), argv.data());
         } catch (const CLI::CallForHelp&) {
@@ -241,7 +270,7 @@ public:
         } catch (const CLI::CallForVersion& version) {
             return InformationRequest{std::string(version.what()) + "\n"};
         } catch (const CLI::ParseError&) {
-            return flagGivenAValue(arguments);
+            return UsageError{"the command line cannot be read"};
         }
         if (const auto extras = app_.remaining(); !extras.empty()) {
             const std::string& first = extras.front();
@@ -268,18 +297,24 @@ private:
                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
 
-    // What is left when CLI11 refuses the command line is a value given to a flag
-    // ("--json=yes"): name the flag.
-    static UsageError flagGivenAValue(std::span<const std::string> arguments) {
+    // A value given to a flag ("--json=yes"), up to the "--" that ends the options: name the
+    // flag. Absent when no flag has one.
+    static std::optional<UsageError> flagGivenAValue(std::span<const std::string> arguments) {
         for (std::size_t index = 1; index < arguments.size(); ++index) {
-            for (const std::string_view flag : {"--json", "--all", "--help", "--version"}) {
-                if (arguments[index].starts_with(std::string(flag) + "=")) {
-                    return UsageError{std::string(flag) + " takes no value, not " +
-                                      echoed(arguments[index].substr(flag.size() + 1))};
+            const std::string_view argument = arguments[index];
+            if (argument == "--") {
+                break;
+            }
+            for (const std::string_view flag : {"--json", "--all", "--help", "--version", "-h"}) {
+                if (argument.size() > flag.size() && argument.starts_with(flag) &&
+                    argument[flag.size()] == '=') {
+                    const std::string_view value = argument.substr(flag.size() + 1);
+                    return UsageError{std::string(flag) + " takes no value" +
+                                      (value.empty() ? std::string() : ", not " + echoed(value))};
                 }
             }
         }
-        return UsageError{"the command line cannot be read"};
+        return std::nullopt;
     }
 
     CLI::App app_;

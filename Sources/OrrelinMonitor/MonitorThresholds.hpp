@@ -79,6 +79,11 @@ struct ThresholdsError {
 // Reads a thresholds document: a JSON object whose members name figures and hold a rule in its
 // JSON form ({"enabled": true, "warning": 80, "critical": 95}). Figures the document names
 // replace the built-in rule; the others keep it. `file` only names the source in the error.
+// The reading is as strict as the feed's: nothing but white space may follow the object (a NUL
+// byte and whatever comes after it included), a rule holds only "enabled", "warning" and
+// "critical", and no figure or member may be given twice. A name from the document quoted in the
+// error is cut to 40 characters and the JSON reader's own reason to 160, so that the error stays
+// one short line whatever the document holds.
 // Besides a rule that does not read, refused (enabled or not): a limit outside the figure's
 // range; a percent figure whose limits both lie from 0 to 1, one strictly between (a ratio where
 // a percent belongs: 0.7 would grade 0.7 %); and a warning beyond the critical limit (above it

@@ -3,11 +3,14 @@
 // locale.
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,10 +39,32 @@ public:
         name_ = name;
         help_ = help;
         started_ = false;
+        written_.clear();
     }
 
+    // A sample whose labels, as written, repeat those of one already in the family is left out:
+    // a collector refuses the whole file for one repeated series. The snapshot's own records hold
+    // none (the feed's reader and the samplers see to that), but two texts that differ only in
+    // bytes that are not UTF-8 escape alike, and a snapshot may be put together by hand; the
+    // first of them is kept.
     void sample(double value, const Labels& labels = {}) {
         if (!std::isfinite(value)) {
+            return;
+        }
+        std::string series;
+        if (!labels.empty()) {
+            series.push_back('{');
+            bool first = true;
+            for (const auto& [label, value] : labels) {
+                if (!first) {
+                    series.push_back(',');
+                }
+                first = false;
+                series.append(label).append("=\"").append(escapeLabelValue(value)).append("\"");
+            }
+            series.push_back('}');
+        }
+        if (!written_.insert(series).second) {
             return;
         }
         if (!started_) {
@@ -47,19 +72,7 @@ public:
             text_.append("# TYPE ").append(name_).append(" gauge\n");
             started_ = true;
         }
-        text_.append(name_);
-        if (!labels.empty()) {
-            text_.push_back('{');
-            bool first = true;
-            for (const auto& [label, value] : labels) {
-                if (!first) {
-                    text_.push_back(',');
-                }
-                first = false;
-                text_.append(label).append("=\"").append(escapeLabelValue(value)).append("\"");
-            }
-            text_.push_back('}');
-        }
+        text_.append(name_).append(series);
         text_.push_back(' ');
         std::array<char, 32> buffer{};
         // Whole numbers (byte counts, timestamps, speeds) read better without an exponent, which
@@ -85,6 +98,7 @@ private:
     std::string_view name_;
     std::string_view help_;
     bool started_ = false;
+    std::unordered_set<std::string> written_;  // the label sets of the family's samples
 };
 
 double seconds(Date date) {
@@ -213,25 +227,29 @@ void fanFamilies(Exposition& out, const Fans& fans) {
     const auto label = [](const FanReading& fan) {
         return Labels{{"fan", std::to_string(fan.index)}};
     };
+    // A fan without a plausible speed is left out of every family, as of the other outputs.
+    std::vector<FanReading> shown;
+    std::copy_if(fans.readings.begin(), fans.readings.end(), std::back_inserter(shown),
+                 [](const FanReading& fan) { return isPlausibleSpeed(fan.rpm); });
     out.family("orrelin_fan_speed_rpm", "Current speed of a fan, revolutions per minute.");
-    for (const FanReading& fan : fans.readings) {
+    for (const FanReading& fan : shown) {
         out.sample(fan.rpm, label(fan));
     }
     out.family("orrelin_fan_minimum_rpm", "Rated minimum speed of a fan.");
-    for (const FanReading& fan : fans.readings) {
-        if (fan.minimumRPM) {
-            out.sample(*fan.minimumRPM, label(fan));
+    for (const FanReading& fan : shown) {
+        if (const auto minimum = plausibleSpeed(fan.minimumRPM)) {
+            out.sample(*minimum, label(fan));
         }
     }
     out.family("orrelin_fan_maximum_rpm", "Rated maximum speed of a fan.");
-    for (const FanReading& fan : fans.readings) {
-        if (fan.maximumRPM) {
-            out.sample(*fan.maximumRPM, label(fan));
+    for (const FanReading& fan : shown) {
+        if (const auto maximum = plausibleSpeed(fan.maximumRPM)) {
+            out.sample(*maximum, label(fan));
         }
     }
     out.family("orrelin_fan_speed_ratio",
                "Where a fan's speed lies between its rated minimum and maximum.");
-    for (const FanReading& fan : fans.readings) {
+    for (const FanReading& fan : shown) {
         if (const auto fraction = fan.fraction()) {
             out.sample(*fraction, label(fan));
         }

@@ -2,6 +2,7 @@
 #include "OrrelinMonitor/SnapshotFigures.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -19,19 +20,19 @@ std::optional<double> swapFraction(const MemoryUsage& memory) {
 }
 
 std::optional<std::int64_t> secondsRemaining(const BatteryStatus& battery) {
-    if (!battery.minutesRemaining) {
+    const auto minutes = battery.minutesRemaining;
+    if (!minutes || *minutes < 0 || *minutes > longestBatteryEstimateMinutes) {
         return std::nullopt;
     }
-    constexpr std::int64_t secondsPerMinute = 60;
-    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t minutes = *battery.minutesRemaining;
-    if (minutes > largest / secondsPerMinute) {
-        return largest;
-    }
-    if (minutes < -(largest / secondsPerMinute)) {
-        return -largest;
-    }
-    return minutes * secondsPerMinute;
+    return *minutes * 60;
+}
+
+bool isPlausibleSpeed(double rpm) {
+    return rpm >= 0 && std::isfinite(rpm);
+}
+
+std::optional<double> plausibleSpeed(const std::optional<double>& rpm) {
+    return rpm && isPlausibleSpeed(*rpm) ? rpm : std::nullopt;
 }
 
 AlertLevel cpuLevel(const CPUUsage& cpu, const Thresholds& thresholds) {

@@ -6,14 +6,11 @@
 #include <optional>
 #include <utility>
 
+#include "OrrelinPlatform/DisplayWidth.hpp"
 #include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace orrelin::monitor {
 namespace {
-
-bool isContinuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
 
 // The length of an ESC '[' ... final-byte sequence starting at `at`, or 0 when none starts there.
 std::size_t controlSequenceLength(std::string_view text, std::size_t at) {
@@ -52,6 +49,16 @@ void appendUTF8(std::string& out, char32_t point) {
 }
 
 constexpr std::string_view replacement = "\uFFFD";
+
+// The columns of the character at `at` and its length in bytes: a byte that starts no
+// well-formed UTF-8 sequence takes one column (it is drawn as U+FFFD).
+std::pair<std::size_t, std::size_t> character(std::string_view text, std::size_t at) {
+    const auto decoded = decode(text, at);
+    if (!decoded) {
+        return {1, 1};
+    }
+    return {static_cast<std::size_t>(platform::characterWidth(decoded->first)), decoded->second};
+}
 
 // Characters that reorder the text around them on the screen.
 bool isBidirectionalControl(char32_t point) {
@@ -110,7 +117,13 @@ std::string asciiOnly(std::string_view text) {
         } else {
             const auto* found = std::find_if(std::begin(plain), std::end(plain),
                                              [&](const auto& pair) { return pair.first == point; });
-            out.push_back(found == std::end(plain) ? '?' : found->second);
+            if (found != std::end(plain)) {
+                out.push_back(found->second);
+            } else {
+                // As many question marks as the character took columns, so that the line keeps
+                // the width it was laid out for: none for a combining mark, two for a CJK one.
+                out.append(static_cast<std::size_t>(platform::characterWidth(point)), '?');
+            }
         }
         at += length;
     }
@@ -124,10 +137,9 @@ std::size_t displayWidth(std::string_view text) {
             at += skip;
             continue;
         }
-        if (!isContinuationByte(text[at])) {
-            ++width;
-        }
-        ++at;
+        const auto [columns, length] = character(text, at);
+        width += columns;
+        at += length;
     }
     return width;
 }
@@ -139,17 +151,18 @@ std::string truncateToWidth(std::string_view text, std::size_t width) {
     if (width == 0) {
         return {};
     }
-    // Keep width - 1 code points and the ellipsis.
-    std::size_t kept = 0;
+    // Keep what fits in width - 1 columns, then the ellipsis. Marks of no width that follow the
+    // last character kept stay with it; a wide character that would overrun is left out whole,
+    // so the result may be a column short.
+    std::size_t used = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        if (!isContinuationByte(text[at])) {
-            if (kept == width - 1) {
-                break;
-            }
-            ++kept;
+        const auto [columns, length] = character(text, at);
+        if (used + columns > width - 1) {
+            break;
         }
-        ++at;
+        used += columns;
+        at += length;
     }
     return std::string(text.substr(0, at)) + "…";
 }

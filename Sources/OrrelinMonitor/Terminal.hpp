@@ -12,14 +12,16 @@
 
 namespace orrelin::monitor {
 
-// The number of terminal columns `text` takes: one per code point, control sequences that start
-// with ESC '[' taking none. Every character the monitor itself writes (figure space, degree sign,
-// middle dot, ellipsis, block elements, en dash) is one column wide; text from the machine (a
-// processor name, a volume name) is assumed to be as well.
+// The number of terminal columns `text` takes, character by character as the platform counts
+// them (platform::characterWidth: two for CJK and most emoji, none for a combining mark or a
+// zero-width character, one for the rest), control sequences that start with ESC '[' taking
+// none, and a byte that is not UTF-8 one. Every character the monitor itself writes (figure
+// space, degree sign, middle dot, ellipsis, block elements, en dash) is one column wide.
 [[nodiscard]] std::size_t displayWidth(std::string_view text);
 
 // `text` cut to at most `width` columns, ending in "…" when anything was cut. Never splits a
-// UTF-8 sequence. Expects text without control sequences.
+// UTF-8 sequence, nor a character from the combining marks that follow it. Expects text without
+// control sequences.
 [[nodiscard]] std::string truncateToWidth(std::string_view text, std::size_t width);
 
 // `text` followed by spaces up to `width` columns (cut first when it is wider).
@@ -35,7 +37,8 @@ namespace orrelin::monitor {
 // `text` (a frame, with or without colour sequences) for a terminal whose locale is not UTF-8:
 // each character the monitor writes outside ASCII becomes one plain ASCII character in the same
 // column (bars "_.:-=+*#", "·" as "|", "…" as "~", "–" as "-", "×" as "X", "°" and the figure
-// space as a space), and anything else outside ASCII as "?".
+// space as a space), and anything else outside ASCII as one "?" per column it takes (none for a
+// combining mark, two for a CJK character), so that every line keeps its width.
 [[nodiscard]] std::string asciiOnly(std::string_view text);
 
 // The character that marks a figure's alert level, with or without colour: a space for none,

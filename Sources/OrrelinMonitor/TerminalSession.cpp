@@ -34,8 +34,17 @@ TerminalSession::TerminalSession(bool takeKeyboard)
     : terminal_(isatty(STDOUT_FILENO) == 1),
       controllable_(terminal_ && platform::environmentValue("TERM") != "dumb"),
       colour_(wantsColour(controllable_, platform::environmentValue("NO_COLOR"))),
-      unicode_(localeIsUTF8()) {
-    if (!takeKeyboard || !terminal_ || isatty(STDIN_FILENO) != 1 ||
+      unicode_(localeIsUTF8()),
+      wantsKeyboard_(takeKeyboard && terminal_) {
+    this->takeKeyboard();
+}
+
+TerminalSession::~TerminalSession() {
+    release();
+}
+
+void TerminalSession::takeKeyboard() {
+    if (!wantsKeyboard_ || keyboard_ || isatty(STDIN_FILENO) != 1 ||
         tcgetpgrp(STDIN_FILENO) != getpgrp() || tcgetattr(STDIN_FILENO, &savedKeyboard_) != 0) {
         return;
     }
@@ -46,16 +55,29 @@ TerminalSession::TerminalSession(bool takeKeyboard)
     keyboard_ = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
 }
 
-TerminalSession::~TerminalSession() {
+void TerminalSession::release() {
     if (keyboard_) {
         tcsetattr(STDIN_FILENO, TCSANOW, &savedKeyboard_);
+        keyboard_ = false;
     }
+}
+
+void TerminalSession::retake() {
+    takeKeyboard();
 }
 
 std::optional<std::size_t> TerminalSession::columns() const {
     winsize window{};
     if (terminal_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0) {
         return window.ws_col;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> TerminalSession::rows() const {
+    winsize window{};
+    if (terminal_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0) {
+        return window.ws_row;
     }
     return std::nullopt;
 }

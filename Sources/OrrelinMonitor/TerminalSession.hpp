@@ -20,6 +20,14 @@ public:
     explicit TerminalSession(bool takeKeyboard);
     // Gives the keyboard back with the settings it had.
     ~TerminalSession();
+
+    // Before the process stops (Ctrl-Z): the keyboard back with the settings it had, so that the
+    // shell's prompt echoes and edits as usual.
+    void release();
+    // After the process is continued: the keyboard taken again, with the settings the shell left
+    // on it, when it was taken at the start and this process is again in the foreground (after
+    // `bg` it is not, and it waits for the `fg` that continues it once more).
+    void retake();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
@@ -40,6 +48,8 @@ public:
     // The terminal's columns, asked anew on each call (the window may have been resized);
     // absent when standard output is not a terminal or the terminal does not say.
     [[nodiscard]] std::optional<std::size_t> columns() const;
+    // Its rows, likewise.
+    [[nodiscard]] std::optional<std::size_t> rows() const;
 
     // The terminal echoes control characters ("^C" at the cursor after an interrupt): ECHO and
     // ECHOCTL are both set on standard output's terminal. False when it cannot be asked.
@@ -50,6 +60,10 @@ private:
     bool controllable_ = false;
     bool colour_ = false;
     bool unicode_ = false;
+    // Takes the keyboard when standard input is a terminal with this process in the foreground.
+    void takeKeyboard();
+
+    bool wantsKeyboard_ = false;  // asked for the keyboard, and standard output is a terminal
     bool keyboard_ = false;
     termios savedKeyboard_{};
 };

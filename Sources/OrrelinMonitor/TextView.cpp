@@ -259,8 +259,8 @@ void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds
     } else {
         items.push_back({battery.isPluggedIn ? "on power, not charging" : "on battery"});
     }
-    if (battery.minutesRemaining) {
-        items.push_back({Formatting::clockDuration(*battery.minutesRemaining) +
+    if (const auto seconds = secondsRemaining(battery)) {
+        items.push_back({Formatting::clockDuration(*seconds / 60) +
                          (battery.isCharging ? " to full" : " left")});
     }
     if (battery.health) {
@@ -309,6 +309,9 @@ void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
     }
     std::vector<Item> items;
     for (const FanReading& fan : snapshot.fans->readings) {
+        if (!isPlausibleSpeed(fan.rpm)) {
+            continue;
+        }
         std::string text = printable(fan.name()) + " " + Formatting::rpm(fan.rpm);
         if (const auto fraction = fan.fraction()) {
             text += " " + Formatting::percent(*fraction, 0);

@@ -17,6 +17,7 @@ wchar_t *wcsrchr(const wchar_t *, wchar_t);
 wchar_t *wcsstr(const wchar_t *, const wchar_t *);
 wchar_t *wmemchr(const wchar_t *, wchar_t, size_t);
 size_t wcslen(const wchar_t *);
+int wcwidth(wchar_t);
 int wcscmp(const wchar_t *, const wchar_t *);
 int wcsncmp(const wchar_t *, const wchar_t *, size_t);
 int wmemcmp(const wchar_t *, const wchar_t *, size_t);

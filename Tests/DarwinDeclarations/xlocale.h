@@ -27,6 +27,7 @@ struct lconv *localeconv_l(locale_t);
 size_t __mb_cur_max_l(locale_t);
 #define MB_CUR_MAX_L(x) (__mb_cur_max_l(x))
 int isdigit_l(int, locale_t);
+int wcwidth_l(wchar_t, locale_t);
 int isxdigit_l(int, locale_t);
 double strtod_l(const char *, char **, locale_t);
 float strtof_l(const char *, char **, locale_t);

@@ -281,6 +281,20 @@ TEST(SensorFeedTests, ReadsOnlyDocumentsThatKeepEveryRule) {
         {withFan(R"({"index":0,"rpm":1,"minimumRPM":"1200"})"), false},
         {withFan(R"({"index":0,"rpm":1,"maximumRPM":false})"), false},
         {withFan(R"({"index":0,"rpm":1,"minimumRPM":null,"maximumRPM":null})"), true},
+        // One reading per key and per fan: a second one (even an equal one) is refused, since
+        // either would make a second series of one name.
+        {withFan(R"({"index":0,"rpm":1},{"index":1,"rpm":1})"), true},
+        {withFan(R"({"index":0,"rpm":1},{"index":0,"rpm":2})"), false},
+        {withFan(R"({"index":3,"rpm":1},{"index":0,"rpm":1},{"index":3,"rpm":1})"), false},
+        {withTemperature(R"({"key":"TC0P","group":"CPU","celsius":40},)"
+                         R"({"key":"TC0p","group":"CPU","celsius":40})"),
+         true},
+        {withTemperature(R"({"key":"TC0P","group":"CPU","celsius":40},)"
+                         R"({"key":"TC0P","group":"CPU","celsius":41})"),
+         false},
+        {withTemperature(R"({"key":"TC0P","group":"CPU","celsius":40},)"
+                         R"({"key":"TC0P","group":"GPU","celsius":40})"),
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.document.substr(0, 160));

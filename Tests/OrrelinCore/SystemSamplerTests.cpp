@@ -264,6 +264,20 @@ TEST_F(SystemSamplerFeedTests, NoUsableFeedMeansTheHelperIsMissing) {
     }
 }
 
+// The fan sampler never reports a speed below zero; a feed that holds one (written by anything
+// but our helper) gives the same snapshot as if it had not.
+TEST_F(SystemSamplerFeedTests, AFeedsFanSpeedsBelowZeroAreAbsent) {
+    const Fans fans({FanReading{0, -1200, 1000.0, 6000.0}, FanReading{1, 2400, -1.0, 6000.0},
+                     FanReading{2, 0, 1000.0, -6000.0}});
+    SensorFeedStore::write(SensorFeed(clock->date, "1.2.3", std::nullopt, fans), feedPath());
+    SystemSampler sampler = make(60s, SensorSource::feed(feedPath()));
+    const SystemSnapshot snapshot = sampler.sample();
+    ASSERT_TRUE(snapshot.fans);
+    EXPECT_EQ(snapshot.fans->readings,
+              (std::vector<FanReading>{{1, 2400, std::nullopt, 6000.0},
+                                       {2, 0, 1000.0, std::nullopt}}));
+}
+
 TEST_F(SystemSamplerFeedTests, AFreshFeedWithoutTemperaturesStillNamesTheHelper) {
     writeFeed(clock->date, false);
     SystemSampler sampler = make(60s, SensorSource::feed(feedPath()));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -74,6 +76,9 @@ TEST(FrameSchedule, EachCaughtSignalEndsTheWaitWithItsReason) {
         {"SIGINT", SIGINT, Wake::interrupted},
         {"SIGTERM", SIGTERM, Wake::terminated},
         {"SIGWINCH", SIGWINCH, Wake::resized},
+        // Caught, not acted on: the caller gives the terminal back before it stops.
+        {"SIGTSTP", SIGTSTP, Wake::suspended},
+        {"SIGCONT", SIGCONT, Wake::continued},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -84,6 +89,53 @@ TEST(FrameSchedule, EachCaughtSignalEndsTheWaitWithItsReason) {
         ASSERT_EQ(raise(row.signal), 0);
         EXPECT_EQ(schedule.wait(false), row.wake);
     }
+}
+
+// A stop outweighs a continuation and a resize that came with it; an ending outweighs a stop.
+TEST(FrameSchedule, AStopComesAfterAnEndingAndBeforeTheRest) {
+    ASSERT_TRUE(catchSignals());
+    FrameSchedule schedule(Seconds(3600.0), std::nullopt);
+    schedule.start();
+    schedule.frameWritten();
+    ASSERT_EQ(raise(SIGWINCH), 0);
+    ASSERT_EQ(raise(SIGCONT), 0);
+    ASSERT_EQ(raise(SIGTSTP), 0);
+    EXPECT_EQ(schedule.wait(false), Wake::suspended);
+    ASSERT_EQ(raise(SIGTSTP), 0);
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_EQ(schedule.wait(false), Wake::interrupted);
+}
+
+// stopUntilContinued() stops the process as Ctrl-Z's own action does, so that a shell sees a
+// stopped job, and returns once it is continued, with SIGTSTP caught again. In a child, which the
+// test stops and continues.
+TEST(FrameSchedule, StopsUntilContinuedAndCatchesTheNextStopAgain) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!catchSignals()) {
+            _exit(2);
+        }
+        stopUntilContinued();
+        FrameSchedule schedule(Seconds(3600.0), std::nullopt);
+        schedule.start();
+        schedule.frameWritten();
+        // The SIGCONT that continued the process wakes the next wait.
+        if (schedule.wait(false) != Wake::continued) {
+            _exit(3);
+        }
+        // Caught again: this one only wakes the wait, the process goes on.
+        raise(SIGTSTP);
+        _exit(schedule.wait(false) == Wake::suspended ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(FrameSchedule, AnInterruptOutweighsAResizeThatCameWithIt) {

@@ -49,6 +49,15 @@ TEST(MonitorOptionsTests, ReadsWhatEachAcceptedCommandLineAsksFor) {
         {{"--source=auto"}, MonitorOptions{}},
         {{"--volume-interval", "0"}, with([](auto& o) { o.volumeInterval = Seconds(0); })},
         {{"--volume-interval", "300"}, with([](auto& o) { o.volumeInterval = Seconds(300); })},
+        // Plain decimals, a point on either side of the digits included.
+        {{"--watch", ".5"}, with([](auto& o) { o.watch = Seconds(0.5); })},
+        {{"--watch", "10."}, with([](auto& o) { o.watch = Seconds(10); })},
+        {{"--watch", "0010"}, with([](auto& o) { o.watch = Seconds(10); })},
+        // A flag's name as a later option's value is still the flag, not a value for it.
+        {{"--json", "--all"}, with([](auto& o) {
+             o.json = true;
+             o.allTemperatures = true;
+         })},
         {{"--thresholds", "limits.json", "--all"}, with([](auto& o) {
              o.thresholdsFile = "limits.json";
              o.allTemperatures = true;
@@ -140,6 +149,33 @@ TEST(MonitorOptionsTests, SaysEachRefusalInItsOwnPlainWords) {
         {{"--prometheus"}, "--prometheus needs a file name"},
         {{"--thresholds"}, "--thresholds needs a file name"},
         {{"--json=maybe"}, "--json takes no value, not 'maybe'"},
+        // A flag given a value: "=no" and "=0" would read as turning it off, which CLI11 does.
+        {{"--json=no"}, "--json takes no value, not 'no'"},
+        {{"--json=0"}, "--json takes no value, not '0'"},
+        {{"--json=true"}, "--json takes no value, not 'true'"},
+        {{"--json="}, "--json takes no value"},
+        {{"--all=0"}, "--all takes no value, not '0'"},
+        {{"--watch", "1", "--all=false"}, "--all takes no value, not 'false'"},
+        {{"--help=1"}, "--help takes no value, not '1'"},
+        {{"--version=no"}, "--version takes no value, not 'no'"},
+        // Numbers are plain decimals: no hexadecimal, exponent, sign other than minus, infinity,
+        // or white space.
+        {{"--watch", "0x10"}, "--watch must be a number of seconds from 0.1 to 86400, not '0x10'"},
+        {{"--watch=0x10"}, "--watch must be a number of seconds from 0.1 to 86400, not '0x10'"},
+        {{"--watch", "0X1p4"},
+         "--watch must be a number of seconds from 0.1 to 86400, not '0X1p4'"},
+        {{"--watch", "1e1"}, "--watch must be a number of seconds from 0.1 to 86400, not '1e1'"},
+        {{"--watch", "5E-1"}, "--watch must be a number of seconds from 0.1 to 86400, not '5E-1'"},
+        {{"--watch", "+2"}, "--watch must be a number of seconds from 0.1 to 86400, not '+2'"},
+        {{"--watch", "2 "}, "--watch must be a number of seconds from 0.1 to 86400, not '2 '"},
+        {{"--watch", " 2"}, "--watch must be a number of seconds from 0.1 to 86400, not ' 2'"},
+        {{"--watch", "infinity"},
+         "--watch must be a number of seconds from 0.1 to 86400, not 'infinity'"},
+        {{"--watch", "1.2.3"},
+         "--watch must be a number of seconds from 0.1 to 86400, not '1.2.3'"},
+        {{"--watch", "."}, "--watch must be a number of seconds from 0.1 to 86400, not '.'"},
+        {{"--volume-interval", "0x3C"},
+         "--volume-interval must be a number of seconds from 0 to 86400, not '0x3C'"},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--watch", "2", "3"}, "unexpected argument '3'"},
     };

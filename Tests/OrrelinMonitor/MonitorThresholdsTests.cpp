@@ -30,7 +30,7 @@ TEST(MonitorThresholdsTests, FigureNamesReadBackAndUnknownNamesDoNot) {
 
 TEST(MonitorThresholdsTests, AFileReplacesTheRulesItNamesAndKeepsTheOthers) {
     const auto parsed = parseThresholds(
-        R"({"cpu": {"critical": 90, "enabled": true, "warning": 70, "note": "mine"},
+        R"({"cpu": {"critical": 90, "enabled": true, "warning": 70},
             "battery": {"enabled": false, "warning": 30.5, "critical": 15}})",
         "limits.json");
     ASSERT_TRUE(std::holds_alternative<Thresholds>(parsed));
@@ -96,6 +96,91 @@ TEST(MonitorThresholdsTests, RefusesABadDocumentWithOneLineNamingTheFileAndTheFi
         EXPECT_NE(message.find("\"/etc/orrelin/limits.json\""), std::string::npos) << message;
         for (const std::string& mention : row.mentions) {
             EXPECT_NE(message.find(mention), std::string::npos) << message << " / " << mention;
+        }
+    }
+}
+
+// As strict as the feed's reader: what a lax reader would take silently, and with a meaning
+// other than the writer's (the last of two limits, a rule without its misspelt limit, a file
+// cut or joined to another after a NUL).
+TEST(MonitorThresholdsTests, RefusesWhatALaxReaderWouldReadAsSomethingElse) {
+    struct Row {
+        const char* name;
+        std::string document;
+        std::string message;  // after the file's name
+    };
+    const std::string rule = R"({"enabled": true, "warning": 70, "critical": 90})";
+    const std::vector<Row> rows{
+        {"a NUL and garbage after the object",
+         "{}" + std::string(1, '\0') + "garbage",
+         " is not valid JSON: a NUL byte at offset 2"},
+        {"a NUL alone after the object", R"({"cpu": )" + rule + "}" + std::string(1, '\0'),
+         " is not valid JSON: a NUL byte at offset 57"},
+        {"a misspelt member",
+         R"({"cpu": {"enabled": true, "warning": 70, "critical": 90, "critcal": 95}})",
+         ": figure \"cpu\": unknown member \"critcal\" (known: enabled, warning, critical)"},
+        {"a comment as a member",
+         R"({"swap": {"enabled": true, "warning": 50, "critical": 80, "note": "mine"}})",
+         ": figure \"swap\": unknown member \"note\" (known: enabled, warning, critical)"},
+        {"a figure given twice", R"({"cpu": )" + rule + R"(, "cpu": )" + rule + "}",
+         ": figure \"cpu\" is given twice"},
+        {"a limit given twice",
+         R"({"disk": {"enabled": true, "warning": 70, "critical": 90, "warning": 80}})",
+         ": figure \"disk\": member \"warning\" is given twice"},
+        {"a limit given twice in the second figure",
+         R"({"cpu": )" + rule +
+             R"(, "memory": {"enabled": true, "enabled": false, "warning": 1, "critical": 2}})",
+         ": figure \"memory\": member \"enabled\" is given twice"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto parsed = parseThresholds(row.document, "limits.json");
+        ASSERT_TRUE(std::holds_alternative<ThresholdsError>(parsed));
+        EXPECT_EQ(std::get<ThresholdsError>(parsed).message,
+                  "thresholds file \"limits.json\"" + row.message);
+    }
+    // Text after the object is refused by the JSON reader itself.
+    const auto trailing = parseThresholds(R"({"cpu": )" + rule + "} x", "limits.json");
+    ASSERT_TRUE(std::holds_alternative<ThresholdsError>(trailing));
+    EXPECT_NE(std::get<ThresholdsError>(trailing).message.find("not valid JSON"),
+              std::string::npos);
+}
+
+// A name from the document is quoted back cut to 40 characters, never inside a character, and
+// the reader's own reason (which quotes the token it stopped at) to 160: one short line whatever
+// the file holds.
+TEST(MonitorThresholdsTests, CutsWhatItQuotesFromTheDocument) {
+    const std::string huge(100'000, 'x');
+    std::string accented;
+    for (int count = 0; count < 100; ++count) {
+        accented += "é";
+    }
+    struct Row {
+        const char* name;
+        std::string document;
+        std::string quoted;  // expected somewhere in the message; empty for none
+    };
+    const std::vector<Row> rows{
+        {"an unknown figure", R"({")" + huge + R"(": {}})",
+         "unknown figure \"" + std::string(40, 'x') + "…\""},
+        {"an unknown member", R"({"cpu": {")" + huge + R"(": 1}})",
+         "unknown member \"" + std::string(40, 'x') + "…\""},
+        {"a figure of two-byte characters", R"({")" + accented + R"(": {}})",
+         "unknown figure \"" + accented.substr(0, 80) + "…\""},
+        {"a figure given twice", R"({")" + huge + R"(": 1, ")" + huge + R"(": 1})",
+         "figure \"" + std::string(40, 'x') + "…\" is given twice"},
+        {"a literal that never ends", "{\"cpu\": t" + huge, ""},
+        {"a string that never ends", "{\"" + huge, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto parsed = parseThresholds(row.document, "limits.json");
+        ASSERT_TRUE(std::holds_alternative<ThresholdsError>(parsed));
+        const std::string& message = std::get<ThresholdsError>(parsed).message;
+        EXPECT_LT(message.size(), 400U) << message.substr(0, 400);
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+        if (!row.quoted.empty()) {
+            EXPECT_NE(message.find(row.quoted), std::string::npos) << message;
         }
     }
 }

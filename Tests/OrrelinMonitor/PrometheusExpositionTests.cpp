@@ -63,6 +63,7 @@ std::vector<Sample> samplesOf(const std::string& exposition) {
     std::vector<Sample> samples;
     std::set<std::string> described;
     std::set<std::string> typed;
+    std::set<std::string> series;
     std::istringstream stream(exposition);
     for (std::string line; std::getline(stream, line);) {
         std::istringstream words(line);
@@ -90,6 +91,8 @@ std::vector<Sample> samplesOf(const std::string& exposition) {
         }
         sample.value = std::stod(line.substr(space + 1));
         EXPECT_TRUE(described.contains(sample.name) && typed.contains(sample.name)) << line;
+        // A repeated series makes a collector refuse the whole file.
+        EXPECT_TRUE(series.insert(sample.name + "{" + sample.labels + "}").second) << line;
         samples.push_back(sample);
     }
     // No family is announced without a sample.
@@ -139,6 +142,21 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
              machine.chip = "\\\\\"";
              machine.osVersion = "Linux \xf5";
          }},
+        // Records put together by hand may repeat a key, a fan or a volume; texts that differ
+        // only in bytes that are not UTF-8 escape alike.
+        {"repeated readings, fans and volumes",
+         [](SystemSnapshot& snapshot, SystemInfo&) {
+             snapshot.volumes = {{"Data", "/mnt/data", 10, 5},
+                                 {"Data", "/mnt/data", 20, 5},
+                                 {"Bad \xff", "/mnt/bad", 10, 5},
+                                 {"Bad \xfe", "/mnt/bad", 10, 5}};
+             snapshot.temperatures.emplace();
+             snapshot.temperatures->readings = {{"TC0P", SensorGroup::cpu, 40},
+                                                {"TC0P", SensorGroup::cpu, 41},
+                                                {"TC0P", SensorGroup::gpu, 42}};
+             snapshot.fans.emplace();
+             snapshot.fans->readings = {{0, 1200, 1000, 6000}, {0, 1300, 1000, 6000}};
+         }},
         {"numbers that are not finite",
          [=](SystemSnapshot& snapshot, SystemInfo&) {
              snapshot.network = NetworkThroughput{inf, nan};
@@ -158,6 +176,29 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
         EXPECT_EQ(check.status, 0) << check.output << "\n" << exposition;
         EXPECT_EQ(check.output, "") << exposition;
         samplesOf(exposition);
+    }
+}
+
+// Of two samples of one series, the first is written.
+TEST(PrometheusExpositionTests, WritesTheFirstOfARepeatedSeries) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures.emplace();
+    snapshot.temperatures->readings = {{"TC0P", SensorGroup::cpu, 40},
+                                       {"TC0P", SensorGroup::cpu, 41}};
+    snapshot.fans.emplace();
+    snapshot.fans->readings = {{0, 1200, 1000, 6000}, {0, 1300, 1100, 6100}};
+    const auto samples = samplesOf(renderPrometheus(snapshot, laptopMachine(), {}));
+    const auto temperatures = named(samples, "orrelin_temperature_celsius");
+    ASSERT_EQ(temperatures.size(), 1U);
+    EXPECT_EQ(temperatures[0].value, 40);
+    for (const auto& [family, value] : std::vector<std::pair<std::string, double>>{
+             {"orrelin_fan_speed_rpm", 1200},
+             {"orrelin_fan_minimum_rpm", 1000},
+             {"orrelin_fan_maximum_rpm", 6000}}) {
+        SCOPED_TRACE(family);
+        const auto found = named(samples, family);
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].value, value);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "OrrelinMonitor/JSONLine.hpp"
 #include "OrrelinMonitor/MonitorSnapshots.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
+#include "OrrelinMonitor/TextView.hpp"
 
 namespace orrelin::monitor {
 namespace {
@@ -57,8 +58,11 @@ TEST(SnapshotFigures, SwapFractionIsAbsentWithoutSwap) {
     }
 }
 
-TEST(SnapshotFigures, SecondsRemainingAreTheMinutesTimesSixtyHeldToSixtyFourBits) {
+// A week is the longest estimate believed: beyond it (a draw of next to nothing) and below zero
+// there is no time at all, in every output, rather than billions of seconds.
+TEST(SnapshotFigures, SecondsRemainingAreTheMinutesTimesSixtyUpToAWeek) {
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t week = 7 * 24 * 60;
     struct Row {
         const char* name;
         std::optional<std::int64_t> minutes;
@@ -66,17 +70,67 @@ TEST(SnapshotFigures, SecondsRemainingAreTheMinutesTimesSixtyHeldToSixtyFourBits
     };
     const Row rows[] = {
         {"no time given", std::nullopt, std::nullopt},
+        {"none left", 0, 0},
         {"one minute", 1, 60},
         {"an hour and five minutes", 65, 3900},
-        {"the most that fits", largest / 60, largest / 60 * 60},
-        {"one minute more than fits", largest / 60 + 1, largest},
-        {"the largest count of minutes", largest, largest},
+        {"a week", week, week * 60},
+        {"a minute more than a week", week + 1, std::nullopt},
+        {"what 1 microwatt gives", 2147483647LL * 60, std::nullopt},
+        {"the largest count of minutes", largest, std::nullopt},
+        {"below zero", -1, std::nullopt},
+        {"the smallest count of minutes", std::numeric_limits<std::int64_t>::min(), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(secondsRemaining(BatteryStatus(50, false, false, false, row.minutes)),
-                  row.seconds);
+        for (const bool pluggedIn : {false, true}) {
+            SCOPED_TRACE(pluggedIn ? "to full" : "to empty");
+            const BatteryStatus battery(50, pluggedIn, pluggedIn, false, row.minutes);
+            EXPECT_EQ(secondsRemaining(battery), row.seconds);
+            SystemSnapshot snapshot = laptopSnapshot();
+            snapshot.battery = battery;
+            const auto line = nlohmann::json::parse(renderJSONLine(snapshot, laptopMachine(), {}));
+            EXPECT_EQ(line.at("battery").contains("remainingSeconds"), row.seconds.has_value());
+            const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+            EXPECT_EQ(exposition.find("orrelin_battery_time_to_") != std::string::npos,
+                      row.seconds.has_value());
+            TextViewSettings settings;
+            const std::string view = renderText(snapshot, laptopMachine(), settings);
+            const bool saysTime = view.find(" left") != std::string::npos ||
+                                  view.find(" to full") != std::string::npos;
+            EXPECT_EQ(saysTime, row.seconds.has_value()) << view;
+        }
     }
+}
+
+// A fan speed below zero is no speed: the reading is left out of the view, the JSON line and
+// the exposition alike (not 0 in one and negative in another), and a rated limit below zero is
+// absent from all three.
+TEST(SnapshotFigures, AFanSpeedBelowZeroIsAbsentFromEveryOutput) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    FanReading backwards{0, -1200, 1000, 5000};
+    FanReading negativeLimit{1, 2400, -300, 6000};
+    FanReading notANumber{2, std::numeric_limits<double>::quiet_NaN(), std::nullopt, std::nullopt};
+    snapshot.fans = Fans({backwards, negativeLimit, notANumber});
+
+    const auto line = nlohmann::json::parse(renderJSONLine(snapshot, laptopMachine(), {}));
+    const auto& fans = line.at("fans");
+    ASSERT_EQ(fans.size(), 1U) << fans.dump();
+    EXPECT_EQ(fans.at(0).at("index"), 1);
+    EXPECT_EQ(fans.at(0).at("rpm"), 2400);
+    EXPECT_FALSE(fans.at(0).contains("minimumRPM"));
+    EXPECT_EQ(fans.at(0).at("maximumRPM"), 6000);
+
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    EXPECT_EQ(exposition.find("fan=\"0\""), std::string::npos) << exposition;
+    EXPECT_EQ(exposition.find("fan=\"2\""), std::string::npos) << exposition;
+    EXPECT_NE(exposition.find("orrelin_fan_speed_rpm{fan=\"1\"} 2400\n"), std::string::npos);
+    EXPECT_EQ(exposition.find("orrelin_fan_minimum_rpm"), std::string::npos) << exposition;
+    EXPECT_EQ(exposition.find("-1200"), std::string::npos);
+
+    const std::string view = renderText(snapshot, laptopMachine(), TextViewSettings{});
+    EXPECT_EQ(view.find("Fan 1 "), std::string::npos) << view;
+    EXPECT_EQ(view.find("Fan 3 "), std::string::npos) << view;
+    EXPECT_NE(view.find("Fan 2 2400 RPM"), std::string::npos) << view;
 }
 
 TEST(SnapshotFigures, GradesEachFigureAgainstItsRule) {

@@ -61,11 +61,12 @@ std::optional<BatteryStatus> internalBattery(const PowerSourceDescription& descr
 
     // A full battery has nothing left to count down; otherwise the figure that matches where
     // the power comes from, whether or not the battery is taking charge at the moment. The
-    // platform's -1 (still estimating) and 0 are no figure at all.
+    // platform's -1 (still estimating) and 0 are no figure at all, and neither is one beyond a
+    // week (see longestBatteryEstimateMinutes).
     std::optional<std::int64_t> remaining;
     if (!isCharged) {
         const std::int64_t candidate = isPluggedIn ? toFull : toEmpty;
-        if (candidate > 0) {
+        if (candidate > 0 && candidate <= longestBatteryEstimateMinutes) {
             remaining = candidate;
         }
     }

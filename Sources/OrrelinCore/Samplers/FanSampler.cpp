@@ -18,11 +18,14 @@ std::string fanKey(std::int64_t index, const char* suffix) {
     return name;
 }
 
-// A rated speed, read once: absent when its key is missing, unreadable or undecodable.
+// A rated speed, read once: absent when its key is missing, unreadable or undecodable, or when it
+// is below zero, which no fan turns at.
 std::optional<double> ratedSpeed(SMCClient& client, std::int64_t index, const char* suffix) {
     try {
         const SMCKeyDescriptor descriptor = client.describe(fanKey(index, suffix));
-        return SMCCodec::rpm(descriptor.type, client.readBytes(descriptor));
+        const std::optional<double> speed =
+            SMCCodec::rpm(descriptor.type, client.readBytes(descriptor));
+        return speed && *speed >= 0 ? speed : std::nullopt;
     } catch (const SMCClient::SMCError&) {
         return std::nullopt;
     }

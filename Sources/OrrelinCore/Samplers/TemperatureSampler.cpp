@@ -81,6 +81,12 @@ std::vector<TemperatureSampler::Key> TemperatureSampler::discover(SMCClient& cli
         }
         return a.descriptor.name < b.descriptor.name;
     });
+    // A driver may list a key at two indices (the SMC client keeps every listing, in order); read
+    // it once, so that no sample holds two readings of one key. Its group follows from its name,
+    // so the two stand side by side after the sort, the lower index first, and that one is kept.
+    const auto repeated = std::ranges::unique(
+        kept, [](const Key& a, const Key& b) { return a.descriptor.name == b.descriptor.name; });
+    kept.erase(repeated.begin(), repeated.end());
     return kept;
 }
 

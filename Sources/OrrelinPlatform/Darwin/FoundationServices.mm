@@ -10,10 +10,13 @@
 #import <Foundation/Foundation.h>
 
 #include <time.h>
+#include <wchar.h>
+#include <xlocale.h>
 
 #include "OrrelinPlatform/AppGroupContainer.hpp"
 #include "OrrelinPlatform/Clock.hpp"
 #include "OrrelinPlatform/Darwin/FoundationValues.hpp"
+#include "OrrelinPlatform/DisplayWidth.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
 
@@ -185,6 +188,22 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
         return darwin::orderingOfComparisonResult(
             static_cast<long>([left localizedStandardCompare:right]));
     }
+}
+
+int characterWidth(char32_t point) {
+    // The C library's UTF-8 locale knows the widths (docs/platform/macos.md, "Display width");
+    // the process's own locale may be "C", in which every character beyond ASCII has none. Made
+    // once and never freed: it is read-only, and any thread may ask.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "UTF-8", nullptr);
+    if (point > 0x10FFFF || utf8 == nullptr) {
+        return 1;
+    }
+    if (point == 0xAD) {
+        return 1;  // the soft hyphen, which terminals show
+    }
+    const int width = wcwidth_l(static_cast<wchar_t>(point), utf8);
+    // -1 for a control or an unassigned code point, which a caller draws as one column.
+    return width < 0 ? 1 : (width > 2 ? 2 : width);
 }
 
 std::optional<std::filesystem::path> appGroupContainer(std::string_view group) {

@@ -3,13 +3,18 @@
 #include "SMCShim/Transport/ImageFile.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "OrrelinPlatform/Posix/FileTimes.hpp"
@@ -70,13 +75,48 @@ const std::string* textMember(const json& object, const char* member) {
                                                        : nullptr;
 }
 
-// The whole of a regular file, through the platform's one non-blocking read of one (plain
-// system calls, so nothing can throw on the way to the bridge; a FIFO given as the image is
-// refused at once instead of holding the process until a writer comes).
+// Says on standard error, as one line, why the image at `path` is refused, where the reason is
+// one a person setting ORRELIN_SMC_IMAGE needs to hear: without it the programs would only show
+// that no SMC was found. Once per path in a process, however many connections open the image
+// (the temperature and the fan sampler each open one) or however often a changed file is read
+// again. Nothing leaves: running out of memory only loses the line.
+void sayRefused(const std::filesystem::path& path, std::string_view reason) noexcept try {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::string line = "SMC image ";
+    line.append(path.string()).append(" refused: ").append(reason).append("\n");
+    {
+        const std::lock_guard lock(mutex);
+        if (!said.insert(path.string()).second) {
+            return;
+        }
+    }
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+} catch (...) {
+}
+
+// The whole of a regular file of at most kMaximumImageSize bytes, through the platform's one
+// non-blocking read of one (plain system calls, so nothing can throw on the way to the bridge; a
+// FIFO given as the image is refused at once instead of holding the process until a writer
+// comes). A larger file is refused by its size, before any of it is read.
 std::optional<std::string> readDocument(const std::filesystem::path& path) {
-    auto read = platform::readRegularFile(path, std::numeric_limits<std::size_t>::max());
+    auto read = platform::readRegularFile(path, kMaximumImageSize);
     if (auto* document = std::get_if<std::string>(&read)) {
         return std::move(*document);
+    }
+    if (std::get<platform::FileError>(read).kind == platform::FileError::Kind::tooLarge) {
+        sayRefused(path, "larger than 1 MiB (" + std::to_string(kMaximumImageSize) +
+                             " bytes), far more than the keys of any SMC take");
     }
     return std::nullopt;
 }
@@ -84,6 +124,9 @@ std::optional<std::string> readDocument(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::vector<MemoryKey>> parseImage(std::string_view document) {
+    if (document.size() > kMaximumImageSize) {
+        return std::nullopt;
+    }
     // The JSON lexer stops at a NUL byte as if the input ended there; JSON text never holds a raw
     // NUL, so a document with one is refused rather than read up to it.
     if (document.find('\0') != std::string_view::npos) {

@@ -17,7 +17,9 @@
 // Other members, in the document or in a key, are ignored (room for notes).
 //
 // Bad input never crashes; it is handled by what it means for the rest of the image:
-//   - The whole image is refused (no SMC service) when it is not JSON, has no "keys" array,
+//   - The whole image is refused (no SMC service) when it is larger than kMaximumImageSize
+//     (1 MiB, the feed's own cap; said on standard error as one line, and the file is not read
+//     at all), when it is not JSON, has no "keys" array,
 //     has a key that is not an object or lacks a text name, type or bytes, a size that is not
 //     a whole number from 0 up, a malformed hexadecimal string (odd digit count, a non-hex
 //     character), or two keys with the same name. These mean the document itself is broken
@@ -27,6 +29,7 @@
 //     SMC that the bridge talks to; leaving it out gives the SMC that the rest describes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +39,11 @@
 #include "SMCShim/Transport/MemoryKeyStore.hpp"
 
 namespace orrelin::smc {
+
+// The largest image read. A key takes about 50 bytes of JSON, so 1 MiB holds some 20,000 keys,
+// several times what any SMC lists (a few thousand); beyond it an image could only cost time and
+// memory (a 200 MB one took seconds and most of a gigabyte to read), again on every change.
+inline constexpr std::size_t kMaximumImageSize = std::size_t{1} << 20;
 
 // The keys of an image document, in document order; absent when the image is refused. Pure.
 [[nodiscard]] std::optional<std::vector<MemoryKey>> parseImage(std::string_view document);

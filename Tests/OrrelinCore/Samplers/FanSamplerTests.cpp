@@ -283,6 +283,19 @@ TEST(FanSamplerSpeedTests, NegativeOrUndecodableSpeedIsNoReading) {
     }
 }
 
+// A rated limit below zero is no limit: absent, as one the SMC does not report.
+TEST(FanSamplerSpeedTests, ARatedLimitBelowZeroIsAbsent) {
+    FakeSMC fake;
+    fake.addKey("FNum", "ui8 ", {1});
+    fake.addKey("F0Ac", "flt ", flt(2400.0f));
+    fake.addKey("F0Mn", "flt ", flt(-1.0f));
+    fake.addKey("F0Mx", "flt ", flt(6000.0f));
+    FanSampler sampler;
+    const std::optional<Fans> fans = sampler.sample();
+    ASSERT_TRUE(fans);
+    EXPECT_EQ(fans->readings, (std::vector<FanReading>{{0, 2400, std::nullopt, 6000.0}}));
+}
+
 TEST_F(FanSamplerTests, ASampleAllocatesOnlyItsList) {
     fake.addKey("FNum", "ui8 ", {4});
     for (int i = 0; i < 4; ++i) {

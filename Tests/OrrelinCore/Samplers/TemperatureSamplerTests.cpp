@@ -108,6 +108,27 @@ TEST_F(TemperatureSamplerTests, DiscoversOnceThenReadsOnlyTheKeptKeys) {
     EXPECT_EQ(fake.openConnections(), 0);
 }
 
+// A driver that lists one key at two indices (the client keeps both listings) gives one reading
+// of it, never two series of one name.
+TEST_F(TemperatureSamplerTests, AKeyListedTwiceIsReadOnce) {
+    fake.addKey("TC0P", "sp78", sp78(50));
+    fake.addKey("TG0D", "sp78", sp78(60));
+    fake.addKey("TC1C", "sp78", sp78(45));
+    // The third index names the first key again.
+    const std::uint32_t first = 'T' << 24 | 'C' << 16 | '0' << 8 | 'P';
+    fake.setReplyHook([first](const smc_param_block& request, smc_param_block& reply) {
+        if (request.command_byte == SMC_COMMAND_KEY_AT_INDEX && request.data32 == 2) {
+            reply.key_code = first;
+        }
+    });
+    const std::optional<Temperatures> sample = sampler->sample();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->readings,
+              (std::vector<TemperatureReading>{{"TC0P", cpu, 50.0}, {"TG0D", gpu, 60.0}}));
+    ASSERT_EQ(sampler->sample(), sample);
+    EXPECT_EQ(fake.calls(SMC_COMMAND_READ_KEY, "TC0P"), 2);
+}
+
 TEST(TemperatureSamplerWindowTests, KeepsOnlyDecodablePlausibleValues) {
     struct Row {
         const char* label;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrrelinMonitor/MonitorProcess.hpp"
@@ -98,8 +99,9 @@ std::size_t countOf(const std::vector<std::string>& screen, const std::string& s
 // monitor left behind can be read; the shell's own trap keeps it from ending on the interrupt
 // meant for the monitor (a trapped signal is reset to its default in the monitor, an ignored one
 // is not). No locale is set: the monitor draws plain ASCII, one byte a column.
-bool startMonitor(const Tmux& tmux, const fs::path& scratch, const std::string& arguments,
-                  std::size_t columns = 80, const std::string& term = "xterm-256color") {
+// The command that runs the monitor on the fixture machine, for a shell.
+std::string monitorCommand(const fs::path& scratch, const std::string& arguments,
+                           const std::string& term) {
     std::string command = "env -i TERM=" + term + " TZ=UTC";
     for (const auto& [name, value] : testing::withSanitizerSettings(
              {{"ORRELIN_SYSTEM_ROOT",
@@ -108,12 +110,17 @@ bool startMonitor(const Tmux& tmux, const fs::path& scratch, const std::string& 
               {"HOME", scratch.string()}})) {
         command += " " + name + "=" + shellQuoted(value);
     }
-    command += " " + shellQuoted(ORRELIN_MONITOR_EXECUTABLE) + " " + arguments;
-    const std::string shell =
-        "trap : INT; " + command + "; echo \"orrelin ended with status $?\"; exec sleep 60";
+    return command + " " + shellQuoted(ORRELIN_MONITOR_EXECUTABLE) + " " + arguments;
+}
+
+bool startMonitor(const Tmux& tmux, const fs::path& scratch, const std::string& arguments,
+                  std::size_t columns = 80, const std::string& term = "xterm-256color",
+                  std::size_t rows = 40) {
+    const std::string shell = "trap : INT; " + monitorCommand(scratch, arguments, term) +
+                              "; echo \"orrelin ended with status $?\"; exec sleep 60";
     return tmux
-        .run("new-session -d -s monitor -x " + std::to_string(columns) + " -y 40 " +
-             shellQuoted("sh -c " + shellQuoted(shell)))
+        .run("new-session -d -s monitor -x " + std::to_string(columns) + " -y " +
+             std::to_string(rows) + " " + shellQuoted("sh -c " + shellQuoted(shell)))
         .has_value();
 }
 
@@ -276,6 +283,152 @@ TEST(MonitorTerminalProcessTests, WritesFramesOneAfterAnotherOnADumbTerminal) {
     const std::string styled =
         tmux.run("capture-pane -p -e -S - -t monitor").value_or("\x1b(capture failed)");
     EXPECT_EQ(styled.find('\x1b'), std::string::npos) << styled;
+}
+
+// A terminal with fewer rows than the frame: the frame is cut to the rows, its top lines (the
+// machine, CPU, memory) kept, with a last line that says how many are hidden, and nothing
+// scrolls away into the scrollback, frame after frame.
+TEST(MonitorTerminalProcessTests, CutsAFrameTallerThanTheTerminalWithANotice) {
+    TemporaryDirectory scratch;
+    Tmux tmux(scratch.path());
+    ASSERT_TRUE(startMonitor(tmux, scratch.path(), "--source direct --watch 0.3 --all", 80,
+                             "xterm-256color", 12))
+        << "tmux did not start (Debian package tmux)";
+    std::vector<std::string> screen;
+    ASSERT_TRUE(testing::eventually(15s, [&] {
+        screen = tmux.capture();
+        return rowOf(screen, "orrelin: ") < screen.size();
+    })) << "no notice";
+    // A few more frames: a frame that scrolled would push lines into the history.
+    std::this_thread::sleep_for(1s);
+    screen = tmux.capture();
+    EXPECT_EQ(rowOf(screen, "Machine"), 0u);
+    EXPECT_EQ(countOf(screen, "Machine"), 1u);
+    EXPECT_LT(rowOf(screen, "Memory"), screen.size());
+    const std::size_t notice = rowOf(screen, "orrelin: ");
+    ASSERT_LT(notice, screen.size());
+    EXPECT_EQ(notice, 10u) << "the notice is the last row above the cursor's";
+    EXPECT_NE(screen[notice].find("more lines than the terminal's 12 rows show"),
+              std::string::npos)
+        << screen[notice];
+    EXPECT_EQ(tmux.query("#{history_size}"), "0") << "nothing scrolled out of the pane";
+
+    // Taller again: the whole frame, without the notice.
+    ASSERT_TRUE(tmux.run("resize-window -t monitor -y 60"));
+    EXPECT_TRUE(testing::eventually(10s, [&] {
+        screen = tmux.capture();
+        return rowOf(screen, "Sensors") < screen.size() &&
+               rowOf(screen, "orrelin: ") == screen.size();
+    }));
+    ASSERT_TRUE(tmux.run("send-keys -t monitor q"));
+    EXPECT_EQ(endedLine(tmux), "orrelin ended with status 0");
+}
+
+// `h` or `?` shows the keys under the frame, and again hides them.
+TEST(MonitorTerminalProcessTests, ShowsTheKeysWhenAskedForThem) {
+    TemporaryDirectory scratch;
+    Tmux tmux(scratch.path());
+    ASSERT_TRUE(startMonitor(tmux, scratch.path(), "--source direct --watch 60"))
+        << "tmux did not start (Debian package tmux)";
+    std::vector<std::string> screen;
+    ASSERT_TRUE(testing::eventually(15s, [&] {
+        screen = tmux.capture();
+        return rowOf(screen, "Sensors") < screen.size();
+    })) << "no frame";
+    for (const char* key : {"h", "?", "H", "h"}) {
+        SCOPED_TRACE(key);
+        const bool wasShown = rowOf(screen, "Keys: q quit") < screen.size();
+        ASSERT_TRUE(tmux.run(std::string("send-keys -t monitor ") + shellQuoted(key)));
+        EXPECT_TRUE(testing::eventually(10s, [&] {
+            screen = tmux.capture();
+            return (rowOf(screen, "Keys: q quit") < screen.size()) != wasShown &&
+                   rowOf(screen, "Machine") == 0;
+        }));
+        if (!wasShown) {
+            EXPECT_EQ(rowOf(screen, "Keys: q quit"), rowOf(screen, "Sensors") + 1);
+            EXPECT_NE(screen[rowOf(screen, "Keys: q quit")].find("Ctrl-Z"), std::string::npos);
+        }
+    }
+    ASSERT_TRUE(tmux.run("send-keys -t monitor q"));
+    EXPECT_EQ(endedLine(tmux), "orrelin ended with status 0");
+}
+
+// Ctrl-Z in a shell with job control: the terminal as it was found (the cursor shown, the
+// keyboard in the shell's modes) before the monitor stops; `fg`: the view's modes again (keys
+// read one at a time without echo, so `q` quits without Enter) and the frame drawn anew.
+TEST(MonitorTerminalProcessTests, GivesTheTerminalBackOnCtrlZAndTakesItAgainOnFg) {
+    TemporaryDirectory scratch;
+    Tmux tmux(scratch.path());
+    ASSERT_TRUE(tmux.run("new-session -d -s monitor -x 80 -y 40 " +
+                         shellQuoted("env -i TERM=xterm-256color PS1='prompt$ ' bash --norc "
+                                     "--noprofile -i")))
+        << "tmux did not start (Debian package tmux)";
+    ASSERT_TRUE(testing::eventually(10s, [&] {
+        return rowOf(tmux.capture(), "prompt$") < tmux.capture().size();
+    })) << "no shell prompt";
+    const std::string terminal = tmux.query("#{pane_tty}");
+    ASSERT_FALSE(terminal.empty());
+    const auto modes = [&] {
+        std::string settings;
+        FILE* pipe = popen(("stty -a -F " + shellQuoted(terminal) + " 2>&1").c_str(), "r");
+        if (pipe != nullptr) {
+            char buffer[4096];
+            for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+                settings.append(buffer, read);
+            }
+            pclose(pipe);
+        }
+        return " " + settings + " ";
+    };
+    const auto viewHasKeyboard = [&] {
+        const std::string settings = modes();
+        return settings.find(" -icanon ") != std::string::npos &&
+               settings.find(" -echo ") != std::string::npos;
+    };
+    const std::string command = "clear; " + monitorCommand(scratch.path(), "--source direct --watch 60",
+                                                 "xterm-256color");
+    ASSERT_TRUE(tmux.run("send-keys -t monitor " + shellQuoted(command) + " Enter"));
+    std::vector<std::string> screen;
+    ASSERT_TRUE(testing::eventually(15s, [&] {
+        screen = tmux.capture();
+        return rowOf(screen, "Sensors") < screen.size() && rowOf(screen, "Machine") == 0;
+    })) << "no frame";
+    EXPECT_EQ(tmux.query("#{cursor_flag}"), "0");
+    EXPECT_TRUE(viewHasKeyboard()) << modes();
+
+    ASSERT_TRUE(tmux.run("send-keys -t monitor C-z"));
+    EXPECT_TRUE(testing::eventually(10s, [&] {
+        screen = tmux.capture();
+        return std::any_of(screen.begin(), screen.end(), [](const std::string& line) {
+            return line.find("Stopped") != std::string::npos;
+        });
+    })) << "the monitor did not stop";
+    EXPECT_TRUE(testing::eventually(10s, [&] { return tmux.query("#{cursor_flag}") == "1"; }))
+        << "no cursor at the shell's prompt";
+
+    ASSERT_TRUE(tmux.run("send-keys -t monitor clear Enter"));
+    ASSERT_TRUE(tmux.run("send-keys -t monitor fg Enter"));
+    EXPECT_TRUE(testing::eventually(10s, [&] {
+        screen = tmux.capture();
+        return rowOf(screen, "Machine") == 0 && rowOf(screen, "Sensors") < screen.size() &&
+               countOf(screen, "prompt$") == 0;
+    })) << "no frame after fg";
+    EXPECT_TRUE(testing::eventually(10s, [&] { return tmux.query("#{cursor_flag}") == "0"; }))
+        << "the cursor is shown over the frame";
+    EXPECT_TRUE(testing::eventually(10s, viewHasKeyboard)) << modes();
+
+    // One key, no Enter.
+    ASSERT_TRUE(tmux.run("send-keys -t monitor q"));
+    EXPECT_TRUE(testing::eventually(10s, [&] {
+        screen = tmux.capture();
+        return rowOf(screen, "prompt$") < screen.size();
+    })) << "q did not end the monitor";
+    ASSERT_TRUE(tmux.run("send-keys -t monitor " + shellQuoted("echo \"ended with $?\"") +
+                         " Enter"));
+    EXPECT_TRUE(testing::eventually(10s, [&] {
+        return rowOf(tmux.capture(), "ended with 0") < tmux.capture().size();
+    }));
+    EXPECT_EQ(tmux.query("#{cursor_flag}"), "1");
 }
 
 }  // namespace

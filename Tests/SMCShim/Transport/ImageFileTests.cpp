@@ -243,6 +243,10 @@ TEST_F(ChangingImageTests, FollowsTheFileAndFailsWhileItHoldsNoImage) {
          },
          53.5, 2},
         {"refused as an image", [&] { put(R"({"keys":[1]})"); }, std::nullopt, 0},
+        {"a good image again", [&] { put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3440"}]})"); },
+         52.25, 1},
+        {"grown beyond the cap", [&] { fs::resize_file(image_, kMaximumImageSize + 1); },
+         std::nullopt, 0},
         {"removed", [&] { fs::remove(image_); }, std::nullopt, 0},
         {"back", [&] { put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3440"}]})"); }, 52.25,
          1},
@@ -261,6 +265,61 @@ TEST_F(ChangingImageTests, FollowsTheFileAndFailsWhileItHoldsNoImage) {
 
 namespace orrelin::smc {
 namespace {
+
+// The size cap: an image of exactly the cap is read, one byte more is refused with one line that
+// names the file and the cap (said once per file, not once per reader), and a huge (sparse) file
+// is refused the same way by its size.
+TEST(ImageFileTests, RefusesAnImageLargerThanTheCapWithOneLine) {
+    char pattern[] = "/tmp/orrelin-image-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder(pattern);
+    const std::string image = R"({"keys": [{"name": "TC0P", "type": "sp78", "bytes": "3440"}]})";
+    struct Row {
+        const char* name;
+        std::uintmax_t size;  // the image padded with white space to this many bytes
+        bool taken;
+    };
+    const Row rows[] = {
+        {"at the cap", kMaximumImageSize, true},
+        {"one byte over", kMaximumImageSize + 1, false},
+        {"200 MB", 200'000'000, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = folder / (std::string(row.name) + ".smc.json");
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << image;
+        }
+        // The padding is a hole, read back as NUL bytes: only for the refused sizes, which must
+        // be refused before anything is read. At the cap it is white space.
+        if (row.taken) {
+            std::ofstream out(file, std::ios::binary | std::ios::app);
+            out << std::string(row.size - image.size(), ' ');
+        } else {
+            fs::resize_file(file, row.size);
+        }
+        ASSERT_EQ(fs::file_size(file), row.size);
+        ::testing::internal::CaptureStderr();
+        const bool loaded = loadImage(file) != nullptr;
+        const bool opened = openImageTransport(file) != nullptr;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, row.taken);
+        EXPECT_EQ(opened, row.taken);
+        const std::string line = "SMC image " + file.string() +
+                                 " refused: larger than 1 MiB (1048576 bytes), far more than the "
+                                 "keys of any SMC take\n";
+        // Once, though two readers tried it.
+        EXPECT_EQ(said, row.taken ? "" : line);
+    }
+    // The document's own reader keeps the same cap.
+    std::string padded = image;
+    padded.resize(kMaximumImageSize + 1, ' ');
+    EXPECT_EQ(parseImage(padded), std::nullopt);
+    padded.pop_back();
+    EXPECT_NE(parseImage(padded), std::nullopt);
+    fs::remove_all(folder);
+}
 
 TEST(ImageFileTests, RefusesANamedPipeWithoutWaitingForAWriter) {
     char pattern[] = "/tmp/orrelin-image-XXXXXX";
