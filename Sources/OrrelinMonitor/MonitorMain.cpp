@@ -2,7 +2,9 @@
 // network figures cover the time since the frame before; the frame schedule says when each frame
 // is due and wakes early for an interrupt, a resize or `q`; the writers the command line chose
 // turn each snapshot into text, JSON lines or a Prometheus file; the terminal session gives the
-// terminal back as it was found. An interrupt leaves through the same path as the last frame.
+// terminal back as it was found. Samples are taken on a thread of their own, so that an interrupt
+// or `q` is answered at once even in the middle of one; it leaves through the same path as the
+// last frame.
 // SIGPIPE is ignored: a failed write to standard error is let go, and a failed write of a frame
 // ends the run.
 #include "OrrelinMonitor/MonitorMain.hpp"
@@ -10,9 +12,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -29,6 +33,7 @@
 #include "OrrelinMonitor/HelperCommand.hpp"
 #include "OrrelinMonitor/MonitorOptions.hpp"
 #include "OrrelinMonitor/MonitorThresholds.hpp"
+#include "OrrelinMonitor/SamplingThread.hpp"
 #include "OrrelinMonitor/SensorSourceChoice.hpp"
 #include "OrrelinMonitor/TerminalSession.hpp"
 
@@ -137,25 +142,54 @@ int exitStatus(const StandardOutput& output, const Writers& writers) {
     return status;
 }
 
-int loop(const Run& run) {
+// How a run ended: its exit status, and whether a sample was still under way (its thread then
+// still runs, and the process must end without the exit-time destructors it may yet need).
+struct Ending {
+    int status = 0;
+    bool sampleUnderWay = false;
+};
+
+Ending loop(const Run& run) {
     if (!catchSignals()) {
         printError("cannot set up the handling of interrupts");
-        return 1;
+        return {1};
     }
     const TerminalSession terminal(run.options.watch.has_value());
     StandardOutput output;
     const Writers writers = chooseWriters(run, terminal, output, SystemInfo::current());
     FrameSchedule schedule(run.options.watch, run.options.count);
-    SystemSampler sampler(run.options.volumeInterval, run.source);
+    SamplingThread sampler(run.options.volumeInterval, run.source);
 
     for (const auto& writer : writers) {
         writer->starting(schedule.firstDelay());
     }
     schedule.start();
-    static_cast<void>(sampler.sample());  // primes the CPU and network figures
 
     Wake ending = Wake::due;
-    while (schedule.wantsFrame() && !output.failed()) {
+    // A snapshot, waited for while interrupts, `q` and resizes are still answered; absent when
+    // one of them ends the run first (`ending` then says which).
+    const auto sample = [&]() -> std::optional<SystemSnapshot> {
+        sampler.start();
+        for (;;) {
+            const Wake wake = schedule.waitReadable(terminal.keyboardActive(),
+                                                    sampler.readyDescriptor());
+            if (wake == Wake::due) {
+                return sampler.take();
+            }
+            if (wake == Wake::resized) {
+                for (const auto& writer : writers) {
+                    writer->resized(terminal.columns());
+                }
+                continue;
+            }
+            ending = wake;
+            return std::nullopt;
+        }
+    };
+
+    // The priming sample gives the CPU and network figures their start.
+    bool interrupted = !sample();
+    while (!interrupted && schedule.wantsFrame() && !output.failed()) {
         const Wake wake = schedule.wait(terminal.keyboardActive());
         if (wake == Wake::resized) {
             for (const auto& writer : writers) {
@@ -167,9 +201,12 @@ int loop(const Run& run) {
             ending = wake;
             break;
         }
-        const SystemSnapshot snapshot = sampler.sample();
+        const std::optional<SystemSnapshot> snapshot = sample();
+        if (!snapshot) {
+            break;
+        }
         for (const auto& writer : writers) {
-            writer->write(snapshot);
+            writer->write(*snapshot);
         }
         schedule.frameWritten();
     }
@@ -178,7 +215,7 @@ int loop(const Run& run) {
         writer->finishing();
     }
     endLine(terminal, writers, ending, output);
-    return exitStatus(output, writers);
+    return {exitStatus(output, writers), sampler.underWay()};
 }
 
 }  // namespace
@@ -201,13 +238,20 @@ int main(std::span<const std::string> arguments) {
         printError(error->message);
         return 2;
     }
-    const int status = loop(std::get<Run>(prepared));
+    const Ending ended = loop(std::get<Run>(prepared));
+    const int status = ended.status;
     if (status == endedByBrokenPipe) {
         // The reader has gone: end as a filter does when it writes into a closed pipe, killed by
         // SIGPIPE (status 141 in a shell), quietly, after the terminal and keyboard were restored.
         signal(SIGPIPE, SIG_DFL);
         raise(SIGPIPE);
         return 128 + SIGPIPE;
+    }
+    if (ended.sampleUnderWay) {
+        // Interrupted mid-sample, with everything written and the terminal given back. The
+        // sample's thread still runs in the library, so the process ends here rather than run
+        // the destructors of the statics that thread may still be using.
+        std::_Exit(status);
     }
     return status;
 }
