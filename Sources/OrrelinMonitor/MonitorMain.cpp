@@ -49,6 +49,7 @@ struct Run {
     MonitorOptions options;
     Thresholds thresholds;
     SensorSource source;
+    std::optional<TargetFile> prometheus;  // with --prometheus: its folder, opened once
 };
 
 // Everything that can refuse the command line before any sampling: exit status 2 and a line.
@@ -61,6 +62,7 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
         }
         thresholds = std::get<Thresholds>(loaded);
     }
+    std::optional<TargetFile> prometheus;
     if (options.prometheusFile) {
         const fs::path directory = options.prometheusFile->has_parent_path()
                                        ? options.prometheusFile->parent_path()
@@ -69,9 +71,17 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
         if (!fs::is_directory(directory, error)) {
             return UsageError{"--prometheus: no directory " + directory.string()};
         }
+        // The folder is opened here, once, and every write happens in it: a folder on its path
+        // that is swapped for a symbolic link later cannot send root's file elsewhere. One that
+        // others could already swap, or write to, is refused.
+        auto opened = openTarget(*options.prometheusFile);
+        if (const auto* refused = std::get_if<std::string>(&opened)) {
+            return UsageError{"--prometheus: " + *refused};
+        }
+        prometheus = std::get<TargetFile>(std::move(opened));
         // Checked before anything is sampled: as root, a rename over /dev/null would replace
         // the device node itself.
-        if (const auto refused = whyNotReplaceable(*options.prometheusFile)) {
+        if (const auto refused = whyNotReplaceable(prometheus->folder->get(), prometheus->path)) {
             return UsageError{"--prometheus: " + *refused};
         }
     }
@@ -81,7 +91,8 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
     if (const auto* error = std::get_if<UsageError>(&source)) {
         return *error;
     }
-    return Run{options, thresholds, std::get<SensorSource>(std::move(source))};
+    return Run{options, thresholds, std::get<SensorSource>(std::move(source)),
+               std::move(prometheus)};
 }
 
 using Writers = std::vector<std::unique_ptr<FrameWriter>>;
@@ -92,8 +103,8 @@ Writers chooseWriters(const Run& run, const TerminalSession& terminal, StandardO
                       const SystemInfo& machine) {
     const MonitorOptions& options = run.options;
     Writers writers;
-    if (options.prometheusFile) {
-        writers.push_back(prometheusFileWriter(*options.prometheusFile, machine, run.thresholds));
+    if (run.prometheus) {
+        writers.push_back(prometheusFileWriter(*run.prometheus, machine, run.thresholds));
     }
     if (options.json) {
         writers.push_back(jsonLineWriter(output, machine, run.thresholds));

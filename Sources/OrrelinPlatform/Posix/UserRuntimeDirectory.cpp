@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OrrelinPlatform/Posix/Environment.hpp"
+#include "OrrelinPlatform/Posix/FolderTrust.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -39,16 +40,7 @@ std::string unusableRuntimeDirectory(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &status) != 0) {
         return errno == ENOENT ? std::string() : "it cannot be examined";
     }
-    if (!S_ISDIR(status.st_mode)) {
-        return "it is not a folder";
-    }
-    if (status.st_uid != ::geteuid()) {
-        return "it belongs to another user";
-    }
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return "others can write to it";
-    }
-    return {};
+    return whyUntrusted(status, privateFolder);
 }
 
 std::optional<std::filesystem::path> userRuntimeDirectory() {

@@ -21,8 +21,9 @@ namespace orrelin::platform {
 [[nodiscard]] std::optional<std::filesystem::path> userRuntimeDirectory();
 
 // Why the existing directory `path` cannot serve as this user's private runtime directory, or
-// empty when it can: it must be a directory (a symbolic link to one counts), owned by the
-// effective user, and writable by its owner alone. A directory that does not exist is fine: the
+// empty when it can: it must be a directory (a symbolic link to one counts) that keeps the rule
+// of a private folder (FolderTrust.hpp): owned by the effective user, writable by its owner
+// alone. A directory that does not exist is fine: the
 // user's own programs create it privately.
 [[nodiscard]] std::string unusableRuntimeDirectory(const std::filesystem::path& path);
 
