@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -25,12 +26,22 @@ std::optional<std::filesystem::path> baseDirectory(std::string_view variable) {
 }
 
 // Standard error takes the line as it can: a failed write (closed, full) is nothing to act on.
-void sayOnce(const std::string& line) {
-    static std::atomic<bool> said{false};
-    if (said.exchange(true)) {
+// Each of the candidate folders is spoken of once per process: `candidate` is its index.
+void sayOnce(std::size_t candidate, const std::string& line) {
+    static std::atomic<unsigned> said{0};
+    const unsigned bit = 1u << candidate;
+    if ((said.fetch_or(bit) & bit) != 0) {
         return;
     }
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// A missing folder is made when needed, but only the folder itself: its parent must be there.
+// So a home folder that does not exist (HOME=/nonexistent, as system accounts have) is never
+// made for its ".cache".
+bool parentExists(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -44,18 +55,35 @@ std::string unusableRuntimeDirectory(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> userRuntimeDirectory() {
-    if (auto base = baseDirectory("XDG_RUNTIME_DIR")) {
-        const std::string why = unusableRuntimeDirectory(*base);
-        if (why.empty()) {
-            return base;
+    // Every folder tried gets the same checks: the cache folders are where the feed and the lock
+    // go when there is no runtime directory, and another user who can write there could plant
+    // either.
+    struct Candidate {
+        std::string name;  // as the line names it
+        std::optional<std::filesystem::path> path;
+    };
+    const std::optional<std::filesystem::path> home = baseDirectory("HOME");
+    const Candidate candidates[] = {
+        {"XDG_RUNTIME_DIR", baseDirectory("XDG_RUNTIME_DIR")},
+        {"XDG_CACHE_HOME", baseDirectory("XDG_CACHE_HOME")},
+        {"the cache folder", home ? std::optional(*home / ".cache") : std::nullopt},
+    };
+    for (std::size_t index = 0; index < std::size(candidates); ++index) {
+        const Candidate& candidate = candidates[index];
+        if (!candidate.path) {
+            continue;
         }
-        sayOnce("Not using XDG_RUNTIME_DIR " + base->string() + ": " + why + "\n");
-    }
-    if (auto base = baseDirectory("XDG_CACHE_HOME")) {
-        return base;
-    }
-    if (auto home = baseDirectory("HOME")) {
-        return *home / ".cache";
+        const std::string why = unusableRuntimeDirectory(*candidate.path);
+        if (!why.empty()) {
+            sayOnce(index, "Not using " + candidate.name + " " + candidate.path->string() + ": " +
+                               why + "\n");
+            continue;
+        }
+        struct stat status {};
+        if (::stat(candidate.path->c_str(), &status) != 0 && !parentExists(*candidate.path)) {
+            continue;
+        }
+        return candidate.path;
     }
     return std::nullopt;
 }
