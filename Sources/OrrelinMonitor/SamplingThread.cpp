@@ -1,6 +1,9 @@
-// One thread per sample, started and detached, sharing with the monitor a block that outlives
-// both (the sampler, the snapshot and the pipe that says it is there). A thread per sample costs
-// tens of microseconds against frames at least 0.1 s apart, and no thread idles between them.
+// One thread per sample, sharing with the monitor a block that outlives both (the sampler, the
+// snapshot and the pipe that says it is there). A finished sample's thread is joined before the
+// next one starts and at the end, so nothing of it runs on while the process exits; only a sample
+// abandoned under way is detached (and the process then ends without its exit-time destructors).
+// A thread per sample costs tens of microseconds against frames at least 0.1 s apart, and no
+// thread idles between them.
 #include "OrrelinMonitor/SamplingThread.hpp"
 
 #include <fcntl.h>
@@ -57,13 +60,24 @@ struct SamplingThread::Shared {
 SamplingThread::SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source)
     : shared_(std::make_shared<Shared>(volumeRefreshInterval, std::move(source))) {}
 
-SamplingThread::~SamplingThread() = default;
+SamplingThread::~SamplingThread() {
+    if (thread_.joinable()) {
+        if (underWay_) {
+            thread_.detach();
+        } else {
+            thread_.join();  // done already, but for the last steps of its thread
+        }
+    }
+}
 
 void SamplingThread::start() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
     underWay_ = true;
     if (shared_->ready[0] >= 0) {
         try {
-            std::thread([shared = shared_] { shared->sample(); }).detach();
+            thread_ = std::thread([shared = shared_] { shared->sample(); });
             return;
         } catch (const std::system_error&) {
             // No thread to be had: sampled here instead, deaf to interrupts meanwhile.

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "OrrelinCore/SensorAvailability.hpp"
 #include "OrrelinCore/SystemSampler.hpp"
@@ -18,7 +19,8 @@ class SamplingThread {
 public:
     // One SystemSampler for the whole run, reading nothing yet.
     SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source);
-    // Abandons a sample under way: its thread keeps what it needs and ends on its own.
+    // Abandons a sample under way: its thread is detached, keeps what it needs and ends on its
+    // own. A finished sample's thread is joined.
     ~SamplingThread();
     SamplingThread(const SamplingThread&) = delete;
     SamplingThread& operator=(const SamplingThread&) = delete;
@@ -39,6 +41,7 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
+    std::thread thread_;  // the latest sample's
     bool underWay_ = false;
 };
 

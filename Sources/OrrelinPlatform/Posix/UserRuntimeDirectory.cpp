@@ -36,12 +36,11 @@ void sayOnce(std::size_t candidate, const std::string& line) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-// A missing folder is made when needed, but only the folder itself: its parent must be there.
-// So a home folder that does not exist (HOME=/nonexistent, as system accounts have) is never
-// made for its ".cache".
-bool parentExists(const std::filesystem::path& path) {
+// A home folder that does not exist (HOME=/nonexistent, as system accounts have) is no place
+// for a cache folder: making one there would make the home folder itself.
+bool isFolder(const std::filesystem::path& path) {
     struct stat status {};
-    return ::stat(path.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -66,7 +65,8 @@ std::optional<std::filesystem::path> userRuntimeDirectory() {
     const Candidate candidates[] = {
         {"XDG_RUNTIME_DIR", baseDirectory("XDG_RUNTIME_DIR")},
         {"XDG_CACHE_HOME", baseDirectory("XDG_CACHE_HOME")},
-        {"the cache folder", home ? std::optional(*home / ".cache") : std::nullopt},
+        {"the cache folder",
+         home && isFolder(*home) ? std::optional(*home / ".cache") : std::nullopt},
     };
     for (std::size_t index = 0; index < std::size(candidates); ++index) {
         const Candidate& candidate = candidates[index];
@@ -77,10 +77,6 @@ std::optional<std::filesystem::path> userRuntimeDirectory() {
         if (!why.empty()) {
             sayOnce(index, "Not using " + candidate.name + " " + candidate.path->string() + ": " +
                                why + "\n");
-            continue;
-        }
-        struct stat status {};
-        if (::stat(candidate.path->c_str(), &status) != 0 && !parentExists(*candidate.path)) {
             continue;
         }
         return candidate.path;

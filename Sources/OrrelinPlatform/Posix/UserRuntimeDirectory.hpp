@@ -17,10 +17,9 @@ namespace orrelin::platform {
 // rules). So is each of the three folders that exists but is not a directory of this user that
 // only its owner can write (a shared folder such as /tmp, see unusableRuntimeDirectory): others
 // could plant a feed or hold the lock there. The first time a folder is passed over so in a
-// process, one line on standard error says so ("Not using XDG_CACHE_HOME <path>: <why>"). A
-// folder that does not exist is used (and made private when needed) only when its parent
-// exists, so a missing home folder is never made. Absent when none is usable. Reads the live
-// environment; creates nothing.
+// process, one line on standard error says so ("Not using XDG_CACHE_HOME <path>: <why>").
+// `$HOME/.cache` is used only when the home folder exists, so a missing home folder is never
+// made. Absent when none is usable. Reads the live environment; creates nothing.
 [[nodiscard]] std::optional<std::filesystem::path> userRuntimeDirectory();
 
 // Why the existing directory `path` cannot serve as this user's private runtime directory, or
