@@ -13,6 +13,7 @@ set(ORRELIN_MONITOR_PORTABLE_SOURCES
     MonitorOptions.cpp
     MonitorThresholds.cpp
     PrometheusExposition.cpp
+    SamplingThread.cpp
     SensorSourceChoice.cpp
     SnapshotFigures.cpp
     Terminal.cpp

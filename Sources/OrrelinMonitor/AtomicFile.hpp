@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "OrrelinPlatform/Posix/AtomicReplace.hpp"
+#include "OrrelinPlatform/Posix/FolderTrust.hpp"
 
 namespace orrelin::monitor {
 
@@ -25,6 +28,28 @@ using platform::whyNotReplaceable;
 // `path` and the reason ("cannot write /x/orrelin.prom: cannot create a temporary file in /x:
 // Permission denied"). Not flushed to disk: the next frame rewrites the file anyway.
 [[nodiscard]] std::optional<std::string> replaceFile(const std::filesystem::path& path,
+                                                     std::string_view contents);
+
+// A file replaced frame after frame, with its folder opened once: every later step happens in
+// that folder, whatever becomes of the path (a folder on it swapped for a symbolic link).
+struct TargetFile {
+    std::shared_ptr<const platform::FileDescriptor> folder;
+    std::filesystem::path path;  // as given, for messages and the file's name
+};
+
+// The rule for the folder a file is published in: owned by root or the effective user, and
+// writable by nobody else but its group (a textfile folder shared with the collector's group)
+// or, when it is sticky, everyone (as /tmp, where nobody else may rename or remove our file).
+inline constexpr platform::FolderRule publishingFolder{
+    .rootMayOwn = true, .groupMayWrite = true, .stickyMayBeShared = true};
+
+// Opens the folder of `path` once (see platform::openTrustedFolder with publishingFolder): the
+// target, or the one line that says why its folder is refused ("/x cannot be written safely:
+// others can write to it") or cannot be opened.
+[[nodiscard]] std::variant<TargetFile, std::string> openTarget(const std::filesystem::path& path);
+
+// replaceFile in the target's open folder.
+[[nodiscard]] std::optional<std::string> replaceFile(const TargetFile& target,
                                                      std::string_view contents);
 
 // Removes the temporary files that replaceFile left next to `path` when its process was killed

@@ -95,14 +95,29 @@ void FrameSchedule::frameWritten() {
 }
 
 Wake FrameSchedule::wait(bool keys) {
+    return waitFor(keys, -1);
+}
+
+Wake FrameSchedule::waitReadable(bool keys, int descriptor) {
+    if (descriptor < 0) {
+        return Wake::due;
+    }
+    return waitFor(keys, descriptor);
+}
+
+// With a descriptor, until it is readable; without, until the next frame is due.
+Wake FrameSchedule::waitFor(bool keys, int descriptor) {
     for (;;) {
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
-        pollfd watched[2] = {{wakePipe[0], POLLIN, 0},
-                             {keys && keyboardOpen_ ? STDIN_FILENO : -1, POLLIN, 0}};
-        const int ready =
-            poll(watched, 2,
-                 static_cast<int>(std::max<std::int64_t>(
-                     0, std::min<std::int64_t>(remaining.count(), longestPollMilliseconds))));
+        pollfd watched[3] = {{wakePipe[0], POLLIN, 0},
+                             {keys && keyboardOpen_ ? STDIN_FILENO : -1, POLLIN, 0},
+                             {descriptor, POLLIN, 0}};
+        const std::int64_t timeout =
+            descriptor >= 0
+                ? longestPollMilliseconds
+                : std::max<std::int64_t>(
+                      0, std::min<std::int64_t>(remaining.count(), longestPollMilliseconds));
+        const int ready = poll(watched, 3, static_cast<int>(timeout));
         if (ready > 0) {
             // The most pressing wake of all the bytes waiting: an ending first, then a stop, then a
             // continuation (which lays the frame out again, a resize included).
@@ -155,9 +170,12 @@ Wake FrameSchedule::wait(bool keys) {
             if (keysAsked) {
                 return Wake::keys;
             }
+            if ((watched[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                return Wake::due;
+            }
             continue;
         }
-        if (ready == 0 && remaining.count() <= 0) {
+        if (ready == 0 && descriptor < 0 && remaining.count() <= 0) {
             return Wake::due;
         }
         // A timeout before the deadline (the cap above) or EINTR: check the clock again.

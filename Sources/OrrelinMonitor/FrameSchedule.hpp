@@ -62,11 +62,18 @@ public:
     // watched. Returns at once for a signal that came before the call.
     [[nodiscard]] Wake wait(bool keys);
 
+    // Waits until `descriptor` is readable (Wake::due: what it announces is there; at once for a
+    // negative descriptor), or until a caught signal or `q` comes first, as wait() does; the
+    // schedule's own time plays no part. The monitor waits so for a sample under way.
+    [[nodiscard]] Wake waitReadable(bool keys, int descriptor);
+
     // A frame was written: the next is due one interval after this one was, or now when that has
     // already passed.
     void frameWritten();
 
 private:
+    [[nodiscard]] Wake waitFor(bool keys, int descriptor);
+
     Clock::duration firstDelay_;
     Clock::duration interval_;
     std::int64_t frames_;  // negative: until interrupted

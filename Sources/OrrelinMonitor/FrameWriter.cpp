@@ -228,10 +228,9 @@ private:
 
 class PrometheusFileWriter final : public FrameWriter {
 public:
-    PrometheusFileWriter(std::filesystem::path file, const SystemInfo& machine,
-                         Thresholds thresholds)
+    PrometheusFileWriter(TargetFile file, const SystemInfo& machine, Thresholds thresholds)
         : file_(std::move(file)), machine_(machine), thresholds_(std::move(thresholds)) {
-        removeLeftoverTemporaryFiles(file_);
+        removeLeftoverTemporaryFiles(file_.folder->get(), file_.path);
     }
 
     void write(const SystemSnapshot& snapshot) override {
@@ -247,7 +246,7 @@ public:
     [[nodiscard]] int status() const override { return failed_ ? 1 : 0; }
 
 private:
-    std::filesystem::path file_;
+    TargetFile file_;
     const SystemInfo& machine_;
     Thresholds thresholds_;
     bool failed_ = false;
@@ -265,8 +264,7 @@ std::unique_ptr<FrameWriter> jsonLineWriter(StandardOutput& output, const System
     return std::make_unique<JSONLineWriter>(output, machine, std::move(thresholds));
 }
 
-std::unique_ptr<FrameWriter> prometheusFileWriter(std::filesystem::path file,
-                                                  const SystemInfo& machine,
+std::unique_ptr<FrameWriter> prometheusFileWriter(TargetFile file, const SystemInfo& machine,
                                                   Thresholds thresholds) {
     return std::make_unique<PrometheusFileWriter>(std::move(file), machine, std::move(thresholds));
 }

@@ -15,6 +15,7 @@
 
 #include "OrrelinCore/SystemInfo.hpp"
 #include "OrrelinCore/SystemSnapshot.hpp"
+#include "OrrelinMonitor/AtomicFile.hpp"
 #include "OrrelinMonitor/MonitorThresholds.hpp"
 #include "OrrelinMonitor/TextView.hpp"
 
@@ -100,13 +101,13 @@ struct TextLayout {
                                                           const SystemInfo& machine,
                                                           Thresholds thresholds);
 
-// The exposition of every frame (see renderPrometheus) written over `file` atomically, so that a
-// collector reading it sees a whole frame. Temporary files left beside `file` by a run killed
-// between writing and renaming are removed when the writer is made, since this run now writes
-// the target. A frame that cannot be written gives one line on standard error ("--prometheus: "
-// and the reason) and status() 1 until a frame is written again. `machine` must outlive the
-// writer.
-[[nodiscard]] std::unique_ptr<FrameWriter> prometheusFileWriter(std::filesystem::path file,
+// The exposition of every frame (see renderPrometheus) written over `file` atomically, in its
+// folder opened once (openTarget), so that a collector reading it sees a whole frame. Temporary
+// files left beside `file` by a run killed between writing and renaming are removed from that
+// folder (and no other) when the writer is made, since this run now writes the target. A frame
+// that cannot be written gives one line on standard error ("--prometheus: " and the reason) and
+// status() 1 until a frame is written again. `machine` must outlive the writer.
+[[nodiscard]] std::unique_ptr<FrameWriter> prometheusFileWriter(TargetFile file,
                                                                 const SystemInfo& machine,
                                                                 Thresholds thresholds);
 

@@ -2,7 +2,9 @@
 // network figures cover the time since the frame before; the frame schedule says when each frame
 // is due and wakes early for an interrupt, a resize or `q`; the writers the command line chose
 // turn each snapshot into text, JSON lines or a Prometheus file; the terminal session gives the
-// terminal back as it was found. An interrupt leaves through the same path as the last frame.
+// terminal back as it was found. Samples are taken on a thread of their own, so that an interrupt
+// or `q` is answered at once even in the middle of one; it leaves through the same path as the
+// last frame.
 // SIGPIPE is ignored: a failed write to standard error is let go, and a failed write of a frame
 // ends the run.
 #include "OrrelinMonitor/MonitorMain.hpp"
@@ -10,9 +12,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -29,6 +33,7 @@
 #include "OrrelinMonitor/HelperCommand.hpp"
 #include "OrrelinMonitor/MonitorOptions.hpp"
 #include "OrrelinMonitor/MonitorThresholds.hpp"
+#include "OrrelinMonitor/SamplingThread.hpp"
 #include "OrrelinMonitor/SensorSourceChoice.hpp"
 #include "OrrelinMonitor/TerminalSession.hpp"
 
@@ -44,6 +49,7 @@ struct Run {
     MonitorOptions options;
     Thresholds thresholds;
     SensorSource source;
+    std::optional<TargetFile> prometheus;  // with --prometheus: its folder, opened once
 };
 
 // Everything that can refuse the command line before any sampling: exit status 2 and a line.
@@ -56,6 +62,7 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
         }
         thresholds = std::get<Thresholds>(loaded);
     }
+    std::optional<TargetFile> prometheus;
     if (options.prometheusFile) {
         const fs::path directory = options.prometheusFile->has_parent_path()
                                        ? options.prometheusFile->parent_path()
@@ -64,9 +71,17 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
         if (!fs::is_directory(directory, error)) {
             return UsageError{"--prometheus: no directory " + directory.string()};
         }
+        // The folder is opened here, once, and every write happens in it: a folder on its path
+        // that is swapped for a symbolic link later cannot send root's file elsewhere. One that
+        // others could already swap, or write to, is refused.
+        auto opened = openTarget(*options.prometheusFile);
+        if (const auto* refused = std::get_if<std::string>(&opened)) {
+            return UsageError{"--prometheus: " + *refused};
+        }
+        prometheus = std::get<TargetFile>(std::move(opened));
         // Checked before anything is sampled: as root, a rename over /dev/null would replace
         // the device node itself.
-        if (const auto refused = whyNotReplaceable(*options.prometheusFile)) {
+        if (const auto refused = whyNotReplaceable(prometheus->folder->get(), prometheus->path)) {
             return UsageError{"--prometheus: " + *refused};
         }
     }
@@ -76,7 +91,8 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
     if (const auto* error = std::get_if<UsageError>(&source)) {
         return *error;
     }
-    return Run{options, thresholds, std::get<SensorSource>(std::move(source))};
+    return Run{options, thresholds, std::get<SensorSource>(std::move(source)),
+               std::move(prometheus)};
 }
 
 using Writers = std::vector<std::unique_ptr<FrameWriter>>;
@@ -87,8 +103,8 @@ Writers chooseWriters(const Run& run, const TerminalSession& terminal, StandardO
                       const SystemInfo& machine) {
     const MonitorOptions& options = run.options;
     Writers writers;
-    if (options.prometheusFile) {
-        writers.push_back(prometheusFileWriter(*options.prometheusFile, machine, run.thresholds));
+    if (run.prometheus) {
+        writers.push_back(prometheusFileWriter(*run.prometheus, machine, run.thresholds));
     }
     if (options.json) {
         writers.push_back(jsonLineWriter(output, machine, run.thresholds));
@@ -156,47 +172,88 @@ int exitStatus(const StandardOutput& output, const Writers& writers) {
     return status;
 }
 
-int loop(const Run& run) {
+// How a run ended: its exit status, and whether a sample was still under way (its thread then
+// still runs, and the process must end without the exit-time destructors it may yet need).
+struct Ending {
+    int status = 0;
+    bool sampleUnderWay = false;
+};
+
+Ending loop(const Run& run) {
     if (!catchSignals()) {
         printError("cannot set up the handling of interrupts");
-        return 1;
+        return {1};
     }
     TerminalSession terminal(run.options.watch.has_value());
     StandardOutput output;
     const Writers writers = chooseWriters(run, terminal, output, SystemInfo::current());
     FrameSchedule schedule(run.options.watch, run.options.count);
-    SystemSampler sampler(run.options.volumeInterval, run.source);
+    SamplingThread sampler(run.options.volumeInterval, run.source);
 
     for (const auto& writer : writers) {
         writer->starting(schedule.firstDelay());
     }
     schedule.start();
-    static_cast<void>(sampler.sample());  // primes the CPU and network figures
 
     Wake ending = Wake::due;
-    while (schedule.wantsFrame() && !output.failed()) {
-        const Wake wake = schedule.wait(terminal.keyboardActive());
-        if (wake == Wake::resized || wake == Wake::keys) {
-            for (const auto& writer : writers) {
-                if (wake == Wake::keys) {
-                    writer->keysAsked();
-                } else {
+    // Answers a wake that changes only the view (a resize, the keys asked for, a stop or a
+    // continuation), whether it comes between frames or while a sample is under way. False for
+    // the wakes that end the run or bring the next frame.
+    const auto answered = [&](Wake wake) {
+        switch (wake) {
+            case Wake::resized:
+                for (const auto& writer : writers) {
                     writer->resized(terminal.columns(), terminal.rows());
                 }
-            }
-            continue;
+                return true;
+            case Wake::keys:
+                for (const auto& writer : writers) {
+                    writer->keysAsked();
+                }
+                return true;
+            case Wake::suspended:
+            case Wake::continued:
+                suspendOrContinue(wake, terminal, writers);
+                return true;
+            default:
+                return false;
         }
-        if (wake == Wake::suspended || wake == Wake::continued) {
-            suspendOrContinue(wake, terminal, writers);
+    };
+    // A snapshot, waited for while interrupts, `q`, resizes and the other keys are still
+    // answered; absent when one of them ends the run first (`ending` then says which).
+    const auto sample = [&]() -> std::optional<SystemSnapshot> {
+        sampler.start();
+        for (;;) {
+            const Wake wake = schedule.waitReadable(terminal.keyboardActive(),
+                                                    sampler.readyDescriptor());
+            if (wake == Wake::due) {
+                return sampler.take();
+            }
+            if (answered(wake)) {
+                continue;
+            }
+            ending = wake;
+            return std::nullopt;
+        }
+    };
+
+    // The priming sample gives the CPU and network figures their start.
+    bool interrupted = !sample();
+    while (!interrupted && schedule.wantsFrame() && !output.failed()) {
+        const Wake wake = schedule.wait(terminal.keyboardActive());
+        if (answered(wake)) {
             continue;
         }
         if (wake != Wake::due) {
             ending = wake;
             break;
         }
-        const SystemSnapshot snapshot = sampler.sample();
+        const std::optional<SystemSnapshot> snapshot = sample();
+        if (!snapshot) {
+            break;
+        }
         for (const auto& writer : writers) {
-            writer->write(snapshot);
+            writer->write(*snapshot);
         }
         schedule.frameWritten();
     }
@@ -205,7 +262,7 @@ int loop(const Run& run) {
         writer->finishing();
     }
     endLine(terminal, writers, ending, output);
-    return exitStatus(output, writers);
+    return {exitStatus(output, writers), sampler.underWay()};
 }
 
 }  // namespace
@@ -228,13 +285,20 @@ int main(std::span<const std::string> arguments) {
         printError(error->message);
         return 2;
     }
-    const int status = loop(std::get<Run>(prepared));
+    const Ending ended = loop(std::get<Run>(prepared));
+    const int status = ended.status;
     if (status == endedByBrokenPipe) {
         // The reader has gone: end as a filter does when it writes into a closed pipe, killed by
         // SIGPIPE (status 141 in a shell), quietly, after the terminal and keyboard were restored.
         signal(SIGPIPE, SIG_DFL);
         raise(SIGPIPE);
         return 128 + SIGPIPE;
+    }
+    if (ended.sampleUnderWay) {
+        // Interrupted mid-sample, with everything written and the terminal given back. The
+        // sample's thread still runs in the library, so the process ends here rather than run
+        // the destructors of the statics that thread may still be using.
+        std::_Exit(status);
     }
     return status;
 }

@@ -19,7 +19,9 @@ namespace orrelin::monitor {
 // --prometheus target that is not a regular file (one line on standard error, nothing sampled).
 // When the reader of standard output has gone, the process ends as filters do, killed by SIGPIPE
 // (141 in a shell), without a word. Call once, from the main thread: it ignores SIGPIPE and
-// installs the process's handlers for SIGINT, SIGTERM and SIGWINCH.
+// installs the process's handlers for SIGINT, SIGTERM and SIGWINCH. Samples are taken on a
+// thread of their own; when an interrupt or `q` ends the run while one is under way, the
+// process ends here (std::_Exit, once the terminal is restored) instead of returning.
 [[nodiscard]] int main(std::span<const std::string> arguments);
 
 }  // namespace orrelin::monitor

@@ -3,7 +3,9 @@
 // and the platform's comparison of names shown in lists.
 #pragma once
 
+#include <chrono>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +26,15 @@ inline constexpr VolumeKeys volumeIsBrowsableKey = 1u << 3;
 inline constexpr VolumeKeys allVolumeKeys = volumeNameKey | volumeTotalCapacityKey |
                                             volumeAvailableCapacityForImportantUsageKey |
                                             volumeIsBrowsableKey;
+
+// How long a volume's capacities are waited for. A file system whose server is gone (a dead
+// sshfs, an NFS hard mount) never answers; such a volume is left out of the listing that asked,
+// and not asked again while that question is still unanswered, so it costs one deadline and
+// then nothing. One second is long for a healthy file system, even a remote one.
+inline constexpr std::chrono::milliseconds volumeCapacityDeadline{1000};
+// At most this many such unanswered questions are left waiting (each holds a thread); volumes
+// beyond them are left out without being asked.
+inline constexpr std::size_t volumeCallsPendingAtMost = 16;
 
 // A volume's resource values; each is absent when the volume does not report it or when it was
 // not asked for.
@@ -49,8 +60,9 @@ class MountedVolumes {
 public:
     virtual ~MountedVolumes() = default;
 
-    // The mounted volumes in the platform's order, each with the resource values of `keys`;
-    // absent when there is no list at all.
+    // The mounted volumes in the platform's order, each with the resource values of `keys`
+    // (absent for a volume whose values missed volumeCapacityDeadline); absent when there is no
+    // list at all.
     [[nodiscard]] virtual std::optional<std::vector<MountedVolume>> mountedVolumes(
         VolumeKeys keys) = 0;
     // All four resource values of every volume.
@@ -59,7 +71,8 @@ public:
     }
 
     // The resource values of `keys` of one volume of the latest listing, fetched now; absent
-    // when they cannot be fetched or the volume is not in that listing.
+    // when they cannot be fetched within volumeCapacityDeadline, or the volume is not in that
+    // listing. Never waits longer than that deadline.
     [[nodiscard]] virtual std::optional<VolumeResourceValues> resourceValues(
         const MountedVolume& volume, VolumeKeys keys) = 0;
 };

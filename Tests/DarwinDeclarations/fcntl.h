@@ -22,6 +22,10 @@ extern "C" {
 #define F_GETFL 3
 #define F_SETFL 4
 #define FD_CLOEXEC 1
+#define F_DUPFD_CLOEXEC 67
+/* The *at() calls' folder and flag (xnu bsd/sys/fcntl.h). */
+#define AT_FDCWD -2
+#define AT_SYMLINK_NOFOLLOW 0x0020
 int open(const char *, int, ...);
 int openat(int, const char *, int, ...);
 int fcntl(int, int, ...);

@@ -58,6 +58,7 @@ int ferror(FILE *);
 void perror(const char *);
 int remove(const char *);
 int rename(const char *, const char *);
+int renameat(int, const char *, int, const char *);
 #ifdef __cplusplus
 }
 #endif

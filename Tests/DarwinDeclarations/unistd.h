@@ -26,6 +26,8 @@ ssize_t pwrite(int, const void *, size_t, off_t);
 int close(int);
 void _exit(int) __attribute__((__noreturn__));
 int unlink(const char *);
+int unlinkat(int, const char *, int);
+ssize_t readlinkat(int, const char *, char *, size_t);
 int fsync(int);
 int rmdir(const char *);
 int chdir(const char *);

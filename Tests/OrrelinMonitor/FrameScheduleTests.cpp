@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 namespace orrelin::monitor {
 namespace {
@@ -146,6 +147,32 @@ TEST(FrameSchedule, AnInterruptOutweighsAResizeThatCameWithIt) {
     ASSERT_EQ(raise(SIGWINCH), 0);
     ASSERT_EQ(raise(SIGTERM), 0);
     EXPECT_EQ(schedule.wait(false), Wake::terminated);
+}
+
+// Waiting for a sample under way: the schedule's own time plays no part; what is awaited ends
+// the wait as soon as its descriptor is readable, and an interrupt ends it first.
+TEST(FrameSchedule, WaitsForADescriptorUntilItIsReadableOrASignalComes) {
+    ASSERT_TRUE(catchSignals());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    FrameSchedule schedule(Seconds(0.1), std::nullopt);
+    schedule.start();  // due in 0.1 s, which does not end this wait
+    std::thread done([&] {
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(write(ready[1], "s", 1), 1);
+    });
+    const auto started = FrameSchedule::Clock::now();
+    EXPECT_EQ(schedule.waitReadable(false, ready[0]), Wake::due);
+    EXPECT_GE(FrameSchedule::Clock::now() - started, 300ms - 1ms);
+    done.join();
+    EXPECT_EQ(schedule.waitReadable(false, -1), Wake::due);  // nothing to wait for
+
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(schedule.waitReadable(false, ready[0]), Wake::terminated);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 }  // namespace

@@ -64,10 +64,19 @@ SMCBytes SMCClient::readBytes(const SMCKeyDescriptor& descriptor) {
     return SMCBytes(buffer, descriptor.size);
 }
 
-std::vector<SMCKeyDescriptor> SMCClient::keys(std::string_view prefix) {
+std::vector<SMCKeyDescriptor> SMCClient::keys(std::string_view prefix,
+                                              std::chrono::steady_clock::duration timeLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     const std::uint32_t count = keyCount();
+    if (count > maximumKeyCount) {
+        throw SMCError::call(tooManyKeysStatus);
+    }
     std::vector<SMCKeyDescriptor> found;
     for (std::uint32_t index = 0; index < count; ++index) {
+        // The clock is cheap next to a round trip to the driver, so it is read for every key.
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw SMCError::call(listingTimedOutStatus);
+        }
         std::uint32_t key = 0;
         if (smc_key_at_index(connection_, index, &key) != 0) {
             continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -43,6 +44,20 @@ private:
 
 class SMCClient {
 public:
+    // The most keys a listing is taken with. A real SMC holds a few thousand keys at most; a
+    // driver that announces more (applesmc once answered 2147483647) would have keys() walk
+    // indices for hours, so such a count is refused instead of believed.
+    static constexpr std::uint32_t maximumKeyCount = 65'536;
+    // The longest keys() may take. A real SMC lists its keys in well under this (tens of
+    // microseconds a key through IOKit); a listing still going by then is abandoned, so that a
+    // slow or hostile driver cannot hold up a sampler's first sample (and the helper's first
+    // publish, before which no signal is read) for longer than a tick.
+    static constexpr std::chrono::milliseconds listingTimeLimit{1000};
+    // The statuses of a refused listing (kIOReturnError and kIOReturnTimeout; facts:
+    // docs/platform/macos.md#iokit).
+    static constexpr std::int32_t tooManyKeysStatus = static_cast<std::int32_t>(0xE00002BCu);
+    static constexpr std::int32_t listingTimedOutStatus = static_cast<std::int32_t>(0xE00002D6u);
+
     // Why a client could not be created (`open`) or a request failed (`call`), with the
     // bridge's status read as a signed 32-bit integer: -536870160 (0xE00002F0) when there is no
     // SMC service, -536870206 (0xE00002C2) for a read of more than 32 bytes, 4097 to 4351 for
@@ -99,9 +114,14 @@ public:
     // Every key whose name begins with `prefix` (case-sensitive; "" matches all), described,
     // in the SMC's index order, without sorting or removing duplicates. Keys whose index lookup
     // or description fails are left out silently. Costs two round trips for the count, one per
-    // index and one per matching key, so callers list once and keep the result. Throws
-    // SMCError::call only when the key count cannot be read.
-    [[nodiscard]] std::vector<SMCKeyDescriptor> keys(std::string_view prefix);
+    // index and one per matching key, so callers list once and keep the result; never longer
+    // than `timeLimit` (listingTimeLimit unless a test gives another). Throws SMCError::call
+    // when the key count cannot be read (with the bridge's status), when it is above
+    // maximumKeyCount (tooManyKeysStatus, before any index is asked for), or when the listing
+    // is not done within `timeLimit` (listingTimedOutStatus).
+    [[nodiscard]] std::vector<SMCKeyDescriptor> keys(
+        std::string_view prefix,
+        std::chrono::steady_clock::duration timeLimit = listingTimeLimit);
 
 private:
     std::uint32_t connection_ = 0;

@@ -1,6 +1,7 @@
 // The Darwin platform services that only Foundation offers: the process information object
 // (memory, processors, version, uptime), the clocks, the mounted volumes with their resource
-// values, the localized comparison of names and the application-group container. Everything
+// values (asked on a deadline, see Posix/DeadlineCalls.hpp), the localized comparison of names
+// and the application-group container. Everything
 // else of the Darwin layer uses plain C interfaces. Only the Foundation calls are made here;
 // what their answers mean (which values count, the fallbacks) is decided in FoundationValues,
 // plain C++ that the tests run on any system. Built with automatic reference counting; each
@@ -18,6 +19,7 @@
 #include "OrrelinPlatform/Darwin/FoundationValues.hpp"
 #include "OrrelinPlatform/DisplayWidth.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"
+#include "OrrelinPlatform/Posix/DeadlineCalls.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
 
 namespace orrelin::platform {
@@ -73,8 +75,7 @@ public:
     WallClockTime now() override { return wallClockNow(); }
 };
 
-// The four resource values asked for, in this order, both ahead with the enumeration and per
-// volume.
+// The four resource values asked for, in this order, per volume.
 NSArray<NSURLResourceKey>* volumeKeys() {
     return @[
         NSURLVolumeNameKey, NSURLVolumeTotalCapacityKey,
@@ -104,17 +105,18 @@ VolumeResourceValues resourceValues(NSDictionary<NSURLResourceKey, id>* values) 
         valueOf(values[NSURLVolumeIsBrowsableKey]));
 }
 
-// The values of `keys` of one URL; absent when they cannot be fetched. The four keys were
-// fetched ahead with the listing, so the URL answers all of them from its cache and those not
-// asked for are dropped.
-std::optional<VolumeResourceValues> urlResourceValues(NSURL* url, VolumeKeys keys) {
-    NSError* error = nil;
-    NSDictionary<NSURLResourceKey, id>* values = [url resourceValuesForKeys:volumeKeys()
-                                                                      error:&error];
-    if (values == nil) {
-        return std::nullopt;
+// The four values of one URL, asked of its file system now; absent when they cannot be fetched.
+// Runs on a deadline worker, which has no autorelease pool of its own.
+std::optional<VolumeResourceValues> urlResourceValues(NSURL* url) {
+    @autoreleasepool {
+        NSError* error = nil;
+        NSDictionary<NSURLResourceKey, id>* values = [url resourceValuesForKeys:volumeKeys()
+                                                                          error:&error];
+        if (values == nil) {
+            return std::nullopt;
+        }
+        return resourceValues(values);
     }
-    return darwin::onlyKeys(resourceValues(values), keys);
 }
 
 class FoundationMountedVolumes final : public MountedVolumes {
@@ -123,14 +125,16 @@ public:
 
     std::optional<std::vector<MountedVolume>> mountedVolumes(VolumeKeys keys) override {
         @autoreleasepool {
-            // All four keys are fetched ahead with the list, whichever are asked for now, so
-            // that the later per-volume fetches are answered from the URLs' cache. The URLs are
-            // kept for those fetches.
+            // Nothing is fetched ahead with the list: the enumeration would ask every volume's
+            // file system itself, with no deadline, and one whose server is gone never answers
+            // (docs/platform/macos.md#volumes). Each URL is asked on its own instead, on a
+            // deadline; the answers are kept for resourceValues().
             NSArray<NSURL*>* urls = [NSFileManager.defaultManager
-                mountedVolumeURLsIncludingResourceValuesForKeys:volumeKeys()
+                mountedVolumeURLsIncludingResourceValuesForKeys:@[]
                                                         options:
                                                             NSVolumeEnumerationSkipHiddenVolumes];
-            urls_ = urls;
+            paths_.clear();
+            values_.clear();
             if (urls == nil) {
                 return std::nullopt;
             }
@@ -140,7 +144,17 @@ public:
                 MountedVolume volume;
                 volume.path = text(url.path);
                 volume.lastPathComponent = text(url.lastPathComponent);
-                volume.resources = urlResourceValues(url, keys);
+                std::optional<std::optional<VolumeResourceValues>> answer =
+                    calls_.call(volume.path, [url] { return urlResourceValues(url); });
+                std::optional<VolumeResourceValues> values;
+                if (answer && *answer) {
+                    values = std::move(**answer);
+                }
+                paths_.push_back(volume.path);
+                values_.push_back(values);
+                if (values) {
+                    volume.resources = darwin::onlyKeys(*values, keys);
+                }
                 volumes.push_back(std::move(volume));
             }
             return volumes;
@@ -149,18 +163,23 @@ public:
 
     std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
                                                        VolumeKeys keys) override {
-        @autoreleasepool {
-            for (NSURL* url in urls_) {
-                if (text(url.path) == volume.path) {
-                    return urlResourceValues(url, keys);
+        for (std::size_t index = 0; index < paths_.size(); ++index) {
+            if (paths_[index] == volume.path) {
+                if (!values_[index]) {
+                    return std::nullopt;
                 }
+                return darwin::onlyKeys(*values_[index], keys);
             }
-            return std::nullopt;
         }
+        return std::nullopt;
     }
 
 private:
-    NSArray<NSURL*>* urls_ = nil;  // the latest listing
+    // The latest listing's paths and the values each answered within the deadline.
+    std::vector<std::string> paths_;
+    std::vector<std::optional<VolumeResourceValues>> values_;
+    DeadlineCalls<std::optional<VolumeResourceValues>> calls_{volumeCapacityDeadline,
+                                                              volumeCallsPendingAtMost};
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "OrrelinPlatform/MountedVolumes.hpp"
+#include "OrrelinPlatform/Posix/DeadlineCalls.hpp"
 
 namespace orrelin::platform::mounts {
 
@@ -128,12 +130,15 @@ using StatvfsFunction = int (*)(const char* path, struct statvfs* status);
 // The mounted volumes of a Linux system, read through a root directory: "/" on a machine, a
 // fixture tree in tests, where `statvfs` is called on <root>/<mount point>. Every mount of the
 // table is listed in table order, a mount point mounted over keeps only its last mount (that is
-// the one visible there). Resources are absent for a mount whose statvfs fails, when a
-// capacity was asked for. Not for concurrent use of one object.
+// the one visible there). Resources are absent for a mount whose statvfs fails or does not
+// return within `capacityDeadline`, when a capacity was asked for; statvfs runs on a worker
+// (see Posix/DeadlineCalls.hpp) and a mount whose statvfs is still pending is not asked again
+// until it has returned. Not for concurrent use of one object.
 class LinuxMountedVolumes : public MountedVolumes {
 public:
-    explicit LinuxMountedVolumes(std::filesystem::path root = "/",
-                                 StatvfsFunction statvfs = nullptr);
+    explicit LinuxMountedVolumes(
+        std::filesystem::path root = "/", StatvfsFunction statvfs = nullptr,
+        std::chrono::steady_clock::duration capacityDeadline = volumeCapacityDeadline);
     ~LinuxMountedVolumes() override;
     LinuxMountedVolumes(const LinuxMountedVolumes&) = delete;
     LinuxMountedVolumes& operator=(const LinuxMountedVolumes&) = delete;
@@ -159,10 +164,11 @@ private:
 
     [[nodiscard]] bool readMountTable();
     [[nodiscard]] std::optional<VolumeResourceValues> valuesOf(const Mount& mount,
-                                                               VolumeKeys keys) const;
+                                                               VolumeKeys keys);
 
     std::filesystem::path root_;
     StatvfsFunction statvfs_;
+    DeadlineCalls<std::optional<struct statvfs>> capacityCalls_;
     int mountInfo_ = -1;
     std::string buffer_;  // kept between calls; grows when the table outgrows it
     std::size_t length_ = 0;

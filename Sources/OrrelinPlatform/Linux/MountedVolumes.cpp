@@ -73,8 +73,11 @@ std::string sourceDeviceName(const fs::path& root, std::string_view source) {
 
 }  // namespace
 
-LinuxMountedVolumes::LinuxMountedVolumes(fs::path root, StatvfsFunction statvfs)
-    : root_(std::move(root)), statvfs_(statvfs != nullptr ? statvfs : &::statvfs) {}
+LinuxMountedVolumes::LinuxMountedVolumes(fs::path root, StatvfsFunction statvfs,
+                                         std::chrono::steady_clock::duration capacityDeadline)
+    : root_(std::move(root)),
+      statvfs_(statvfs != nullptr ? statvfs : &::statvfs),
+      capacityCalls_(capacityDeadline, volumeCallsPendingAtMost) {}
 
 LinuxMountedVolumes::~LinuxMountedVolumes() {
     if (mountInfo_ >= 0) {
@@ -127,15 +130,24 @@ bool LinuxMountedVolumes::readMountTable() {
 }
 
 std::optional<VolumeResourceValues> LinuxMountedVolumes::valuesOf(const Mount& mount,
-                                                                  VolumeKeys keys) const {
+                                                                  VolumeKeys keys) {
     VolumeResourceValues values;
     if ((keys & (volumeTotalCapacityKey | volumeAvailableCapacityForImportantUsageKey)) != 0) {
-        struct statvfs status {};
-        const std::string path = underRoot(root_, mount.entry.mountPoint);
-        if (statvfs_(path.c_str(), &status) != 0) {
+        // statvfs waits for the file system's server, forever when it is gone (facts:
+        // docs/platform/linux.md#statvfs); the worker owns copies of all it uses.
+        std::string path = underRoot(root_, mount.entry.mountPoint);
+        const std::optional<std::optional<struct statvfs>> answer = capacityCalls_.call(
+            path, [statvfs = statvfs_, path]() -> std::optional<struct statvfs> {
+                struct statvfs status {};
+                if (statvfs(path.c_str(), &status) != 0) {
+                    return std::nullopt;
+                }
+                return status;
+            });
+        if (!answer || !*answer) {
             return std::nullopt;
         }
-        const std::optional<Capacities> sizes = capacities(status);
+        const std::optional<Capacities> sizes = capacities(**answer);
         if (!sizes) {
             return std::nullopt;
         }

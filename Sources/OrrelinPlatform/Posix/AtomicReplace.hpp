@@ -38,12 +38,20 @@ struct ReplaceError {
     std::string refusal;
 };
 
-// Writes `contents` to a new temporary file in the folder of `target` and renames it over
-// `target`. The temporary file's name is "." + the target's name + "." + six letters or digits:
-// hidden, in the same file system (the rename stays atomic), and never the name of a file that a
-// reader globbing for "*.prom" or "*.json" picks up. It is created exclusively (O_CREAT|O_EXCL
-// through mkostemp, so no link or existing file is followed) with O_CLOEXEC, and removed again
-// on any failure. Not flushed to disk. Absent on success.
+// Writes `contents` to a new temporary file in the folder open as `folder` and renames it over
+// the entry named as `target`'s last component there; `target`'s full path only names things in
+// errors. Every step is relative to `folder` (openat, fstatat without following links,
+// renameat, unlinkat), so a folder on the path swapped for a link meanwhile changes nothing.
+// The temporary file's name is "." + the target's name + "." + six letters or digits: hidden,
+// in the same file system (the rename stays atomic), and never the name of a file that a reader
+// globbing for "*.prom" or "*.json" picks up. It is created exclusively (O_CREAT|O_EXCL|
+// O_NOFOLLOW, so no link or existing file is followed) with O_CLOEXEC, and removed again on any
+// failure. Not flushed to disk. Absent on success.
+[[nodiscard]] std::optional<ReplaceError> replaceFileAtomically(int folder,
+                                                                const std::filesystem::path& target,
+                                                                std::string_view contents,
+                                                                ReplaceOptions options = {});
+// The same in the folder of `target`, opened for this one replacement.
 [[nodiscard]] std::optional<ReplaceError> replaceFileAtomically(const std::filesystem::path& target,
                                                                 std::string_view contents,
                                                                 ReplaceOptions options = {});
@@ -55,6 +63,9 @@ struct ReplaceError {
 // file". A path whose folder cannot be looked into is not judged here (absent): the write says
 // why it fails. One lstat.
 [[nodiscard]] std::optional<std::string> whyNotReplaceable(const std::filesystem::path& path);
+// The same for the entry named as `path`'s last component in the folder open as `folder`.
+[[nodiscard]] std::optional<std::string> whyNotReplaceable(int folder,
+                                                           const std::filesystem::path& path);
 
 // Removes the temporary files that replaceFileAtomically left beside `target` when its process
 // was killed between creating and renaming one: regular files (not links) of this user named as
@@ -62,5 +73,7 @@ struct ReplaceError {
 // writer of the same target running at the same time would lose its file in flight, so call it
 // once, before the first write. Returns how many were removed; errors are ignored.
 std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& target) noexcept;
+// The same in the folder open as `folder`, and in no other.
+std::size_t removeLeftoverTemporaryFiles(int folder, const std::filesystem::path& target) noexcept;
 
 }  // namespace orrelin::platform

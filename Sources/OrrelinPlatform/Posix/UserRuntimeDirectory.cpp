@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "OrrelinPlatform/Posix/Environment.hpp"
+#include "OrrelinPlatform/Posix/FolderTrust.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -24,12 +26,21 @@ std::optional<std::filesystem::path> baseDirectory(std::string_view variable) {
 }
 
 // Standard error takes the line as it can: a failed write (closed, full) is nothing to act on.
-void sayOnce(const std::string& line) {
-    static std::atomic<bool> said{false};
-    if (said.exchange(true)) {
+// Each of the candidate folders is spoken of once per process: `candidate` is its index.
+void sayOnce(std::size_t candidate, const std::string& line) {
+    static std::atomic<unsigned> said{0};
+    const unsigned bit = 1u << candidate;
+    if ((said.fetch_or(bit) & bit) != 0) {
         return;
     }
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// A home folder that does not exist (HOME=/nonexistent, as system accounts have) is no place
+// for a cache folder: making one there would make the home folder itself.
+bool isFolder(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -39,31 +50,36 @@ std::string unusableRuntimeDirectory(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &status) != 0) {
         return errno == ENOENT ? std::string() : "it cannot be examined";
     }
-    if (!S_ISDIR(status.st_mode)) {
-        return "it is not a folder";
-    }
-    if (status.st_uid != ::geteuid()) {
-        return "it belongs to another user";
-    }
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return "others can write to it";
-    }
-    return {};
+    return whyUntrusted(status, privateFolder);
 }
 
 std::optional<std::filesystem::path> userRuntimeDirectory() {
-    if (auto base = baseDirectory("XDG_RUNTIME_DIR")) {
-        const std::string why = unusableRuntimeDirectory(*base);
-        if (why.empty()) {
-            return base;
+    // Every folder tried gets the same checks: the cache folders are where the feed and the lock
+    // go when there is no runtime directory, and another user who can write there could plant
+    // either.
+    struct Candidate {
+        std::string name;  // as the line names it
+        std::optional<std::filesystem::path> path;
+    };
+    const std::optional<std::filesystem::path> home = baseDirectory("HOME");
+    const Candidate candidates[] = {
+        {"XDG_RUNTIME_DIR", baseDirectory("XDG_RUNTIME_DIR")},
+        {"XDG_CACHE_HOME", baseDirectory("XDG_CACHE_HOME")},
+        {"the cache folder",
+         home && isFolder(*home) ? std::optional(*home / ".cache") : std::nullopt},
+    };
+    for (std::size_t index = 0; index < std::size(candidates); ++index) {
+        const Candidate& candidate = candidates[index];
+        if (!candidate.path) {
+            continue;
         }
-        sayOnce("Not using XDG_RUNTIME_DIR " + base->string() + ": " + why + "\n");
-    }
-    if (auto base = baseDirectory("XDG_CACHE_HOME")) {
-        return base;
-    }
-    if (auto home = baseDirectory("HOME")) {
-        return *home / ".cache";
+        const std::string why = unusableRuntimeDirectory(*candidate.path);
+        if (!why.empty()) {
+            sayOnce(index, "Not using " + candidate.name + " " + candidate.path->string() + ": " +
+                               why + "\n");
+            continue;
+        }
+        return candidate.path;
     }
     return std::nullopt;
 }

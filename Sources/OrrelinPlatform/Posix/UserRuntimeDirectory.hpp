@@ -14,15 +14,18 @@ namespace orrelin::platform {
 
 // `$XDG_RUNTIME_DIR`, else `$XDG_CACHE_HOME`, else `$HOME/.cache`. A variable that is unset,
 // empty or not an absolute path is passed over (relative base directories are invalid by the XDG
-// rules). So is a runtime directory that exists but is not a directory of this user that only
-// its owner can write (a shared folder such as /tmp): others could plant a feed or hold the lock
-// there. The first time that happens in a process, one line on standard error says so. Absent
-// when none is usable. Reads the live environment; creates nothing.
+// rules). So is each of the three folders that exists but is not a directory of this user that
+// only its owner can write (a shared folder such as /tmp, see unusableRuntimeDirectory): others
+// could plant a feed or hold the lock there. The first time a folder is passed over so in a
+// process, one line on standard error says so ("Not using XDG_CACHE_HOME <path>: <why>").
+// `$HOME/.cache` is used only when the home folder exists, so a missing home folder is never
+// made. Absent when none is usable. Reads the live environment; creates nothing.
 [[nodiscard]] std::optional<std::filesystem::path> userRuntimeDirectory();
 
 // Why the existing directory `path` cannot serve as this user's private runtime directory, or
-// empty when it can: it must be a directory (a symbolic link to one counts), owned by the
-// effective user, and writable by its owner alone. A directory that does not exist is fine: the
+// empty when it can: it must be a directory (a symbolic link to one counts) that keeps the rule
+// of a private folder (FolderTrust.hpp): owned by the effective user, writable by its owner
+// alone. A directory that does not exist is fine: the
 // user's own programs create it privately.
 [[nodiscard]] std::string unusableRuntimeDirectory(const std::filesystem::path& path);
 

@@ -30,6 +30,11 @@ enum SMCResult : std::uint8_t {
     kSMCBadArgument = 0x89,  // a read asking for more bytes than the key holds
 };
 
+// The most keys a store is believed to hold. A real SMC holds a few thousand; a driver or image
+// that announces more is broken or hostile, and walking its listing would take hours (2^31 keys
+// at 195,000 a second is three hours). The client refuses such a count as well.
+inline constexpr std::uint32_t kMaxKeyCount = 65'536;
+
 struct KeyInfo {
     std::uint32_t type = 0;  // four-character code of the data type
     std::uint32_t size = 0;  // data size in bytes, at most 32 for a readable key
@@ -53,7 +58,8 @@ public:
 };
 
 // Serves a KeyStore through the parameter-block protocol. "#KEY" is answered by the transport
-// (type "ui32", 4 bytes, big-endian count) unless the store knows that key itself. A read
+// (type "ui32", 4 bytes, big-endian count) unless the store knows that key itself; a store
+// holding more than kMaxKeyCount keys has its count read refused (result kSMCError). A read
 // returns the key's bytes, zero-filled past the size the request asked for.
 class KeyStoreTransport final : public Transport {
 public:

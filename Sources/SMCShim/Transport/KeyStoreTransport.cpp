@@ -45,6 +45,10 @@ kern_return_t KeyStoreTransport::call(const smc_param_block& request, smc_param_
             } else if (request.key_code == kKeyCountCode) {
                 size = 4;
                 std::uint32_t count = store_->keyCount();
+                if (count > kMaxKeyCount) {
+                    reply.result_byte = kSMCError;
+                    return 0;
+                }
                 value = {std::uint8_t(count >> 24), std::uint8_t(count >> 16),
                          std::uint8_t(count >> 8), std::uint8_t(count)};
             } else {

@@ -46,9 +46,11 @@ struct stat {
 /* The permission bits, POSIX values as in Apple's sys/stat.h. */
 #define S_IWGRP 0000020
 #define S_IWOTH 0000002
+#define S_ISVTX 0001000
 int stat(const char *, struct stat *);
 int lstat(const char *, struct stat *);
 int fstat(int, struct stat *);
+int fstatat(int, const char *, struct stat *, int);
 int fchmod(int, mode_t);
 int chmod(const char *, mode_t);
 int mkdir(const char *, mode_t);

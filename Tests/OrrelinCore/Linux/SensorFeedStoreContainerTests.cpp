@@ -31,9 +31,10 @@ TEST(SensorFeedStoreURLTests, FileSitsDirectlyInTheContainerOfTheGroup) {
     ContainerEnvironment environment;
     EXPECT_EQ(SensorFeedStore::url(), std::nullopt);
 
-    environment.set("HOME", "/home/ada");
-    EXPECT_EQ(SensorFeedStore::url(),
-              fs::path("/home/ada/.cache/group.kelbo.orrelin/sensors.json"));
+    environment.set("HOME", "/home/nobody-here");  // a home folder that does not exist
+    EXPECT_EQ(SensorFeedStore::url(), std::nullopt);
+    environment.set("HOME", "/");
+    EXPECT_EQ(SensorFeedStore::url(), fs::path("/.cache/group.kelbo.orrelin/sensors.json"));
 
     // Computed anew on every use.
     environment.set("XDG_RUNTIME_DIR", "/run/user/1000");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -222,6 +223,55 @@ TEST_F(SMCClientTests, KeysFailsOnlyWhenTheCountCannotBeRead) {
     fake.inject({.command = SMC_COMMAND_READ_KEY, .key = "#KEY", .resultByte = 0x01});
     EXPECT_EQ(errorOf([&] { (void)client->keys(""); }), Error::call(0x1001));
     EXPECT_EQ(fake.calls(SMC_COMMAND_KEY_AT_INDEX), 0);
+}
+
+TEST_F(SMCClientTests, KeysRefusesACountBeyondWhatAnySMCHoldsWithoutWalkingIt) {
+    struct Row {
+        std::uint32_t announced;
+        bool refused;
+    };
+    const Row rows[] = {
+        {SMCClient::maximumKeyCount, false},
+        {SMCClient::maximumKeyCount + 1, true},
+        {0x7FFFFFFF, true},
+        {0xFFFFFFFF, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.announced);
+        // The driver's answer to "#KEY" rewritten to the count a broken driver announces.
+        fake.setReplyHook([&](const smc_param_block& request, smc_param_block& reply) {
+            if (request.command_byte == SMC_COMMAND_READ_KEY &&
+                request.key_code == testing::code("#KEY")) {
+                reply.data_bytes[0] = static_cast<std::uint8_t>(row.announced >> 24);
+                reply.data_bytes[1] = static_cast<std::uint8_t>(row.announced >> 16);
+                reply.data_bytes[2] = static_cast<std::uint8_t>(row.announced >> 8);
+                reply.data_bytes[3] = static_cast<std::uint8_t>(row.announced);
+            }
+        });
+        const int indicesBefore = fake.calls(SMC_COMMAND_KEY_AT_INDEX);
+        const std::optional<Error> error =
+            errorOf([&] { (void)client->keys("T", std::chrono::minutes{1}); });
+        if (row.refused) {
+            EXPECT_EQ(error, Error::call(SMCClient::tooManyKeysStatus));
+            EXPECT_EQ(fake.calls(SMC_COMMAND_KEY_AT_INDEX), indicesBefore);
+        } else {
+            // Believed: every index is asked for, those past the fake's ten fail one by one.
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(fake.calls(SMC_COMMAND_KEY_AT_INDEX) - indicesBefore,
+                      static_cast<int>(row.announced));
+        }
+    }
+}
+
+TEST_F(SMCClientTests, KeysGivesUpAListingThatOutlastsItsTimeLimit) {
+    EXPECT_EQ(SMCClient::tooManyKeysStatus, kIOError);
+    EXPECT_EQ(SMCClient::listingTimedOutStatus, -536870186);  // kIOReturnTimeout, 0xE00002D6
+    // A limit already over when the walk starts: not a single index is asked for.
+    EXPECT_EQ(errorOf([&] { (void)client->keys("", std::chrono::nanoseconds{-1}); }),
+              Error::call(SMCClient::listingTimedOutStatus));
+    EXPECT_EQ(fake.calls(SMC_COMMAND_KEY_AT_INDEX), 0);
+    // Within the default limit the same listing is whole.
+    EXPECT_EQ(names(client->keys("T")).size(), 4u);
 }
 
 TEST(SMCClientEmptyTests, CountZeroAsksForNoIndex) {

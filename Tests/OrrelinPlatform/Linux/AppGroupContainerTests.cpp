@@ -36,9 +36,11 @@ TEST(AppGroupContainerTests, ContainerFollowsTheBaseDirectoryFallbacks) {
         {"/run/user/1000", "/home/ada/.xcache", "/home/ada", "/run/user/1000/group.kelbo.orrelin"},
         {"/run/user/1000/", unset, unset, "/run/user/1000/group.kelbo.orrelin"},
         {unset, "/home/ada/.xcache", "/home/ada", "/home/ada/.xcache/group.kelbo.orrelin"},
-        {unset, unset, "/home/ada", "/home/ada/.cache/group.kelbo.orrelin"},
-        {"", "", "/home/ada", "/home/ada/.cache/group.kelbo.orrelin"},  // empty counts as unset
-        {"run/user", "cache", "/home/ada", "/home/ada/.cache/group.kelbo.orrelin"},  // relative
+        // The home folder must exist to hold a cache folder ("/" always does).
+        {unset, unset, "/", "/.cache/group.kelbo.orrelin"},
+        {unset, unset, "/home/nobody-here", std::nullopt},  // never made
+        {"", "", "/", "/.cache/group.kelbo.orrelin"},  // empty counts as unset
+        {"run/user", "cache", "/", "/.cache/group.kelbo.orrelin"},  // relative
         {"~/run", unset, "/", "/.cache/group.kelbo.orrelin"},
         {unset, unset, "home/ada", std::nullopt},
         {unset, unset, "", std::nullopt},

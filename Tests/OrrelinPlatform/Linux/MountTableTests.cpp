@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +27,7 @@
 
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
 #include "Support/BlockingOpen.hpp"
+#include "Support/ChildProcess.hpp"
 
 namespace orrelin::platform::mounts {
 namespace {
@@ -557,6 +561,82 @@ TEST(MountTableTests, RereadsTheTableEveryTimeAndGrowsWithIt) {
 
     root.writeTable("");
     EXPECT_EQ(table.mountedVolumes(), std::vector<MountedVolume>{});
+}
+
+// A statvfs whose file system's server has gone: it answers for every mount as fakeStatvfs does,
+// except the dead share, where it waits until the test lets it go (as a fatal signal would).
+// What it records of the dead share is guarded, since that call outlives the wait for it.
+struct DeadShare {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int asked = 0;
+    int answered = 0;
+};
+DeadShare gDeadShare;
+const std::string kDeadShare = "/mnt/nas";
+
+int deadShareStatvfs(const char* path, struct statvfs* status) {
+    if (std::string_view(path).ends_with(kDeadShare)) {
+        std::unique_lock lock(gDeadShare.mutex);
+        ++gDeadShare.asked;
+        gDeadShare.changed.wait(lock, [] { return gDeadShare.released; });
+        ++gDeadShare.answered;
+        gDeadShare.changed.notify_all();
+        *status = filesystem(1000, 250, 4096);
+        return 0;
+    }
+    return fakeStatvfs(path, status);
+}
+
+// A volume whose statvfs never returns costs one deadline, is left out of that listing and of
+// every later one while its call is pending, without being asked again; the other volumes are
+// listed with their capacities all along. Once the call returns, the volume is asked anew.
+TEST(MountTableTests, AVolumeWhoseServerIsGoneIsLeftOutAndNotWaitedForAgain) {
+    const fs::path root = kFixtures / "machine-laptop";
+    answerEveryMount(root);
+    gDeadShare.released = false;
+    gDeadShare.asked = gDeadShare.answered = 0;
+    constexpr auto deadline = std::chrono::milliseconds(100);
+    LinuxMountedVolumes table(root, &deadShareStatvfs, deadline);
+    const auto resourcesOf = [](const std::vector<MountedVolume>& volumes, std::string_view path) {
+        const auto found = std::ranges::find(volumes, path, &MountedVolume::path);
+        return found == volumes.end() ? std::optional<VolumeResourceValues>(values("?", false))
+                                      : found->resources;
+    };
+
+    for (int listing = 0; listing < 3; ++listing) {
+        SCOPED_TRACE(listing);
+        const auto started = std::chrono::steady_clock::now();
+        const std::optional<std::vector<MountedVolume>> volumes = table.mountedVolumes();
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(volumes);
+        EXPECT_EQ(resourcesOf(*volumes, kDeadShare), std::nullopt);
+        EXPECT_EQ(resourcesOf(*volumes, "/"), values(std::nullopt, true));
+        EXPECT_EQ(resourcesOf(*volumes, "/home"), values("home", true));
+        // The first listing waits out the deadline once; the later ones do not wait for the
+        // dead share at all. (A deadline, not a speed: the margin is for a loaded machine.)
+        EXPECT_GE(took, listing == 0 ? deadline : std::chrono::milliseconds(0));
+        const std::lock_guard lock(gDeadShare.mutex);
+        EXPECT_EQ(gDeadShare.asked, 1);
+    }
+
+    {
+        std::unique_lock lock(gDeadShare.mutex);
+        gDeadShare.released = true;
+        gDeadShare.changed.notify_all();
+        ASSERT_TRUE(gDeadShare.changed.wait_for(lock, std::chrono::seconds(30),
+                                                [] { return gDeadShare.answered == 1; }));
+    }
+    // Answered since: asked anew, and answering now, the volume is back.
+    std::optional<std::vector<MountedVolume>> volumes;
+    ASSERT_TRUE(orrelin::testing::eventually(std::chrono::seconds(30), [&] {
+        volumes = table.mountedVolumes();
+        return volumes && resourcesOf(*volumes, kDeadShare).has_value();
+    }));
+    EXPECT_EQ(resourcesOf(*volumes, kDeadShare), values(std::nullopt, true));
+    const std::lock_guard lock(gDeadShare.mutex);
+    EXPECT_EQ(gDeadShare.asked, 2);
 }
 
 TEST(MountTableTests, GivesNoListWithoutAMountTable) {

@@ -900,6 +900,48 @@ TEST_F(SensorsHelperTests, PassesOverARuntimeDirectoryThatOthersCanWrite) {
     EXPECT_EQ(helper.standardError(), notice);
 }
 
+TEST_F(SensorsHelperTests, PassesOverACacheFolderThatOthersCanWrite) {
+    // No runtime directory, and XDG_CACHE_HOME names a folder like /tmp, in which another user
+    // holds the lock and planted the container.
+    const fs::path shared = directory.path() / "shared-cache";
+    fs::create_directories(shared / "group.kelbo.orrelin");
+    fs::permissions(shared, static_cast<fs::perms>(01777));
+    writeFile(shared / "kelbo.orrelin.sensors.lock", "");
+    if (getuid() == 0) {
+        ASSERT_EQ(lchown((shared / "kelbo.orrelin.sensors.lock").c_str(), otherUser, otherUser), 0);
+        ASSERT_EQ(lchown((shared / "group.kelbo.orrelin").c_str(), otherUser, otherUser), 0);
+    }
+    const auto planted = filesBelow(shared);
+    auto environment = sandbox->environment();
+    environment.erase("XDG_RUNTIME_DIR");
+    environment["XDG_CACHE_HOME"] = shared.string();
+
+    Process& helper = launch(*sandbox, {}, environment);
+    const fs::path cache = sandbox->home / ".cache";
+    ASSERT_TRUE(eventually(helperStartTime, [&] {
+        return fs::exists(cache / "group.kelbo.orrelin" / "sensors.json");
+    })) << helper.standardError();
+    EXPECT_EQ(filesBelow(shared), planted);  // nothing written there
+    const std::string notice =
+        "Not using XDG_CACHE_HOME " + shared.string() + ": others can write to it\n";
+    Process& quitting = launch(*sandbox, {"--quit"}, environment);
+    EXPECT_EQ(quitting.waitForExit(helperExitTime), 0);
+    EXPECT_EQ(quitting.standardError(), notice);
+    EXPECT_EQ(helper.waitForExit(helperExitTime), 0);
+    EXPECT_EQ(helper.standardError(), notice);
+}
+
+TEST_F(SensorsHelperTests, NeverMakesAHomeFolderThatDoesNotExist) {
+    const fs::path missingHome = directory.path() / "nonexistent";
+    auto environment = sandbox->environment();
+    environment.erase("XDG_RUNTIME_DIR");
+    environment["HOME"] = missingHome.string();
+    Process& helper = launch(*sandbox, {}, environment);
+    EXPECT_EQ(helper.waitForExit(helperExitTime), 1);
+    EXPECT_EQ(helper.standardError(), "No App Group container for group.kelbo.orrelin\n");
+    EXPECT_FALSE(fs::exists(missingHome));
+}
+
 TEST_F(SensorsHelperTests, OutlivesTheTerminalItWasStartedFrom) {
     Process& helper = startHelper(*sandbox);
     const Date before = *feedTime(*sandbox);

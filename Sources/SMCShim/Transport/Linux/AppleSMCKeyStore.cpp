@@ -127,7 +127,9 @@ std::unique_ptr<AppleSMCKeyListing> openAppleSMCKeyListing(const fs::path& direc
 AppleSMCIndexedKeyStore::AppleSMCIndexedKeyStore(std::unique_ptr<AppleSMCKeyListing> listing)
     : listing_(std::move(listing)) {
     std::optional<std::int64_t> count = readInteger(*listing_, Attribute::keyCount);
-    count_ = count && *count > 0 ? static_cast<std::uint32_t>(*count) : 0;
+    // A count that is no count (garbage, negative, beyond any SMC) is a broken driver's.
+    countRefused_ = !count || *count < 0 || *count > std::int64_t{kMaxKeyCount};
+    count_ = count && *count > 0 && !countRefused_ ? static_cast<std::uint32_t>(*count) : 0;
 }
 
 std::uint32_t AppleSMCIndexedKeyStore::keyCount() {
@@ -268,6 +270,9 @@ std::unique_ptr<Transport> openAppleSMCTransport(const fs::path& root) {
         auto store = std::make_unique<AppleSMCIndexedKeyStore>(std::move(listing));
         if (store->keyCount() > 0) {
             return std::make_unique<KeyStoreTransport>(std::move(store));
+        }
+        if (store->countRefused()) {
+            return nullptr;  // no SMC rather than one whose driver lists nonsense
         }
     }
     std::unique_ptr<SysfsKeyStore> sensors = discoverAppleSMCSensorKeys(*directory);

@@ -55,7 +55,9 @@ public:
 [[nodiscard]] std::unique_ptr<AppleSMCKeyListing> openAppleSMCKeyListing(
     const std::filesystem::path& directory);
 
-// The SMC's own keys, types and raw bytes through the key listing. The key count is read once.
+// The SMC's own keys, types and raw bytes through the key listing. The key count is read once;
+// a count that cannot be read as one, or is negative or above kMaxKeyCount, counts as 0 and
+// marks the listing refused.
 // Looking up a key by name is a binary search over the listing, which the SMC (and the driver,
 // which searches it the same way) keeps sorted by name; each found key is remembered, so later
 // reads cost one index write, one data read and one index check. Used by one caller at a time;
@@ -69,6 +71,11 @@ public:
     [[nodiscard]] std::optional<KeyInfo> keyInfo(std::uint32_t code) override;
     [[nodiscard]] ReadResult readKey(std::uint32_t code, std::span<std::uint8_t, 32> out) override;
 
+    // The driver's key count is no count (unreadable, negative, more than kMaxKeyCount keys): it
+    // is broken, and nothing it serves is believed (its labelled sensors come from the same
+    // listing).
+    [[nodiscard]] bool countRefused() const { return countRefused_; }
+
 private:
     struct Entry {
         std::uint32_t index = 0;
@@ -78,6 +85,7 @@ private:
     [[nodiscard]] std::optional<Entry> locate(std::uint32_t code);
 
     std::unique_ptr<AppleSMCKeyListing> listing_;
+    bool countRefused_ = false;
     std::uint32_t count_ = 0;
     std::unordered_map<std::uint32_t, Entry> found_;
 };

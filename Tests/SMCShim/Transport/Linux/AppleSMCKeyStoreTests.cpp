@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -31,6 +32,7 @@ struct FakeDriver {
         bool readable = true;
     };
     std::vector<Key> keys;  // sorted by name, as the SMC lists them
+    std::optional<std::string> countText;  // key_count as a broken driver gives it
     std::atomic<std::uint32_t> index{0};
     std::atomic<int> reads{0};
     std::atomic<int> writes{0};
@@ -47,7 +49,7 @@ public:
         std::string text;
         std::uint32_t index = driver_->index;
         if (attribute == Attribute::keyCount) {
-            text = std::to_string(driver_->keys.size()) + "\n";
+            text = driver_->countText.value_or(std::to_string(driver_->keys.size()) + "\n");
         } else if (attribute == Attribute::keyAtIndex) {
             text = std::to_string(index) + "\n";
         } else if (index >= driver_->keys.size()) {
@@ -182,6 +184,36 @@ TEST(AppleSMCKeyStoreTests, ServesTheDriversKeyListingWithRealTypesAndBytes) {
     EXPECT_EQ(store.readKey(fourCharCode("TG0P"), out), ReadResult::failed);
 }
 
+TEST(AppleSMCKeyStoreTests, RefusesAKeyCountBeyondWhatAnySMCHolds) {
+    struct Row {
+        const char* countText;
+        std::uint32_t keyCount;
+    };
+    const Row rows[] = {
+        {"6\n", 6},
+        {"65536\n", kMaxKeyCount},
+        {"65537\n", 0},
+        {"2147483647\n", 0},
+        {"4294967296\n", 0},
+        {"-1\n", 0},
+        {"many\n", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.countText);
+        auto driver = macDriver();
+        driver->countText = row.countText;
+        AppleSMCIndexedKeyStore store(std::make_unique<FakeListing>(driver));
+        EXPECT_EQ(store.keyCount(), row.keyCount);
+        EXPECT_EQ(store.countRefused(), row.keyCount == 0);
+        if (row.keyCount == 0) {
+            // Nothing of a refused listing is served: not even the keys it does list.
+            std::array<std::uint8_t, 32> out{};
+            EXPECT_EQ(store.keyAt(0), std::nullopt);
+            EXPECT_EQ(store.readKey(fourCharCode("TC0P"), out), ReadResult::notFound);
+        }
+    }
+}
+
 TEST(AppleSMCKeyStoreTests, ReadsAKnownKeyWithOneSelection) {
     auto driver = macDriver();
     AppleSMCIndexedKeyStore store(std::make_unique<FakeListing>(driver));
@@ -256,6 +288,21 @@ TEST(AppleSMCKeyStoreTests, UsesTheListingOnlyWhereKeyAtIndexIsWritable) {
     ASSERT_TRUE(labels);
     EXPECT_EQ(typeAndBytes(*labels, "TC0P"),
               std::pair(std::string("flt "), std::vector<std::uint8_t>{0x00, 0x00, 0x51, 0x42}));
+    fs::remove_all(root);
+}
+
+TEST(AppleSMCKeyStoreTests, ADriverListingAbsurdlyManyKeysIsNoSMC) {
+    fs::path root = fs::path(::testing::TempDir()) / "applesmc-absurd-listing";
+    fs::remove_all(root);
+    fs::copy(kFixtures / "applesmc-listing", root,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    {
+        std::ofstream count(root / "sys/devices/platform/applesmc.768/hwmon/hwmon0/key_count",
+                            std::ios::trunc);
+        count << "2147483647\n";
+    }
+    // Neither the listing nor the labelled sensors of that driver: no transport at all.
+    EXPECT_EQ(openAppleSMCTransport(root), nullptr);
     fs::remove_all(root);
 }
 

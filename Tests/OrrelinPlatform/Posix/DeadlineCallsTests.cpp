@@ -1,0 +1,107 @@
+// Calls put on a deadline: a call that returns in time hands back its result; one that does not
+// is abandoned, is not started again while it runs, and neither its owner's end nor its own late
+// return does harm; the calls left running are bounded in number.
+#include "OrrelinPlatform/Posix/DeadlineCalls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "Support/ChildProcess.hpp"
+
+namespace orrelin::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using orrelin::testing::eventually;
+
+// A stand-in for a call into a file system whose server is gone: it waits until the test opens
+// the gate, and counts how often it was started. Shared, so it may outlive the test's frame.
+struct Gate {
+    std::promise<void> promise;
+    std::shared_future<void> opened = promise.get_future().share();
+    std::atomic<int> started = 0;
+    std::atomic<int> returned = 0;
+};
+
+std::function<int()> hangingUntil(const std::shared_ptr<Gate>& gate, int result) {
+    return [gate, result] {
+        ++gate->started;
+        gate->opened.wait();
+        ++gate->returned;
+        return result;
+    };
+}
+
+TEST(DeadlineCallsTests, ACallInTimeGivesItsResultAndAFailingOneNone) {
+    DeadlineCalls<std::string> calls(30s, 4);
+    EXPECT_EQ(calls.call("/", [] { return std::string("answer"); }), "answer");
+    EXPECT_EQ(calls.call("/", [] { return std::string("again"); }), "again");
+    EXPECT_EQ(calls.call("/", []() -> std::string { throw std::runtime_error("no"); }),
+              std::nullopt);
+    EXPECT_EQ(calls.pending(), 0u);
+}
+
+TEST(DeadlineCallsTests, ACallPastItsDeadlineIsAbandonedAndNotStartedAgainWhileItRuns) {
+    auto gate = std::make_shared<Gate>();
+    DeadlineCalls<int> calls(50ms, 4);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(calls.call("/mnt/nas", hangingUntil(gate, 1)), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
+    // Asked again while it still runs: left out at once, the call not started a second time.
+    for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(calls.call("/mnt/nas", hangingUntil(gate, 2)), std::nullopt);
+    }
+    EXPECT_EQ(calls.pending(), 1u);
+    // Another key is not held up by it.
+    EXPECT_EQ(calls.call("/home", [] { return 3; }), 3);
+    EXPECT_TRUE(eventually(30s, [&] { return gate->started == 1; }));
+
+    gate->promise.set_value();
+    EXPECT_TRUE(eventually(30s, [&] { return calls.pending() == 0; }));
+    // Returned since (its late result dropped): asked anew.
+    EXPECT_EQ(calls.call("/mnt/nas", [] { return 4; }), 4);
+    EXPECT_EQ(gate->started, 1);
+}
+
+TEST(DeadlineCallsTests, NoMoreThanTheBoundAreLeftRunning) {
+    auto gate = std::make_shared<Gate>();
+    DeadlineCalls<int> calls(20ms, 2);
+    EXPECT_EQ(calls.call("a", hangingUntil(gate, 1)), std::nullopt);
+    EXPECT_EQ(calls.call("b", hangingUntil(gate, 1)), std::nullopt);
+    // Refused without being started: two are running.
+    EXPECT_EQ(calls.call("c", hangingUntil(gate, 1)), std::nullopt);
+    EXPECT_EQ(calls.pending(), 2u);
+    EXPECT_TRUE(eventually(30s, [&] { return gate->started == 2; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(gate->started, 2);
+    gate->promise.set_value();
+    EXPECT_TRUE(eventually(30s, [&] { return calls.pending() == 0; }));
+}
+
+TEST(DeadlineCallsTests, TheOwnerGoesWithoutWaitingAndALateReturnDoesNoHarm) {
+    auto gate = std::make_shared<Gate>();
+    auto calls = std::make_unique<DeadlineCalls<std::string>>(20ms, 4);
+    EXPECT_EQ(calls->call("/mnt/nas",
+                          [gate] {
+                              gate->opened.wait();
+                              ++gate->returned;
+                              // Handed over to a block whose owner has gone.
+                              return std::string(1000, 'x');
+                          }),
+              std::nullopt);
+    calls.reset();  // returns at once: the gate is still shut
+    EXPECT_EQ(gate->returned, 0);
+    gate->promise.set_value();
+    EXPECT_TRUE(eventually(30s, [&] { return gate->returned == 1; }));
+}
+
+}  // namespace
+}  // namespace orrelin::platform
