@@ -54,6 +54,11 @@ std::variant<TargetFile, std::string> openTarget(const std::filesystem::path& pa
     if (auto* refusal = std::get_if<std::string>(&opened)) {
         return std::move(*refusal);
     }
+    if (const std::string why =
+            platform::whyNotWritable(std::get<platform::FileDescriptor>(opened).get());
+        !why.empty()) {
+        return "cannot write in " + folder.string() + ": " + why;
+    }
     return TargetFile{std::make_shared<const platform::FileDescriptor>(
                           std::get<platform::FileDescriptor>(std::move(opened))),
                       path};

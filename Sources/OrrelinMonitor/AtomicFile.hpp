@@ -45,7 +45,8 @@ inline constexpr platform::FolderRule publishingFolder{
 
 // Opens the folder of `path` once (see platform::openTrustedFolder with publishingFolder): the
 // target, or the one line that says why its folder is refused ("/x cannot be written safely:
-// others can write to it") or cannot be opened.
+// others can write to it"), cannot be opened, or cannot be written by this process ("cannot
+// write in /x: Permission denied").
 [[nodiscard]] std::variant<TargetFile, std::string> openTarget(const std::filesystem::path& path);
 
 // replaceFile in the target's open folder.

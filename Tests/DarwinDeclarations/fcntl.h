@@ -26,6 +26,7 @@ extern "C" {
 /* The *at() calls' folder and flag (xnu bsd/sys/fcntl.h). */
 #define AT_FDCWD -2
 #define AT_SYMLINK_NOFOLLOW 0x0020
+#define AT_EACCESS 0x0010
 int open(const char *, int, ...);
 int openat(int, const char *, int, ...);
 int fcntl(int, int, ...);

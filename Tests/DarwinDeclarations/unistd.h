@@ -27,6 +27,9 @@ int close(int);
 void _exit(int) __attribute__((__noreturn__));
 int unlink(const char *);
 int unlinkat(int, const char *, int);
+#define X_OK (1 << 0)
+#define W_OK (1 << 1)
+int faccessat(int, const char *, int, int);
 ssize_t readlinkat(int, const char *, char *, size_t);
 int fsync(int);
 int rmdir(const char *);

@@ -47,6 +47,14 @@ FileDescriptor openFolderAt(int at, const char* name, int flags) {
 
 }  // namespace
 
+std::string whyNotWritable(int folder) {
+    // AT_EACCESS: the effective ids decide, as they do for the writes that follow.
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0) {
+        return {};
+    }
+    return std::strerror(errno);
+}
+
 std::string whyUntrusted(const struct stat& status, FolderRule rule) {
     if (!S_ISDIR(status.st_mode)) {
         return "it is not a folder";

@@ -42,6 +42,12 @@ inline constexpr FolderRule privateFolder{};
 // write to it and it is not sticky, or it is sticky and the entry belongs to another user.
 [[nodiscard]] bool othersCanChange(const struct stat& folder, const struct stat& entry);
 
+// Why this process cannot add entries to the open folder `folder` (its effective user and
+// groups have no write and search permission there), as strerror words ("Permission denied"),
+// or empty when it can. Asked once before a run that will write there, so that a folder nobody
+// can mend by waiting is refused at the start rather than on every frame.
+[[nodiscard]] std::string whyNotWritable(int folder);
+
 // A folder opened for writing in it by descriptor, or why it may not be.
 using OpenedFolder = std::variant<FileDescriptor, std::string>;
 

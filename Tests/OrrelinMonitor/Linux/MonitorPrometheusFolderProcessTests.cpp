@@ -1,13 +1,15 @@
 // The built monitor writing a Prometheus file as root while another user, who owns a folder
 // above the target, swaps the target's folder for a symbolic link to a folder of theirs choosing
 // in a tight loop: root's file and its temporaries are only ever created in the real folder.
-// Needs root and setpriv (util-linux) to act as the other user; skipped without them.
+// Needs root and setpriv (util-linux) to act as the other user; skipped without them. And a
+// folder the monitor's user cannot write is refused before the first frame, not on every frame.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +103,44 @@ TEST(MonitorPrometheusFolderProcessTests, NoFileIsEverCreatedOutsideTheRealFolde
     }
     EXPECT_EQ(written, 1);  // the file itself; no temporary left behind
     EXPECT_TRUE(fs::is_empty(decoy));
+}
+
+TEST(MonitorPrometheusFolderProcessTests, AFolderItsUserCannotWriteIsRefusedAtTheStart) {
+    TemporaryDirectory scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    fs::permissions(scratch.path(), static_cast<fs::perms>(0755));
+    const fs::path folder = scratch.path() / "textfiles";
+    fs::create_directories(folder);
+    const fs::path target = folder / "orrelin.prom";
+    const std::vector<std::string> arguments = {"--prometheus", target.string(), "--watch", "15",
+                                                "--source", "direct"};
+    const Environment environment{{"HOME", scratch.path().string()}, {"PATH", "/usr/bin:/bin"}};
+    // Root may write anywhere, so root runs the monitor as another user (from a copy that user
+    // can reach) in a folder only root may write, as Debian's textfile folder is; anyone else
+    // runs it in a folder of their own without write permission.
+    std::unique_ptr<ChildProcess> monitor;
+    if (geteuid() == 0) {
+        if (!fs::exists(setprivProgram)) {
+            GTEST_SKIP() << "no " << setprivProgram << " (util-linux)";
+        }
+        const fs::path copy = scratch.path() / "orrelin";
+        fs::copy_file(ORRELIN_MONITOR_EXECUTABLE, copy);
+        std::vector<std::string> asOtherUser = {"--reuid", std::to_string(otherUser), "--regid",
+                                                std::to_string(otherUser), "--clear-groups",
+                                                copy.string()};
+        asOtherUser.insert(asOtherUser.end(), arguments.begin(), arguments.end());
+        monitor = std::make_unique<MonitorChild>(setprivProgram, asOtherUser, environment,
+                                                 scratch.path() / "refused");
+    } else {
+        fs::permissions(folder, static_cast<fs::perms>(0555));
+        monitor = std::make_unique<MonitorChild>(ORRELIN_MONITOR_EXECUTABLE, arguments,
+                                                 environment, scratch.path() / "refused");
+    }
+    EXPECT_EQ(monitor->waitForExit(30s), 2);
+    EXPECT_EQ(monitor->standardError(), "orrelin: --prometheus: cannot write in " +
+                                            folder.string() + ": Permission denied\n");
+    EXPECT_TRUE(fs::is_empty(folder));
+    fs::permissions(folder, static_cast<fs::perms>(0755));
 }
 
 }  // namespace
