@@ -26,6 +26,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/MountedVolumes.cpp
     Sources/OrrelinPlatform/Linux/NetlinkLinks.cpp
     Sources/OrrelinPlatform/Linux/PowerSupply.cpp
+    Sources/OrrelinPlatform/Linux/ProcDiskstats.cpp
     Sources/OrrelinPlatform/Linux/ProcMeminfo.cpp
     Sources/OrrelinPlatform/Linux/ProcStat.cpp
     Sources/OrrelinPlatform/Linux/ProcessInfo.cpp
@@ -34,6 +35,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
 # Objective-C++ file is Foundation's; the simulated Mac on Linux runs every other one.
 set(ORRELIN_PLATFORM_DARWIN_SOURCES
     Sources/OrrelinPlatform/Darwin/AppGroupContainer.cpp
+    Sources/OrrelinPlatform/Darwin/BlockStorage.cpp
     Sources/OrrelinPlatform/Darwin/CFSupport.cpp
     Sources/OrrelinPlatform/Darwin/FileTimes.cpp
     Sources/OrrelinPlatform/Darwin/FoundationServices.mm
@@ -41,5 +43,6 @@ set(ORRELIN_PLATFORM_DARWIN_SOURCES
     Sources/OrrelinPlatform/Darwin/HostStatistics.cpp
     Sources/OrrelinPlatform/Darwin/InterfaceAddresses.cpp
     Sources/OrrelinPlatform/Darwin/KernelValues.cpp
+    Sources/OrrelinPlatform/Darwin/LoadAverages.cpp
     Sources/OrrelinPlatform/Darwin/MachConversions.cpp
     Sources/OrrelinPlatform/Darwin/PowerSources.cpp)

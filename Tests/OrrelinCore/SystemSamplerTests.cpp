@@ -86,7 +86,7 @@ TEST_F(SystemSamplerTests, TheFirstSnapshotHasNoRatesButListsTheVolumes) {
     ASSERT_TRUE(second.cpu);
     EXPECT_EQ(second.cpu->perCoreBusy, (std::vector<double>{0.2, 0.0}));
     ASSERT_TRUE(second.network);
-    EXPECT_EQ(*second.network, (NetworkThroughput{1000, 250}));
+    EXPECT_EQ(*second.network, (NetworkThroughput{1000, 250, {{"en0", 1000, 250, 3000, 1000}}}));
     EXPECT_EQ(second.timestamp, first.timestamp + 2s);
 }
 
