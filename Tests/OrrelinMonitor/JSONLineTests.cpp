@@ -201,14 +201,14 @@ TEST(JSONLineTests, StaysOneValidLineWhateverTheSnapshotHolds) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
     SystemSnapshot snapshot = laptopSnapshot();
-    snapshot.network = NetworkThroughput{inf, nan};
+    snapshot.network = NetworkThroughput{inf, nan, {}};
     snapshot.cpu->perCoreBusy[3] = nan;
     snapshot.volumes[0].name = "Bad \xff\xfe name\nwith \"quotes\"";
     snapshot.uptime = nan;
     snapshot.temperatures = Temperatures({{"TC0P", SensorGroup::cpu, nan}});
     const SystemInfo machine{"\xc3\x28", std::nullopt, "Linux", 4};
     const json line = parsedLine(snapshot, machine);
-    EXPECT_EQ(line.at("network"), json::object());
+    EXPECT_EQ(line.at("network"), json({{"interfaces", json::array()}}));
     EXPECT_FALSE(line.contains("uptimeSeconds"));
     // A list keeps each processor at its position.
     EXPECT_EQ(line.at("cpu").at("processorBusyRatios").size(), snapshot.cpu->perCoreBusy.size());

@@ -58,7 +58,8 @@ struct Sample {
 };
 
 // The samples of an exposition, and a check that each family's HELP and TYPE come before its
-// samples, once, and that every family is a gauge under the orrelin_ prefix.
+// samples, once, and that every family is under the orrelin_ prefix, a counter when its name ends
+// in _total and a gauge otherwise.
 std::vector<Sample> samplesOf(const std::string& exposition) {
     std::vector<Sample> samples;
     std::set<std::string> described;
@@ -76,7 +77,7 @@ std::vector<Sample> samplesOf(const std::string& exposition) {
             if (kind == "TYPE") {
                 std::string type;
                 words >> type;
-                EXPECT_EQ(type, "gauge") << line;
+                EXPECT_EQ(type, name.ends_with("_total") ? "counter" : "gauge") << line;
             }
             EXPECT_TRUE(name.starts_with("orrelin_")) << line;
             continue;
@@ -150,7 +151,7 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
          [=](SystemSnapshot& snapshot, SystemInfo&) {
              snapshot.disks->bytesReadPerSecond = nan;
              snapshot.load = LoadAverage{inf, nan, 1};
-             snapshot.network = NetworkThroughput{inf, nan};
+             snapshot.network = NetworkThroughput{inf, nan, {}};
              snapshot.cpu->perCoreBusy[0] = nan;
              snapshot.uptime = -inf;
              snapshot.fans = Fans({{0, nan, inf, nan}});

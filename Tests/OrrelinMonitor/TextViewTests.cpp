@@ -145,7 +145,7 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
              constexpr auto most = ~std::uint64_t{0};
              snapshot.memory = MemoryUsage{most, most, most, most, most, most, most, most};
              snapshot.volumes = {{"Huge", "/", most, 0}};
-             snapshot.network = NetworkThroughput{1e300, 1e300};
+             snapshot.network = NetworkThroughput{1e300, 1e300, {}};
              snapshot.uptime = 1e15;
              snapshot.fans = Fans({{0, 1e12, 0, 1e12}, {1, 1e12, 0, 1e12}, {2, 1e12, 0, 1e12}});
              machine.coreCount = std::numeric_limits<std::int64_t>::max();
@@ -242,12 +242,13 @@ TEST(TextViewTests, ListsEveryInterfaceAndDiskWithAll) {
     EXPECT_EQ(section(renderText(snapshot, laptopMachine(), settings), "Network").size(), 1u);
     settings.allTemperatures = true;
     const std::string frame = renderText(snapshot, laptopMachine(), settings);
-    EXPECT_EQ(section(frame, "Network"), (std::vector<std::string>{
-                                             "Network        in 1.5 MB/s · out 200 KB/s",
-                                             "               en0        in 1.5 MB/s · out 180 KB/s",
-                                             "               en5        in 50 KB/s · out 20 KB/s",
-                                             "               bridge100  in – · out –",
-                                         }));
+    EXPECT_EQ(section(frame, "Network"),
+              (std::vector<std::string>{
+                  "Network        in 1.5 MB/s · out 200 KB/s",
+                  "               en0        in 1.4 MB/s · out 180 KB/s",
+                  "               en5        in 50.0 KB/s · out 20.0 KB/s",
+                  "               bridge100  in – · out –",
+              }));
     EXPECT_EQ(section(frame, "Disk I/O"),
               (std::vector<std::string>{
                   "Disk I/O       read 2.5 MB/s · written 400 KB/s",
@@ -464,9 +465,9 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     settings.allTemperatures = true;
     const std::string frame = renderText(snapshot, machine, settings);
     // Every line is one of the view's own: nothing starts a line of its own making.
-    const std::vector<std::string> labels{"Machine", "System",       "Uptime", "CPU",
-                                          "Memory",  "Swap",         "Disk",   "Network",
-                                          "Battery", "Temperatures", "Fans",   "Sensors"};
+    const std::vector<std::string> labels{
+        "Machine",  "System",  "Uptime", "CPU",     "Memory",       "Swap", "Disk",
+        "Disk I/O", "Network", "Load",   "Battery", "Temperatures", "Fans", "Sensors"};
     std::vector<std::string> seen;
     for (const std::string& line : linesOf(frame)) {
         if (!labelOf(line).empty()) {
