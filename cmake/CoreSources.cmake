@@ -8,9 +8,11 @@ set(ORRELIN_CORE_SOURCES
     Sources/OrrelinCore/SMC/SMCCodec.cpp
     Sources/OrrelinCore/Samplers/BatterySampler.cpp
     Sources/OrrelinCore/Samplers/CPUSampler.cpp
+    Sources/OrrelinCore/Samplers/DiskIOSampler.cpp
     Sources/OrrelinCore/Samplers/DiskSampler.cpp
     Sources/OrrelinCore/Samplers/FanSampler.cpp
     Sources/OrrelinCore/Samplers/Fans.cpp
+    Sources/OrrelinCore/Samplers/LoadAverageSampler.cpp
     Sources/OrrelinCore/Samplers/MemorySampler.cpp
     Sources/OrrelinCore/Samplers/NetworkSampler.cpp
     Sources/OrrelinCore/Samplers/SensorGroup.cpp

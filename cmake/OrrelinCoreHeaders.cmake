@@ -12,7 +12,9 @@ set(ORRELIN_CORE_PUBLIC_HEADERS
     OrrelinCore/SensorAvailability.hpp
     OrrelinCore/Samplers/BatteryStatus.hpp
     OrrelinCore/Samplers/CPUUsage.hpp
+    OrrelinCore/Samplers/DiskThroughput.hpp
     OrrelinCore/Samplers/Fans.hpp
+    OrrelinCore/Samplers/LoadAverage.hpp
     OrrelinCore/Samplers/MemoryUsage.hpp
     OrrelinCore/Samplers/NetworkThroughput.hpp
     OrrelinCore/Samplers/SensorGroup.hpp

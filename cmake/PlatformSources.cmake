@@ -29,6 +29,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/MountedVolumes.cpp
     Sources/OrrelinPlatform/Linux/NetlinkLinks.cpp
     Sources/OrrelinPlatform/Linux/PowerSupply.cpp
+    Sources/OrrelinPlatform/Linux/ProcDiskstats.cpp
     Sources/OrrelinPlatform/Linux/ProcMeminfo.cpp
     Sources/OrrelinPlatform/Linux/ProcStat.cpp
     Sources/OrrelinPlatform/Linux/ProcessInfo.cpp
@@ -39,6 +40,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
 # runs every other one.
 set(ORRELIN_PLATFORM_DARWIN_SOURCES
     Sources/OrrelinPlatform/Darwin/AppGroupContainer.cpp
+    Sources/OrrelinPlatform/Darwin/BlockStorage.cpp
     Sources/OrrelinPlatform/Darwin/CFSupport.cpp
     Sources/OrrelinPlatform/Darwin/FileTimes.cpp
     Sources/OrrelinPlatform/Darwin/FoundationServices.mm
@@ -46,5 +48,6 @@ set(ORRELIN_PLATFORM_DARWIN_SOURCES
     Sources/OrrelinPlatform/Darwin/HostStatistics.cpp
     Sources/OrrelinPlatform/Darwin/InterfaceAddresses.cpp
     Sources/OrrelinPlatform/Darwin/KernelValues.cpp
+    Sources/OrrelinPlatform/Darwin/LoadAverages.cpp
     Sources/OrrelinPlatform/Darwin/MachConversions.cpp
     Sources/OrrelinPlatform/Darwin/PowerSources.cpp)

@@ -27,7 +27,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(FeedDocumentFuzzer ThresholdRuleFuzzer SMCImageFuzzer DateFuzzer HwmonAttributeFuzzer
              AppleSMCAttributeFuzzer ProcStatFuzzer MachineFilesFuzzer PowerSupplyFuzzer
-             MountTableFuzzer NetlinkLinksFuzzer)
+             MountTableFuzzer NetlinkLinksFuzzer DiskstatsFuzzer LoadavgFuzzer InterfaceListFuzzer)
 fi
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}

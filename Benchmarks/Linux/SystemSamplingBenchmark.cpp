@@ -1,14 +1,13 @@
 // What one system snapshot costs, next to what the kernel reads behind it cost at the least.
 //
-// The reference reads the same kernel sources as a snapshot in plain C with everything kept
-// open: /proc/stat and /proc/meminfo re-read with pread at offset 0, one netlink link dump on a
-// kept socket, and one listing of /sys/class/power_supply with a battery's files read when there
-// is one. Each sampler benchmark prints its time as a ratio to that reference measured in the
-// same run ("vs_reference"), since absolute times on a shared machine say little. The goal for
-// the steady state (direct sensors, volumes not due) is 1.25 or less, with no allocations but
-// the snapshot's own lists.
+// The reference does exactly the reads a steady snapshot needs, in plain C with everything kept
+// open, and nothing more: /proc/stat, /proc/meminfo, /proc/diskstats and /proc/loadavg re-read
+// with pread at offset 0, and one netlink link dump on a kept socket. Each sampler benchmark
+// prints its time as a ratio to that reference measured in the same run ("vs_reference"), since
+// absolute times on a shared machine say little. The goals: the steady state (direct sensors,
+// volumes not due) at 1.1 or less, with no allocations but the snapshot's own lists; a sample
+// that refreshes the volumes at 2 or less of a steady one ("vs_steady").
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -28,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 
 double referenceMicroseconds = 0;  // per snapshot, from the reference benchmark of this run
+double steadyMicroseconds = 0;     // per steady snapshot, from the steady benchmark of this run
 
 // Sums the digits of a buffer, so that the reads cannot be optimised away and each costs a
 // pass over its bytes, as parsing them would.
@@ -44,9 +44,11 @@ public:
     KernelReadsReference()
         : stat_(::open("/proc/stat", O_RDONLY | O_CLOEXEC)),
           meminfo_(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC)),
+          diskstats_(::open("/proc/diskstats", O_RDONLY | O_CLOEXEC)),
+          loadavg_(::open("/proc/loadavg", O_RDONLY | O_CLOEXEC)),
           netlink_(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
     ~KernelReadsReference() {
-        for (int fd : {stat_, meminfo_, netlink_}) {
+        for (int fd : {stat_, meminfo_, diskstats_, loadavg_, netlink_}) {
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -55,13 +57,16 @@ public:
     KernelReadsReference(const KernelReadsReference&) = delete;
     KernelReadsReference& operator=(const KernelReadsReference&) = delete;
 
-    [[nodiscard]] bool usable() const { return stat_ >= 0 && meminfo_ >= 0 && netlink_ >= 0; }
+    [[nodiscard]] bool usable() const {
+        return stat_ >= 0 && meminfo_ >= 0 && diskstats_ >= 0 && loadavg_ >= 0 && netlink_ >= 0;
+    }
 
     std::uint64_t snapshot() {
-        std::uint64_t sum = digest(buffer_, ::pread(stat_, buffer_, sizeof buffer_, 0));
-        sum += digest(buffer_, ::pread(meminfo_, buffer_, sizeof buffer_, 0));
+        std::uint64_t sum = 0;
+        for (const int fd : {stat_, meminfo_, diskstats_, loadavg_}) {
+            sum += digest(buffer_, ::pread(fd, buffer_, sizeof buffer_, 0));
+        }
         sum += linkDump();
-        sum += powerSupplies();
         return sum;
     }
 
@@ -96,40 +101,10 @@ private:
         }
     }
 
-    std::uint64_t powerSupplies() {
-        DIR* directory = ::opendir("/sys/class/power_supply");
-        if (directory == nullptr) {
-            return 0;
-        }
-        std::uint64_t sum = 0;
-        while (const dirent* entry = ::readdir(directory)) {
-            if (entry->d_name[0] == '.') {
-                continue;
-            }
-            const std::string base = std::string("/sys/class/power_supply/") + entry->d_name;
-            if (readSmall(base + "/type").rfind("Battery", 0) == 0) {
-                for (const char* file : {"/status", "/capacity", "/energy_now", "/power_now"}) {
-                    sum += readSmall(base + file).size();
-                }
-            }
-        }
-        ::closedir(directory);
-        return sum;
-    }
-
-    static std::string readSmall(const std::string& path) {
-        char bytes[128];
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return {};
-        }
-        const ssize_t size = ::read(fd, bytes, sizeof bytes);
-        ::close(fd);
-        return size > 0 ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
-    }
-
     int stat_;
     int meminfo_;
+    int diskstats_;
+    int loadavg_;
     int netlink_;
     unsigned sequence_ = 0;
     alignas(nlmsghdr) char buffer_[32768];
@@ -164,8 +139,8 @@ void kernelReadsReference(benchmark::State& state) {
 BENCHMARK(kernelReadsReference)->Unit(benchmark::kMicrosecond);
 
 // Runs sample() in the measured loop and reports allocations per call and the ratio to the
-// reference.
-void measureSampler(benchmark::State& state, orrelin::SystemSampler& sampler) {
+// reference; returns the microseconds per call.
+double measureSampler(benchmark::State& state, orrelin::SystemSampler& sampler) {
     // Warm-up: primes the rate samplers and lets every buffer reach its size.
     for (int i = 0; i < 3; ++i) {
         benchmark::DoNotOptimize(sampler.sample());
@@ -182,11 +157,12 @@ void measureSampler(benchmark::State& state, orrelin::SystemSampler& sampler) {
     if (referenceMicroseconds > 0) {
         state.counters["vs_reference"] = microseconds / referenceMicroseconds;
     }
+    return microseconds;
 }
 
 void steadyStateSample(benchmark::State& state) {
     orrelin::SystemSampler sampler(24h, orrelin::SensorSource::direct());
-    measureSampler(state, sampler);
+    steadyMicroseconds = measureSampler(state, sampler);
     const orrelin::SystemSnapshot snapshot = sampler.sample();
     // The lists a snapshot owns are its own allocations: one per processor list, one per volume
     // list and its names.
@@ -196,7 +172,10 @@ BENCHMARK(steadyStateSample)->Unit(benchmark::kMicrosecond);
 
 void sampleWithVolumeRefresh(benchmark::State& state) {
     orrelin::SystemSampler sampler(0s, orrelin::SensorSource::direct());
-    measureSampler(state, sampler);
+    const double microseconds = measureSampler(state, sampler);
+    if (steadyMicroseconds > 0) {
+        state.counters["vs_steady"] = microseconds / steadyMicroseconds;
+    }
 }
 BENCHMARK(sampleWithVolumeRefresh)->Unit(benchmark::kMicrosecond);
 

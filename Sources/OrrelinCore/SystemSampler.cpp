@@ -10,17 +10,21 @@
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/Samplers/BatterySampler.hpp"
 #include "OrrelinCore/Samplers/CPUSampler.hpp"
+#include "OrrelinCore/Samplers/DiskIOSampler.hpp"
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
 #include "OrrelinCore/Samplers/FanSampler.hpp"
+#include "OrrelinCore/Samplers/LoadAverageSampler.hpp"
 #include "OrrelinCore/Samplers/MemorySampler.hpp"
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
+#include "OrrelinPlatform/BlockStorage.hpp"
 #include "OrrelinPlatform/Clock.hpp"
 #include "OrrelinPlatform/HostStatistics.hpp"
 #include "OrrelinPlatform/InterfaceAddresses.hpp"
 #include "OrrelinPlatform/KernelValues.hpp"
+#include "OrrelinPlatform/LoadAverages.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/PowerSources.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
@@ -52,6 +56,10 @@ SystemSampler::Platform completed(SystemSampler::Platform platform) {
         orMachine(std::move(platform.interfaces), platform::machineInterfaceAddresses);
     platform.volumes = orMachine(std::move(platform.volumes), platform::machineMountedVolumes);
     platform.clock = orMachine(std::move(platform.clock), platform::machineClock);
+    platform.blockStorage =
+        orMachine(std::move(platform.blockStorage), platform::machineBlockStorage);
+    platform.loadAverages =
+        orMachine(std::move(platform.loadAverages), platform::machineLoadAverages);
     return platform;
 }
 
@@ -68,6 +76,8 @@ public:
           disk_(platform.volumes),
           network_(platform.interfaces, platform.clock),
           battery_(platform.powerSources),
+          diskIO_(platform.blockStorage, platform.clock),
+          load_(platform.loadAverages),
           sensorSource_(std::move(sensorSource)),
           volumeRefreshInterval_(volumeRefreshInterval),
           clock_(platform.clock) {}
@@ -90,6 +100,8 @@ private:
     BatterySampler battery_;
     TemperatureSampler temperature_;
     FanSampler fan_;
+    DiskIOSampler diskIO_;
+    LoadAverageSampler load_;
     const SensorSource sensorSource_;
     const Duration volumeRefreshInterval_;
     std::shared_ptr<platform::Clock> clock_;
@@ -129,11 +141,17 @@ SystemSnapshot SystemSampler::Impl::sample() {
     auto memory = memory_.sample();
     auto network = network_.sample();
     auto battery = battery_.sample();
+    auto disks = diskIO_.sample();
+    const auto load = load_.sample();
     const double uptime = clock_->systemUptime();
     const Date timestamp = clock_->now();
-    return SystemSnapshot(std::move(cpu), memory, volumes_, network, std::move(battery),
-                          std::move(sensors.temperatures), std::move(sensors.fans),
-                          std::move(sensors.availability), uptime, timestamp);
+    SystemSnapshot snapshot(std::move(cpu), memory, volumes_, std::move(network),
+                            std::move(battery), std::move(sensors.temperatures),
+                            std::move(sensors.fans), std::move(sensors.availability), uptime,
+                            timestamp);
+    snapshot.disks = std::move(disks);
+    snapshot.load = load;
+    return snapshot;
 }
 
 namespace {

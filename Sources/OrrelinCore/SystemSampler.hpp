@@ -35,11 +35,11 @@ public:
     SystemSampler& operator=(const SystemSampler&) = delete;
     ~SystemSampler();
 
-    // One complete snapshot. CPU and network figures cover the time since the previous call
-    // (absent on the first). The volume list is refreshed on the first call and whenever at
-    // least the refresh interval has passed on the continuous clock, else reused. With a feed
-    // source the feed file is read once per call and the SMC never opened. Calls from several
-    // threads run one after the other. Never throws.
+    // One complete snapshot. CPU, network and disk throughput figures cover the time since the
+    // previous call (absent on the first); the load averages are read afresh. The volume list is
+    // refreshed on the first call and whenever at least the refresh interval has passed on the
+    // continuous clock, else reused. With a feed source the feed file is read once per call and the
+    // SMC never opened. Calls from several threads run one after the other. Never throws.
     [[nodiscard]] SystemSnapshot sample();
 
 private:

@@ -13,7 +13,7 @@ SystemSnapshot::SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<Memory
     : cpu(std::move(cpu)),
       memory(memory),
       volumes(std::move(volumes)),
-      network(network),
+      network(std::move(network)),
       battery(std::move(battery)),
       temperatures(std::move(temperatures)),
       fans(std::move(fans)),

@@ -9,7 +9,9 @@
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/Samplers/BatteryStatus.hpp"
 #include "OrrelinCore/Samplers/CPUUsage.hpp"
+#include "OrrelinCore/Samplers/DiskThroughput.hpp"
 #include "OrrelinCore/Samplers/Fans.hpp"
+#include "OrrelinCore/Samplers/LoadAverage.hpp"
 #include "OrrelinCore/Samplers/MemoryUsage.hpp"
 #include "OrrelinCore/Samplers/NetworkThroughput.hpp"
 #include "OrrelinCore/Samplers/Temperatures.hpp"
@@ -32,8 +34,12 @@ struct SystemSnapshot {
     SensorAvailability sensors;                // where temperatures and fans came from
     double uptime;                             // seconds awake since the last restart
     Date timestamp;                            // when the sample was completed
+    // Read and written bytes per second of the physical disks since the previous sample;
+    // absent on the first and on a machine without disk statistics.
+    std::optional<DiskThroughput> disks;
+    std::optional<LoadAverage> load;  // the 1-, 5- and 15-minute averages; absent if unreadable
 
-    // Stores the ten values unchanged.
+    // Stores the ten values unchanged; `disks` and `load` are absent, to be set afterwards.
     SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<MemoryUsage> memory,
                    std::vector<VolumeUsage> volumes, std::optional<NetworkThroughput> network,
                    std::optional<BatteryStatus> battery, std::optional<Temperatures> temperatures,

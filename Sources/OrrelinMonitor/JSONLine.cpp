@@ -77,10 +77,51 @@ void putVolumes(Object& line, const std::vector<VolumeUsage>& volumes) {
     line["volumes"] = std::move(list);
 }
 
+// A rate that may be absent (a device new in the interval, or whose counters went backwards)
+// is left out, as every absent figure is.
+void putRate(Object& object, const char* name, std::optional<double> value) {
+    if (value) {
+        putNumber(object, name, *value);
+    }
+}
+
 void putNetwork(Object& line, const NetworkThroughput& network) {
     Object& object = line["network"] = Object::object();
     putNumber(object, "receivedBytesPerSecond", network.bytesInPerSecond);
     putNumber(object, "sentBytesPerSecond", network.bytesOutPerSecond);
+    Object interfaces = Object::array();
+    for (const InterfaceThroughput& interface : network.interfaces) {
+        Object entry = {{"name", interface.name}};
+        putRate(entry, "receivedBytesPerSecond", interface.bytesInPerSecond);
+        putRate(entry, "sentBytesPerSecond", interface.bytesOutPerSecond);
+        entry["receivedBytesTotal"] = interface.bytesInTotal;
+        entry["sentBytesTotal"] = interface.bytesOutTotal;
+        interfaces.push_back(std::move(entry));
+    }
+    object["interfaces"] = std::move(interfaces);
+}
+
+void putDisks(Object& line, const DiskThroughput& disks) {
+    Object& object = line["disks"] = Object::object();
+    putNumber(object, "readBytesPerSecond", disks.bytesReadPerSecond);
+    putNumber(object, "writtenBytesPerSecond", disks.bytesWrittenPerSecond);
+    Object devices = Object::array();
+    for (const DiskActivity& disk : disks.disks) {
+        Object entry = {{"name", disk.name}};
+        putRate(entry, "readBytesPerSecond", disk.bytesReadPerSecond);
+        putRate(entry, "writtenBytesPerSecond", disk.bytesWrittenPerSecond);
+        entry["readBytesTotal"] = disk.bytesReadTotal;
+        entry["writtenBytesTotal"] = disk.bytesWrittenTotal;
+        devices.push_back(std::move(entry));
+    }
+    object["devices"] = std::move(devices);
+}
+
+void putLoad(Object& line, const LoadAverage& load) {
+    Object& object = line["loadAverage"] = Object::object();
+    putNumber(object, "oneMinute", load.oneMinute);
+    putNumber(object, "fiveMinutes", load.fiveMinutes);
+    putNumber(object, "fifteenMinutes", load.fifteenMinutes);
 }
 
 void putBattery(Object& line, const BatteryStatus& battery) {
@@ -165,6 +206,12 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
     putVolumes(line, snapshot.volumes);
     if (snapshot.network) {
         putNetwork(line, *snapshot.network);
+    }
+    if (snapshot.disks) {
+        putDisks(line, *snapshot.disks);
+    }
+    if (snapshot.load) {
+        putLoad(line, *snapshot.load);
     }
     if (snapshot.battery) {
         putBattery(line, *snapshot.battery);

@@ -35,45 +35,33 @@ public:
 
     // Starts a family; its HELP and TYPE lines are written with its first sample, so a family
     // without samples leaves no trace.
-    void family(std::string_view name, std::string_view help) {
+    void family(std::string_view name, std::string_view help, std::string_view type = "gauge") {
         name_ = name;
         help_ = help;
+        type_ = type;
         started_ = false;
         written_.clear();
     }
 
-    // A sample whose labels, as written, repeat those of one already in the family is left out:
-    // a collector refuses the whole file for one repeated series. The snapshot's own records hold
-    // none (the feed's reader and the samplers see to that), but two texts that differ only in
-    // bytes that are not UTF-8 escape alike, and a snapshot may be put together by hand; the
-    // first of them is kept.
+    // A counter's sample: the exact integer, also above 2^53, where a double would round it.
+    void count(std::uint64_t value, const Labels& labels) {
+        if (!begin(labels)) {
+            return;
+        }
+        std::array<char, 24> buffer{};
+        const auto [end, error] =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        text_.append(buffer.data(), error == std::errc() ? end : buffer.data());
+        text_.push_back('\n');
+    }
+
     void sample(double value, const Labels& labels = {}) {
         if (!std::isfinite(value)) {
             return;
         }
-        std::string series;
-        if (!labels.empty()) {
-            series.push_back('{');
-            bool first = true;
-            for (const auto& [label, value] : labels) {
-                if (!first) {
-                    series.push_back(',');
-                }
-                first = false;
-                series.append(label).append("=\"").append(escapeLabelValue(value)).append("\"");
-            }
-            series.push_back('}');
-        }
-        if (!written_.insert(series).second) {
+        if (!begin(labels)) {
             return;
         }
-        if (!started_) {
-            text_.append("# HELP ").append(name_).append(" ").append(help_).append("\n");
-            text_.append("# TYPE ").append(name_).append(" gauge\n");
-            started_ = true;
-        }
-        text_.append(name_).append(series);
-        text_.push_back(' ');
         std::array<char, 32> buffer{};
         // Whole numbers (byte counts, timestamps, speeds) read better without an exponent, which
         // the shortest form would give 200000 ("2e+05"); below 2^53 they are exact as integers.
@@ -94,9 +82,43 @@ public:
     [[nodiscard]] std::string take() { return std::move(text_); }
 
 private:
+    // The family's HELP and TYPE lines before its first sample, then the sample's name and
+    // labels up to its value. False, with nothing written, for a sample whose labels as written
+    // repeat those of one already in the family: a collector refuses the whole file for one
+    // repeated series. The snapshot's own records hold none (the feed's reader and the samplers
+    // see to that), but two texts that differ only in bytes that are not UTF-8 escape alike, and
+    // a snapshot may be put together by hand; the first of them is kept.
+    [[nodiscard]] bool begin(const Labels& labels) {
+        std::string series;
+        if (!labels.empty()) {
+            series.push_back('{');
+            bool first = true;
+            for (const auto& [label, value] : labels) {
+                if (!first) {
+                    series.push_back(',');
+                }
+                first = false;
+                series.append(label).append("=\"").append(escapeLabelValue(value)).append("\"");
+            }
+            series.push_back('}');
+        }
+        if (!written_.insert(series).second) {
+            return false;
+        }
+        if (!started_) {
+            text_.append("# HELP ").append(name_).append(" ").append(help_).append("\n");
+            text_.append("# TYPE ").append(name_).append(" ").append(type_).append("\n");
+            started_ = true;
+        }
+        text_.append(name_).append(series);
+        text_.push_back(' ');
+        return true;
+    }
+
     std::string text_;
     std::string_view name_;
     std::string_view help_;
+    std::string_view type_;
     bool started_ = false;
     std::unordered_set<std::string> written_;  // the label sets of the family's samples
 };
@@ -176,6 +198,58 @@ void volumeFamilies(Exposition& out, const std::vector<VolumeUsage>& volumes) {
     out.family("orrelin_volume_used_ratio", "Fraction of a volume's capacity in use.");
     for (const VolumeUsage& volume : volumes) {
         out.sample(volume.usedFraction(), labels(volume));
+    }
+}
+
+// The byte totals as counters, for rate() and increase(): they survive a missed scrape and can
+// be summed over interfaces and machines, which the ready-made per-second gauges cannot.
+void interfaceCounterFamilies(Exposition& out, const NetworkThroughput& network) {
+    if (network.interfaces.empty()) {
+        return;
+    }
+    out.family("orrelin_network_received_bytes_total",
+               "Bytes received by a counted interface since its counters started.", "counter");
+    for (const InterfaceThroughput& interface : network.interfaces) {
+        out.count(interface.bytesInTotal, {{"interface", interface.name}});
+    }
+    out.family("orrelin_network_sent_bytes_total",
+               "Bytes sent by a counted interface since its counters started.", "counter");
+    for (const InterfaceThroughput& interface : network.interfaces) {
+        out.count(interface.bytesOutTotal, {{"interface", interface.name}});
+    }
+}
+
+void diskFamilies(Exposition& out, const DiskThroughput& disks) {
+    out.family("orrelin_disk_read_bytes_per_second",
+               "Bytes read per second from the physical disks since the last sample.");
+    out.sample(disks.bytesReadPerSecond);
+    out.family("orrelin_disk_written_bytes_per_second",
+               "Bytes written per second to the physical disks since the last sample.");
+    out.sample(disks.bytesWrittenPerSecond);
+    if (disks.disks.empty()) {
+        return;
+    }
+    out.family("orrelin_disk_read_bytes_total",
+               "Bytes read from a physical disk since it appeared.", "counter");
+    for (const DiskActivity& disk : disks.disks) {
+        out.count(disk.bytesReadTotal, {{"device", disk.name}});
+    }
+    out.family("orrelin_disk_written_bytes_total",
+               "Bytes written to a physical disk since it appeared.", "counter");
+    for (const DiskActivity& disk : disks.disks) {
+        out.count(disk.bytesWrittenTotal, {{"device", disk.name}});
+    }
+}
+
+void loadFamilies(Exposition& out, const LoadAverage& load) {
+    const std::array<std::tuple<std::string_view, std::string_view, double>, 3> rows{{
+        {"orrelin_load1", "Load average over the last minute.", load.oneMinute},
+        {"orrelin_load5", "Load average over the last 5 minutes.", load.fiveMinutes},
+        {"orrelin_load15", "Load average over the last 15 minutes.", load.fifteenMinutes},
+    }};
+    for (const auto& [name, help, value] : rows) {
+        out.family(name, help);
+        out.sample(value);
     }
 }
 
@@ -336,6 +410,13 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
     volumeFamilies(out, snapshot.volumes);
     if (snapshot.network) {
         networkFamilies(out, *snapshot.network);
+        interfaceCounterFamilies(out, *snapshot.network);
+    }
+    if (snapshot.disks) {
+        diskFamilies(out, *snapshot.disks);
+    }
+    if (snapshot.load) {
+        loadFamilies(out, *snapshot.load);
     }
     if (snapshot.battery) {
         batteryFamilies(out, *snapshot.battery);

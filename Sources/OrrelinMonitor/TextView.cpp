@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -234,7 +236,27 @@ void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
     }
 }
 
-void networkLine(Frame& frame, const SystemSnapshot& snapshot) {
+// A device's rate, or the absent mark when it has none for the interval.
+std::string deviceRate(std::optional<double> bytesPerSecond) {
+    return bytesPerSecond ? Formatting::rate(*bytesPerSecond) : std::string(absent);
+}
+
+// One line per device under the machine's figures, for --all: its name, padded so that the
+// figures line up, then two rates.
+template <class Device, class Describe>
+void deviceLines(Frame& frame, const std::vector<Device>& devices, Describe describe) {
+    std::size_t nameWidth = 0;
+    for (const Device& device : devices) {
+        nameWidth = std::max(nameWidth, displayWidth(printable(device.name)));
+    }
+    nameWidth = std::min(nameWidth, volumeNameWidth);
+    for (const Device& device : devices) {
+        frame.line("", AlertLevel::none,
+                   joined({padToWidth(printable(device.name), nameWidth), "  ", describe(device)}));
+    }
+}
+
+void networkLine(Frame& frame, const SystemSnapshot& snapshot, const TextViewSettings& settings) {
     if (!snapshot.network) {
         frame.line("Network", AlertLevel::none, absent);
         return;
@@ -242,6 +264,50 @@ void networkLine(Frame& frame, const SystemSnapshot& snapshot) {
     frame.line("Network", AlertLevel::none,
                joined({"in ", Formatting::rate(snapshot.network->bytesInPerSecond), separator,
                        "out ", Formatting::rate(snapshot.network->bytesOutPerSecond)}));
+    // --all lists every device as it lists every temperature reading.
+    if (settings.allTemperatures) {
+        deviceLines(frame, snapshot.network->interfaces, [](const InterfaceThroughput& interface) {
+            return joined({"in ", deviceRate(interface.bytesInPerSecond), separator, "out ",
+                           deviceRate(interface.bytesOutPerSecond)});
+        });
+    }
+}
+
+void diskActivityLines(Frame& frame, const SystemSnapshot& snapshot,
+                       const TextViewSettings& settings) {
+    constexpr std::string_view label = "Disk I/O";
+    if (!snapshot.disks) {
+        frame.line(label, AlertLevel::none, absent);
+        return;
+    }
+    frame.line(label, AlertLevel::none,
+               joined({"read ", Formatting::rate(snapshot.disks->bytesReadPerSecond), separator,
+                       "written ", Formatting::rate(snapshot.disks->bytesWrittenPerSecond)}));
+    if (settings.allTemperatures) {
+        deviceLines(frame, snapshot.disks->disks, [](const DiskActivity& disk) {
+            return joined({"read ", deviceRate(disk.bytesReadPerSecond), separator, "written ",
+                           deviceRate(disk.bytesWrittenPerSecond)});
+        });
+    }
+}
+
+// A load average with two decimals, as uptime(1) shows it.
+std::string loadFigure(double value) {
+    std::array<char, 32> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, 2);
+    return error == std::errc() ? std::string(buffer.data(), end) : std::string(absent);
+}
+
+void loadLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (!snapshot.load) {
+        frame.line("Load", AlertLevel::none, absent);
+        return;
+    }
+    const LoadAverage& load = *snapshot.load;
+    frame.line("Load", AlertLevel::none,
+               joined({loadFigure(load.oneMinute), " ", loadFigure(load.fiveMinutes), " ",
+                       loadFigure(load.fifteenMinutes), "  (1, 5, 15 min)"}));
 }
 
 void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
@@ -363,7 +429,9 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     cpuLines(frame, snapshot, settings.thresholds);
     memoryLines(frame, snapshot, settings.thresholds);
     volumeLines(frame, snapshot, settings.thresholds);
-    networkLine(frame, snapshot);
+    diskActivityLines(frame, snapshot, settings);
+    networkLine(frame, snapshot, settings);
+    loadLine(frame, snapshot);
     batteryLines(frame, snapshot, settings.thresholds);
     temperatureLines(frame, snapshot, settings);
     fanLines(frame, snapshot);

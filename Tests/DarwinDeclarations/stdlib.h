@@ -27,6 +27,7 @@ void quick_exit(int) __attribute__((__noreturn__));
 int atexit(void (*)(void));
 int at_quick_exit(void (*)(void));
 char *getenv(const char *);
+int getloadavg(double loadavg[], int nelem); /* docs/platform/macos.md#load-averages */
 int setenv(const char *, const char *, int);
 int unsetenv(const char *);
 int system(const char *);

@@ -1,9 +1,11 @@
-// The network sampler on the simulated Mac, through getifaddrs: only the link-layer entries'
-// if_data counts, of counted interfaces that are up and running; the 32-bit counters wrap; an
-// interface without if_data and a failing list give nothing. Every list is freed.
+// The network sampler on the simulated Mac, through the NET_RT_IFLIST2 list: each interface's
+// if_data64 counts, whole past 2^32, of counted interfaces that are up and running; the
+// multicast messages between them are stepped over; a list that grows between the size query and
+// the read is read again; a failing list gives nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,11 +25,15 @@ constexpr unsigned kLoopback = 0x8;
 constexpr unsigned kRunning = 0x40;
 constexpr unsigned kActive = kUp | kRunning;
 
+constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
 using Counters = NetworkSampler::Counters;
+using Bytes = std::pair<std::uint64_t, std::uint64_t>;
 
 class DarwinNetworkTests : public SimulatedMacTest {};
 
-TEST_F(DarwinNetworkTests, OnlyTheLinkLayerDataOfActiveCountedInterfacesCounts) {
+TEST_F(DarwinNetworkTests, OnlyActiveCountedInterfacesCount) {
     struct Row {
         const char* label;
         std::vector<Interface> interfaces;
@@ -35,24 +41,22 @@ TEST_F(DarwinNetworkTests, OnlyTheLinkLayerDataOfActiveCountedInterfacesCounts) 
     };
     const Row rows[] = {
         {"ethernet and wi-fi",
-         {{"en0", kActive, std::pair{1000u, 2000u}}, {"en1", kActive, std::pair{7u, 9u}, false}},
+         {{"en0", kActive, Bytes{1000, 2000}}, {"en1", kActive, Bytes{7, 9}, false}},
          {{"en0", {1000, 2000}}, {"en1", {7, 9}}}},
         {"loopback, tunnels, bridges and peer-to-peer links are left out",
-         {{"lo0", kActive | kLoopback, std::pair{5u, 5u}},
-          {"utun3", kActive, std::pair{6u, 6u}},
-          {"bridge0", kActive, std::pair{7u, 7u}},
-          {"awdl0", kActive, std::pair{8u, 8u}},
-          {"en0", kActive, std::pair{1u, 2u}}},
+         {{"lo0", kActive | kLoopback, Bytes{5, 5}},
+          {"utun3", kActive, Bytes{6, 6}},
+          {"bridge0", kActive, Bytes{7, 7}},
+          {"awdl0", kActive, Bytes{8, 8}},
+          {"en0", kActive, Bytes{1, 2}}},
          {{"en0", {1, 2}}}},
-        {"down or not running",
-         {{"en0", kUp, std::pair{1u, 2u}}, {"en1", kRunning, std::pair{3u, 4u}}},
-         {}},
-        {"an interface without if_data",
-         {{"en0", kActive, std::nullopt}, {"en1", kActive, std::pair{3u, 4u}}},
-         {{"en1", {3, 4}}}},
-        {"counters past 2^31",
-         {{"en0", kActive, std::pair{0xFFFFFFF0u, 0x80000000u}}},
-         {{"en0", {0xFFFFFFF0u, 0x80000000u}}}},
+        {"down or not running", {{"en0", kUp, Bytes{1, 2}}, {"en1", kRunning, Bytes{3, 4}}}, {}},
+        {"counters past 2^32, whole",
+         {{"en0", kActive, Bytes{5 * k2To32 + 7, k2To32}}},
+         {{"en0", {5 * k2To32 + 7, k2To32}}}},
+        {"a name longer than sdl_data's twelve bytes",
+         {{"en12345678901", kActive, Bytes{3, 4}}},
+         {{"en12345678901", {3, 4}}}},
         {"no interfaces", {}, {}},
     };
     for (const Row& row : rows) {
@@ -60,31 +64,43 @@ TEST_F(DarwinNetworkTests, OnlyTheLinkLayerDataOfActiveCountedInterfacesCounts) 
         freshMachine();
         machine().network.interfaces = row.interfaces;
         EXPECT_EQ(NetworkSampler::readCounters(), row.expected);
-        EXPECT_EQ(calls("getifaddrs"), 1);
+        EXPECT_EQ(calls("sysctl"), 2);  // the size, then the list
+        EXPECT_EQ(calls("getifaddrs"), 0);
     }
 }
 
-TEST_F(DarwinNetworkTests, ThroughputOverAnIntervalWithAWrappedCounter) {
+// More than 4 GiB in an interval, on a counter already past 2^32, counts whole: the 32-bit
+// if_data of getifaddrs would have shown 2 GiB.
+TEST_F(DarwinNetworkTests, ThroughputOfMoreThan4GiBPerInterval) {
     auto clock = std::make_shared<testing::ManualClock>();
     NetworkSampler sampler(platform::machineInterfaceAddresses(), clock);
-    machine().network.interfaces = {{"en0", kActive, std::pair{0xFFFFFF00u, 1000u}},
-                                    {"lo0", kActive | kLoopback, std::pair{0u, 0u}}};
+    machine().network.interfaces = {{"en0", kActive, Bytes{k2To32 - 256, 1000}},
+                                    {"lo0", kActive | kLoopback, Bytes{0, 0}}};
     EXPECT_FALSE(sampler.sample());  // primes
 
     clock->advance(std::chrono::seconds(2));
-    machine().network.interfaces = {{"en0", kActive, std::pair{0x100u, 5000u}},
-                                    {"lo0", kActive | kLoopback, std::pair{1u << 30, 1u << 30}}};
+    machine().network.interfaces = {{"en0", kActive, Bytes{k2To32 - 256 + 6 * kGiB, 5000}},
+                                    {"lo0", kActive | kLoopback, Bytes{kGiB, kGiB}}};
     const auto throughput = sampler.sample();
     ASSERT_TRUE(throughput);
-    EXPECT_DOUBLE_EQ(throughput->bytesInPerSecond, 512.0 / 2);
+    EXPECT_DOUBLE_EQ(throughput->bytesInPerSecond, 6.0 * kGiB / 2);
     EXPECT_DOUBLE_EQ(throughput->bytesOutPerSecond, 4000.0 / 2);
-    EXPECT_EQ(calls("freeifaddrs"), 2);
+    ASSERT_EQ(throughput->interfaces.size(), 1u);
+    EXPECT_EQ(throughput->interfaces[0].bytesInTotal, k2To32 - 256 + 6 * kGiB);
+
+    // Re-created between two samples: its counters start again, and it has no rate this time.
+    clock->advance(std::chrono::seconds(1));
+    machine().network.interfaces = {{"en0", kActive, Bytes{10, 20}}};
+    const auto again = sampler.sample();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bytesInPerSecond, 0);
+    EXPECT_EQ(again->interfaces[0].bytesInPerSecond, std::nullopt);
 }
 
 TEST_F(DarwinNetworkTests, AFailingListReadsAsNothingMoving) {
     auto clock = std::make_shared<testing::ManualClock>();
     auto interfaces = platform::machineInterfaceAddresses();
-    machine().network.interfaces = {{"en0", kActive, std::pair{1u, 2u}}};
+    machine().network.interfaces = {{"en0", kActive, Bytes{1, 2}}};
     machine().network.fails = true;
     std::vector<platform::InterfaceAddress> entries;
     EXPECT_FALSE(interfaces->read(entries));
@@ -98,36 +114,58 @@ TEST_F(DarwinNetworkTests, AFailingListReadsAsNothingMoving) {
     EXPECT_EQ(sampler.sample(), NetworkThroughput{});
     machine().network.fails = false;
     clock->advance(std::chrono::seconds(1));
-    EXPECT_EQ(sampler.sample(), NetworkThroughput{});
-    machine().network.interfaces = {{"en0", kActive, std::pair{101u, 202u}}};
+    const auto back = sampler.sample();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bytesInPerSecond, 0);
+    machine().network.interfaces = {{"en0", kActive, Bytes{101, 202}}};
     clock->advance(std::chrono::seconds(1));
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{100, 200}));
-    EXPECT_EQ(calls("freeifaddrs"), 2);
+    const auto moving = sampler.sample();
+    ASSERT_TRUE(moving);
+    EXPECT_EQ(moving->bytesInPerSecond, 100);
+    EXPECT_EQ(moving->bytesOutPerSecond, 200);
 }
 
-TEST_F(DarwinNetworkTests, EveryEntryIsListedWithItsFamily) {
-    machine().network.interfaces = {{"en0", kActive, std::pair{10u, 20u}},
+// An interface that comes up between the size query and the read makes the list longer than the
+// buffer asked for; the layer asks again and lists it.
+TEST_F(DarwinNetworkTests, AListThatGrowsIsReadAgain) {
+    machine().network.interfaces = {{"en0", kActive, Bytes{1, 2}}};
+    int grown = 0;
+    machine().network.afterSizeQuery = [&grown] {
+        if (grown++ == 0) {
+            for (int i = 0; i < 40; ++i) {
+                machine().network.interfaces.push_back(
+                    {"en" + std::to_string(i + 1), kActive, Bytes{3, 4}});
+            }
+        }
+    };
+    auto interfaces = platform::machineInterfaceAddresses();
+    std::vector<platform::InterfaceAddress> entries;
+    ASSERT_TRUE(interfaces->read(entries));
+    EXPECT_EQ(entries.size(), 41u);
+    EXPECT_GE(calls("sysctl"), 4);
+}
+
+TEST_F(DarwinNetworkTests, EveryInterfaceIsListedWithItsFlagsAndCounters) {
+    machine().network.interfaces = {{"en0", kActive, Bytes{10, 20}},
                                     {"en1", kUp, std::nullopt, false}};
     auto interfaces = platform::machineInterfaceAddresses();
     std::vector<platform::InterfaceAddress> entries;
     ASSERT_TRUE(interfaces->read(entries));
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 2u);
     struct Row {
         std::string name;
         unsigned flags;
-        int family;
-        std::optional<platform::LinkData> data;
+        platform::LinkData data;
     };
     const Row rows[] = {
-        {"en0", kActive, 18, platform::LinkData{10, 20}},  // AF_LINK
-        {"en0", kActive, 2, std::nullopt},                 // AF_INET: no statistics
-        {"en1", kUp, 18, std::nullopt},
+        {"en0", kActive, platform::LinkData{10, 20}},
+        {"en1", kUp, platform::LinkData{0, 0}},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(entries[i].name, rows[i].name);
         EXPECT_EQ(entries[i].flags, rows[i].flags);
-        EXPECT_EQ(entries[i].family, rows[i].family);
+        EXPECT_EQ(entries[i].family, 18);  // AF_LINK
         EXPECT_EQ(entries[i].data, rows[i].data);
     }
 }

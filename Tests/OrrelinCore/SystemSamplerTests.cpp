@@ -46,10 +46,12 @@ protected:
         process->memory = 64ull << 30;
         interfaces->setLink("en0", 1000, 500);
         volumes->volumes = std::vector{volume("/", "System", 1000)};
+        storage->setDisk("nvme0n1", 4096, 8192);
+        load->averages = {0.75, 0.5, 0.25};
     }
 
     SystemSampler::Platform platform() const {
-        return {host, process, kernel, powerSources, interfaces, volumes, clock};
+        return {host, process, kernel, powerSources, interfaces, volumes, clock, storage, load};
     }
 
     SystemSampler make(SystemSampler::Duration interval, SensorSource source) const {
@@ -65,6 +67,9 @@ protected:
     std::shared_ptr<FakeInterfaceAddresses> interfaces = std::make_shared<FakeInterfaceAddresses>();
     std::shared_ptr<FakeMountedVolumes> volumes = std::make_shared<FakeMountedVolumes>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<testing::FakeBlockStorage> storage =
+        std::make_shared<testing::FakeBlockStorage>();
+    std::shared_ptr<testing::FakeLoadAverages> load = std::make_shared<testing::FakeLoadAverages>();
 };
 
 TEST_F(SystemSamplerTests, TheFirstSnapshotHasNoRatesButListsTheVolumes) {
@@ -72,6 +77,8 @@ TEST_F(SystemSamplerTests, TheFirstSnapshotHasNoRatesButListsTheVolumes) {
     const SystemSnapshot first = sampler.sample();
     EXPECT_FALSE(first.cpu);
     EXPECT_FALSE(first.network);
+    EXPECT_FALSE(first.disks);
+    EXPECT_EQ(first.load, (LoadAverage{0.75, 0.5, 0.25}));  // needs no earlier reading
     ASSERT_EQ(first.volumes.size(), 1u);
     EXPECT_EQ(first.volumes[0].name, "System");
     ASSERT_TRUE(first.memory);
@@ -86,8 +93,30 @@ TEST_F(SystemSamplerTests, TheFirstSnapshotHasNoRatesButListsTheVolumes) {
     ASSERT_TRUE(second.cpu);
     EXPECT_EQ(second.cpu->perCoreBusy, (std::vector<double>{0.2, 0.0}));
     ASSERT_TRUE(second.network);
-    EXPECT_EQ(*second.network, (NetworkThroughput{1000, 250}));
+    EXPECT_EQ(*second.network, (NetworkThroughput{1000, 250, {{"en0", 1000, 250, 3000, 1000}}}));
     EXPECT_EQ(second.timestamp, first.timestamp + 2s);
+    EXPECT_EQ(second.disks, (DiskThroughput{0, 0, {{"nvme0n1", 0, 0, 4096, 8192}}}));
+}
+
+// The disk figures cover the time between two samples, on the sampler's clock; the load averages
+// are read afresh every time.
+TEST_F(SystemSamplerTests, DiskThroughputAndLoadAveragesFollowEachSample) {
+    SystemSampler sampler = make(3600s, SensorSource::direct());
+    (void)sampler.sample();
+    clock->advance(4s);
+    storage->setDisk("nvme0n1", 4096 + 40'000, 8192 + 4'000'000);
+    load->averages = {3, 2, 1};
+    const SystemSnapshot second = sampler.sample();
+    ASSERT_TRUE(second.disks);
+    EXPECT_EQ(second.disks->bytesReadPerSecond, 10'000);
+    EXPECT_EQ(second.disks->bytesWrittenPerSecond, 1'000'000);
+    EXPECT_EQ(second.load, (LoadAverage{3, 2, 1}));
+    load->count = -1;
+    storage->fails = true;
+    clock->advance(1s);
+    const SystemSnapshot third = sampler.sample();
+    EXPECT_FALSE(third.load);
+    EXPECT_FALSE(third.disks);
 }
 
 TEST_F(SystemSamplerTests, TheVolumeListIsRefreshedOncePerInterval) {

@@ -34,7 +34,7 @@ protected:
         CPUUsage{0.2, 0.1, 0.7, {0.3, 0.1}},
         MemoryUsage{16, 8, 4, 2, 2, 4, 1, 2},
         {VolumeUsage{"System", "/", 500, 100}, VolumeUsage{"Backup", "/Volumes/Backup", 900, 800}},
-        NetworkThroughput{1000, 250},
+        NetworkThroughput{1000, 250, {}},
         BatteryStatus{87, true, true, false, 40, "Good"},
         Temperatures({{"TC0P", SensorGroup::cpu, 51.5}}),
         Fans({{0, 1800, 1200, 6000}}),

@@ -92,6 +92,39 @@ TEST(JSONLineTests, HoldsEveryFigureInBaseUnits) {
     EXPECT_EQ(line.at("network").at("sentBytesPerSecond").get<double>(),
               snapshot.network->bytesOutPerSecond);
 
+    const auto& interfaces = snapshot.network->interfaces;
+    ASSERT_EQ(line.at("network").at("interfaces").size(), interfaces.size());
+    for (std::size_t index = 0; index < interfaces.size(); ++index) {
+        const json& entry = line.at("network").at("interfaces").at(index);
+        EXPECT_EQ(entry.at("name"), interfaces[index].name);
+        EXPECT_EQ(entry.at("receivedBytesPerSecond").get<double>(),
+                  *interfaces[index].bytesInPerSecond);
+        EXPECT_EQ(entry.at("sentBytesPerSecond").get<double>(),
+                  *interfaces[index].bytesOutPerSecond);
+        EXPECT_EQ(entry.at("receivedBytesTotal").get<std::uint64_t>(),
+                  interfaces[index].bytesInTotal);
+        EXPECT_EQ(entry.at("sentBytesTotal").get<std::uint64_t>(), interfaces[index].bytesOutTotal);
+    }
+    const DiskThroughput& disks = *snapshot.disks;
+    EXPECT_EQ(line.at("disks").at("readBytesPerSecond").get<double>(), disks.bytesReadPerSecond);
+    EXPECT_EQ(line.at("disks").at("writtenBytesPerSecond").get<double>(),
+              disks.bytesWrittenPerSecond);
+    ASSERT_EQ(line.at("disks").at("devices").size(), disks.disks.size());
+    for (std::size_t index = 0; index < disks.disks.size(); ++index) {
+        const json& entry = line.at("disks").at("devices").at(index);
+        EXPECT_EQ(entry.at("name"), disks.disks[index].name);
+        EXPECT_EQ(entry.at("readBytesPerSecond").get<double>(),
+                  *disks.disks[index].bytesReadPerSecond);
+        EXPECT_EQ(entry.at("writtenBytesPerSecond").get<double>(),
+                  *disks.disks[index].bytesWrittenPerSecond);
+        EXPECT_EQ(entry.at("readBytesTotal").get<std::uint64_t>(),
+                  disks.disks[index].bytesReadTotal);
+        EXPECT_EQ(entry.at("writtenBytesTotal").get<std::uint64_t>(),
+                  disks.disks[index].bytesWrittenTotal);
+    }
+    EXPECT_EQ(line.at("loadAverage"),
+              json({{"oneMinute", 1.52}, {"fiveMinutes", 0.98}, {"fifteenMinutes", 0.61}}));
+
     const BatteryStatus& battery = *snapshot.battery;
     EXPECT_EQ(line.at("battery").at("chargeRatio").get<double>(), battery.percentage / 100.0);
     EXPECT_EQ(line.at("battery").at("charging"), battery.isCharging);
@@ -126,7 +159,8 @@ TEST(JSONLineTests, HoldsEveryFigureInBaseUnits) {
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
     const json line =
         parsedLine(SystemSnapshot::empty(), SystemInfo{std::nullopt, std::nullopt, "Linux 6.1", 2});
-    for (const char* member : {"cpu", "memory", "network", "battery", "temperatures", "fans"}) {
+    for (const char* member :
+         {"cpu", "memory", "network", "disks", "loadAverage", "battery", "temperatures", "fans"}) {
         EXPECT_FALSE(line.contains(member)) << member;
     }
     EXPECT_FALSE(line.at("machine").contains("model"));
@@ -147,18 +181,34 @@ TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
               json::array({{{"index", 0}, {"name", "Fan 1"}, {"rpm", 1500.0}}}));
 }
 
+// A device without a rate for the interval lists its totals and leaves the rates out; totals
+// above 2^53 keep every digit.
+TEST(JSONLineTests, DevicesWithoutARateKeepTheirTotals) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    constexpr std::uint64_t most = ~std::uint64_t{0};
+    snapshot.network->interfaces = {{"en9", std::nullopt, std::nullopt, most, most - 1}};
+    snapshot.disks->disks = {{"sdb", std::nullopt, std::nullopt, 12, (std::uint64_t{1} << 60) + 1}};
+    const json line = parsedLine(snapshot);
+    EXPECT_EQ(line.at("network").at("interfaces"),
+              json::array(
+                  {{{"name", "en9"}, {"receivedBytesTotal", most}, {"sentBytesTotal", most - 1}}}));
+    EXPECT_EQ(line.at("disks").at("devices").at(0).at("writtenBytesTotal").get<std::uint64_t>(),
+              (std::uint64_t{1} << 60) + 1);
+    EXPECT_FALSE(line.at("disks").at("devices").at(0).contains("readBytesPerSecond"));
+}
+
 TEST(JSONLineTests, StaysOneValidLineWhateverTheSnapshotHolds) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
     SystemSnapshot snapshot = laptopSnapshot();
-    snapshot.network = NetworkThroughput{inf, nan};
+    snapshot.network = NetworkThroughput{inf, nan, {}};
     snapshot.cpu->perCoreBusy[3] = nan;
     snapshot.volumes[0].name = "Bad \xff\xfe name\nwith \"quotes\"";
     snapshot.uptime = nan;
     snapshot.temperatures = Temperatures({{"TC0P", SensorGroup::cpu, nan}});
     const SystemInfo machine{"\xc3\x28", std::nullopt, "Linux", 4};
     const json line = parsedLine(snapshot, machine);
-    EXPECT_EQ(line.at("network"), json::object());
+    EXPECT_EQ(line.at("network"), json({{"interfaces", json::array()}}));
     EXPECT_FALSE(line.contains("uptimeSeconds"));
     // A list keeps each processor at its position.
     EXPECT_EQ(line.at("cpu").at("processorBusyRatios").size(), snapshot.cpu->perCoreBusy.size());

@@ -65,13 +65,24 @@ inline Fans twoFans() {
 // Everything present, nothing near an alert limit.
 inline SystemSnapshot laptopSnapshot(std::size_t processors = 16) {
     constexpr std::uint64_t gibibyte = std::uint64_t{1} << 30;
-    return SystemSnapshot(cpuUsage(processors, 0.25, 0.10),
-                          MemoryUsage{16 * gibibyte, 9 * gibibyte, 6 * gibibyte, 2 * gibibyte,
-                                      1 * gibibyte, 4 * gibibyte, gibibyte / 2, 2 * gibibyte},
-                          {sixVolumes()[0]}, NetworkThroughput{1'500'000, 200'000},
-                          BatteryStatus(87, true, true, false, 65, "Good"),
-                          everyGroupTemperatures(), twoFans(), SensorAvailability::helper("0.1.0"),
-                          200000, at(2026, 3, 1, 9, 30, 5));
+    SystemSnapshot snapshot(
+        cpuUsage(processors, 0.25, 0.10),
+        MemoryUsage{16 * gibibyte, 9 * gibibyte, 6 * gibibyte, 2 * gibibyte, 1 * gibibyte,
+                    4 * gibibyte, gibibyte / 2, 2 * gibibyte},
+        {sixVolumes()[0]},
+        NetworkThroughput{1'500'000,
+                          200'000,
+                          {{"en0", 1'450'000, 180'000, 73 * gibibyte + 5, 9 * gibibyte},
+                           {"en5", 50'000, 20'000, 6'000'000'000, 123'456'789}}},
+        BatteryStatus(87, true, true, false, 65, "Good"), everyGroupTemperatures(), twoFans(),
+        SensorAvailability::helper("0.1.0"), 200000, at(2026, 3, 1, 9, 30, 5));
+    snapshot.disks =
+        DiskThroughput{2'500'000,
+                       400'000,
+                       {{"disk0", 2'500'000, 400'000, 812 * gibibyte, 2'301 * gibibyte},
+                        {"disk4", 0, 0, 4'096, 0}}};
+    snapshot.load = LoadAverage{1.52, 0.98, 0.61};
+    return snapshot;
 }
 
 }  // namespace orrelin::testing

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "OrrelinMonitor/JSONLine.hpp"
-#include "OrrelinMonitor/SnapshotFigures.hpp"
 #include "OrrelinMonitor/MonitorSnapshots.hpp"
+#include "OrrelinMonitor/SnapshotFigures.hpp"
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 
 namespace orrelin::monitor {
@@ -58,7 +58,8 @@ struct Sample {
 };
 
 // The samples of an exposition, and a check that each family's HELP and TYPE come before its
-// samples, once, and that every family is a gauge under the orrelin_ prefix.
+// samples, once, and that every family is under the orrelin_ prefix, a counter when its name ends
+// in _total and a gauge otherwise.
 std::vector<Sample> samplesOf(const std::string& exposition) {
     std::vector<Sample> samples;
     std::set<std::string> described;
@@ -77,7 +78,7 @@ std::vector<Sample> samplesOf(const std::string& exposition) {
             if (kind == "TYPE") {
                 std::string type;
                 words >> type;
-                EXPECT_EQ(type, "gauge") << line;
+                EXPECT_EQ(type, name.ends_with("_total") ? "counter" : "gauge") << line;
             }
             EXPECT_TRUE(name.starts_with("orrelin_")) << line;
             continue;
@@ -157,9 +158,18 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
              snapshot.fans.emplace();
              snapshot.fans->readings = {{0, 1200, 1000, 6000}, {0, 1300, 1000, 6000}};
          }},
+        {"devices with odd names, no rates and the largest totals",
+         [](SystemSnapshot& snapshot, SystemInfo&) {
+             constexpr std::uint64_t most = ~std::uint64_t{0};
+             snapshot.network->interfaces.push_back(
+                 {"en\"\\\n\xff", std::nullopt, std::nullopt, most, most});
+             snapshot.disks->disks.push_back({"sd\xc0\"", std::nullopt, std::nullopt, most, 0});
+         }},
         {"numbers that are not finite",
          [=](SystemSnapshot& snapshot, SystemInfo&) {
-             snapshot.network = NetworkThroughput{inf, nan};
+             snapshot.disks->bytesReadPerSecond = nan;
+             snapshot.load = LoadAverage{inf, nan, 1};
+             snapshot.network = NetworkThroughput{inf, nan, {}};
              snapshot.cpu->perCoreBusy[0] = nan;
              snapshot.uptime = -inf;
              snapshot.fans = Fans({{0, nan, inf, nan}});
@@ -280,6 +290,54 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     const auto sensors = named(samples, "orrelin_sensors_info");
     ASSERT_EQ(sensors.size(), 1u);
     EXPECT_EQ(sensors[0].labels, "source=\"helper\",helper_version=\"0.1.0\"");
+
+    EXPECT_EQ(single("orrelin_load1"), 1.52);
+    EXPECT_EQ(single("orrelin_load5"), 0.98);
+    EXPECT_EQ(single("orrelin_load15"), 0.61);
+    EXPECT_EQ(single("orrelin_disk_written_bytes_per_second"),
+              snapshot.disks->bytesWrittenPerSecond);
+    const auto received = named(samples, "orrelin_network_received_bytes_total");
+    const auto& interfaces = snapshot.network->interfaces;
+    ASSERT_EQ(received.size(), interfaces.size());
+    for (std::size_t index = 0; index < interfaces.size(); ++index) {
+        EXPECT_EQ(received[index].labels, "interface=\"" + interfaces[index].name + "\"");
+        EXPECT_EQ(received[index].value, static_cast<double>(interfaces[index].bytesInTotal));
+    }
+    EXPECT_EQ(named(samples, "orrelin_network_sent_bytes_total").size(), interfaces.size());
+    const auto written = named(samples, "orrelin_disk_written_bytes_total");
+    ASSERT_EQ(written.size(), snapshot.disks->disks.size());
+    EXPECT_EQ(written[0].labels, "device=\"disk0\"");
+    EXPECT_EQ(written[0].value, static_cast<double>(snapshot.disks->disks[0].bytesWrittenTotal));
+    EXPECT_EQ(named(samples, "orrelin_disk_read_bytes_total").size(), snapshot.disks->disks.size());
+}
+
+// The totals are counters, written as exact integers even past 2^53, where a double would
+// round them; the rates and load averages are gauges.
+TEST(PrometheusExpositionTests, WritesTotalsAsExactCounters) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.network->interfaces = {
+        {"en0", 1, 1, (std::uint64_t{1} << 60) + 1, 18446744073709551615u}};
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    EXPECT_NE(exposition.find("# TYPE orrelin_network_received_bytes_total counter\n"
+                              "orrelin_network_received_bytes_total{interface=\"en0\"} "
+                              "1152921504606846977\n"),
+              std::string::npos)
+        << exposition;
+    EXPECT_NE(exposition.find("orrelin_network_sent_bytes_total{interface=\"en0\"} "
+                              "18446744073709551615\n"),
+              std::string::npos);
+    for (const char* counter : {"orrelin_disk_read_bytes_total", "orrelin_disk_written_bytes_total",
+                                "orrelin_network_sent_bytes_total"}) {
+        EXPECT_NE(exposition.find(std::string("# TYPE ") + counter + " counter\n"),
+                  std::string::npos)
+            << counter;
+    }
+    for (const char* gauge :
+         {"orrelin_load1", "orrelin_load15", "orrelin_network_receive_bytes_per_second",
+          "orrelin_disk_read_bytes_per_second"}) {
+        EXPECT_NE(exposition.find(std::string("# TYPE ") + gauge + " gauge\n"), std::string::npos)
+            << gauge;
+    }
 }
 
 TEST(PrometheusExpositionTests, GivesTheTimeToEmptyOrToFullEachUnderItsOwnName) {

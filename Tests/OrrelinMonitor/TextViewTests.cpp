@@ -79,7 +79,9 @@ TEST(TextViewTests, LaysOutEveryPartOfTheMachineInAlignedColumns) {
         "               app 6.0 GB · wired 2.0 GB · compressed 1.0 GB · cached 4.0 GB\n"
         "Swap           \u200725%  512 MB of 2.0 GB\n"
         "Disk           Macintosh HD  \u200747%  266 GB free of 500 GB\n"
+        "Disk I/O       read 2.5 MB/s · written 400 KB/s\n"
         "Network        in 1.5 MB/s · out 200 KB/s\n"
+        "Load           1.52 0.98 0.61  (1, 5, 15 min)\n"
         "Battery        \u200787% · charging · 1:05 to full · health Good\n"
         "Temperatures   CPU 59°C · GPU 47°C · Memory 43°C · SSD 39°C · Battery 32°C\n"
         "               Wi-Fi 44°C · Enclosure 33°C · Airflow 30°C\n"
@@ -107,6 +109,15 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
              snapshot.cpu = testing::cpuUsage(128, 0.5, 0.2);
          },
          128, 1},
+        {"every interface and disk, under long names, with the largest rates",
+         [&](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings& settings) {
+             settings.allTemperatures = true;
+             snapshot.network->interfaces.push_back({longName, 1e300, 1e300, ~0ull, ~0ull});
+             snapshot.disks->disks.push_back({longName, 1e300, std::nullopt, ~0ull, 0});
+             snapshot.disks->bytesReadPerSecond = 1e300;
+             snapshot.load = LoadAverage{1e12, 123456.78, 0};
+         },
+         16, 1},
         {"every temperature reading, under a long key",
          [](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings& settings) {
              settings.allTemperatures = true;
@@ -134,7 +145,7 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
              constexpr auto most = ~std::uint64_t{0};
              snapshot.memory = MemoryUsage{most, most, most, most, most, most, most, most};
              snapshot.volumes = {{"Huge", "/", most, 0}};
-             snapshot.network = NetworkThroughput{1e300, 1e300};
+             snapshot.network = NetworkThroughput{1e300, 1e300, {}};
              snapshot.uptime = 1e15;
              snapshot.fans = Fans({{0, 1e12, 0, 1e12}, {1, 1e12, 0, 1e12}, {2, 1e12, 0, 1e12}});
              machine.coreCount = std::numeric_limits<std::int64_t>::max();
@@ -205,7 +216,9 @@ TEST(TextViewTests, ShowsEveryAbsentFigureAsAbsent) {
         {"Memory", "–"},
         {"Swap", "–"},
         {"Disk", "none"},
+        {"Disk I/O", "–"},
         {"Network", "–"},
+        {"Load", "–"},
         {"Battery", "none"},
         {"Temperatures", "none"},
         {"Fans", "none"},
@@ -218,6 +231,30 @@ TEST(TextViewTests, ShowsEveryAbsentFigureAsAbsent) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].substr(labelColumns + 2), row.value);
     }
+}
+
+// --all lists each interface and each disk under the machine's rates, names lined up; one without
+// a rate for the interval shows it as absent.
+TEST(TextViewTests, ListsEveryInterfaceAndDiskWithAll) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.network->interfaces.push_back({"bridge100", std::nullopt, std::nullopt, 5, 6});
+    TextViewSettings settings;
+    EXPECT_EQ(section(renderText(snapshot, laptopMachine(), settings), "Network").size(), 1u);
+    settings.allTemperatures = true;
+    const std::string frame = renderText(snapshot, laptopMachine(), settings);
+    EXPECT_EQ(section(frame, "Network"),
+              (std::vector<std::string>{
+                  "Network        in 1.5 MB/s · out 200 KB/s",
+                  "               en0        in 1.4 MB/s · out 180 KB/s",
+                  "               en5        in 50.0 KB/s · out 20.0 KB/s",
+                  "               bridge100  in – · out –",
+              }));
+    EXPECT_EQ(section(frame, "Disk I/O"),
+              (std::vector<std::string>{
+                  "Disk I/O       read 2.5 MB/s · written 400 KB/s",
+                  "               disk0  read 2.5 MB/s · written 400 KB/s",
+                  "               disk4  read 0 B/s · written 0 B/s",
+              }));
 }
 
 TEST(TextViewTests, ShowsReadingsThatAreThereAndLeavesOutThoseThatAreNot) {
@@ -428,9 +465,9 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     settings.allTemperatures = true;
     const std::string frame = renderText(snapshot, machine, settings);
     // Every line is one of the view's own: nothing starts a line of its own making.
-    const std::vector<std::string> labels{"Machine", "System",       "Uptime", "CPU",
-                                          "Memory",  "Swap",         "Disk",   "Network",
-                                          "Battery", "Temperatures", "Fans",   "Sensors"};
+    const std::vector<std::string> labels{
+        "Machine",  "System",  "Uptime", "CPU",     "Memory",       "Swap", "Disk",
+        "Disk I/O", "Network", "Load",   "Battery", "Temperatures", "Fans", "Sensors"};
     std::vector<std::string> seen;
     for (const std::string& line : linesOf(frame)) {
         if (!labelOf(line).empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -15,10 +16,12 @@
 #include <vector>
 
 #include "OrrelinCore/Date.hpp"
+#include "OrrelinPlatform/BlockStorage.hpp"
 #include "OrrelinPlatform/Clock.hpp"
 #include "OrrelinPlatform/HostStatistics.hpp"
 #include "OrrelinPlatform/InterfaceAddresses.hpp"
 #include "OrrelinPlatform/KernelValues.hpp"
+#include "OrrelinPlatform/LoadAverages.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/PowerSources.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
@@ -115,7 +118,7 @@ public:
     bool fails = false;
 
     // An up, running link-layer entry with the given counters.
-    void setLink(const std::string& name, std::uint32_t in, std::uint32_t out,
+    void setLink(const std::string& name, std::uint64_t in, std::uint64_t out,
                  unsigned flags = platform::interfaceUp | platform::interfaceRunning) {
         for (Entry& entry : entries) {
             if (entry.name == name && entry.family == platform::addressFamilyLink) {
@@ -136,6 +139,54 @@ public:
             out.push_back({entry.name, entry.flags, entry.family, entry.data});
         }
         return true;
+    }
+};
+
+// Disks with their byte counters, in list order.
+class FakeBlockStorage : public platform::BlockStorage {
+public:
+    struct Disk {
+        std::string name;
+        std::uint64_t bytesRead = 0;
+        std::uint64_t bytesWritten = 0;
+    };
+    std::vector<Disk> disks;
+    bool fails = false;
+
+    void setDisk(const std::string& name, std::uint64_t read, std::uint64_t written) {
+        for (Disk& disk : disks) {
+            if (disk.name == name) {
+                disk.bytesRead = read;
+                disk.bytesWritten = written;
+                return;
+            }
+        }
+        disks.push_back({name, read, written});
+    }
+
+    bool read(std::vector<platform::DiskCounters>& out) override {
+        out.clear();
+        if (fails) {
+            return false;
+        }
+        for (const Disk& disk : disks) {
+            out.push_back({disk.name, disk.bytesRead, disk.bytesWritten});
+        }
+        return true;
+    }
+};
+
+// Load averages as getloadavg would hand them out: `count` of them, or -1.
+class FakeLoadAverages : public platform::LoadAverages {
+public:
+    std::array<double, 3> averages{0.5, 0.25, 0.125};
+    int count = 3;
+
+    int read(std::span<double, 3> out) override {
+        for (int i = 0; i < std::max(count, 0) && i < 3; ++i) {
+            out[static_cast<std::size_t>(i)] = averages[static_cast<std::size_t>(i)];
+        }
+        return count;
     }
 };
 

@@ -30,27 +30,17 @@ bool isRead(const platform::InterfaceAddress& entry) {
            NetworkInterfaceFilter::isCounted(entry.name) && entry.data.has_value();
 }
 
-// Replaces `counters` with the counters of the entries that are read, sorted by name, a later
-// entry of the same name replacing an earlier one. Inserting in place keeps the list sorted
-// without a sort's scratch buffer; the names fit the strings' inline storage, so once the list
-// has held as many interfaces nothing is allocated.
-template <class List>
-void collect(const std::vector<platform::InterfaceAddress>& entries, List& counters) {
-    counters.clear();
+// Makes the entries that are read the history's new reading, in list order, a later entry of
+// the same name replacing an earlier one.
+void collect(const std::vector<platform::InterfaceAddress>& entries,
+             detail::CounterHistory& history) {
+    history.begin();
     for (const platform::InterfaceAddress& entry : entries) {
-        if (!isRead(entry)) {
-            continue;
-        }
-        const NetworkSampler::Counters value{entry.data->ibytes, entry.data->obytes};
-        const auto place = std::lower_bound(
-            counters.begin(), counters.end(), entry.name,
-            [](const auto& item, std::string_view name) { return item.first < name; });
-        if (place != counters.end() && place->first == entry.name) {
-            place->second = value;
-        } else {
-            counters.emplace(place, entry.name, value);
+        if (isRead(entry)) {
+            history.add(entry.name, entry.data->ibytes, entry.data->obytes);
         }
     }
+    history.finish();
 }
 
 }  // namespace
@@ -72,9 +62,13 @@ std::map<std::string, NetworkSampler::Counters> NetworkSampler::readCounters() {
         if (!interfaces || !interfaces->read(entries)) {
             return {};
         }
-        std::vector<std::pair<std::string, Counters>> counters;
-        collect(entries, counters);
-        return {counters.begin(), counters.end()};
+        detail::CounterHistory history;
+        collect(entries, history);
+        std::map<std::string, Counters> counters;
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            counters[history[i].name] = Counters{history[i].first, history[i].second};
+        }
+        return counters;
     } catch (...) {
         return {};
     }
@@ -90,37 +84,37 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
         const platform::ContinuousClock::time_point now = clock_->continuousNow();
         entries_.clear();
         if (interfaces_ && interfaces_->read(entries_)) {
-            collect(entries_, current_);
+            collect(entries_, history_);
         } else {
             // An unreadable list counts as no interfaces: zero now, and the next call has
             // nothing to compare with either.
-            current_.clear();
+            history_.begin();
+            history_.finish();
         }
 
         std::optional<NetworkThroughput> throughput;
         if (previousInstant_) {
             const double elapsed = NetworkMath::seconds(now - *previousInstant_);
             if (elapsed > 0) {
-                // Both lists are sorted by name: one merge pass pairs the interfaces present in
-                // both readings; one that appeared or disappeared adds nothing.
-                std::uint64_t received = 0;
-                std::uint64_t sent = 0;
-                auto before = previous_.begin();
-                for (const auto& [name, counters] : current_) {
-                    while (before != previous_.end() && before->first < name) {
-                        ++before;
+                // The sums are taken in floating point: two counters that jump by 2^63 each
+                // would wrap a 64-bit sum to nothing.
+                NetworkThroughput result;
+                result.interfaces.reserve(history_.size());
+                for (std::size_t i = 0; i < history_.size(); ++i) {
+                    const detail::CounterHistory::Reading& reading = history_[i];
+                    const detail::CounterHistory::Rates rates = history_.rates(i, elapsed);
+                    if (rates.first && rates.second) {
+                        result.bytesInPerSecond += *rates.first;
+                        result.bytesOutPerSecond += *rates.second;
                     }
-                    if (before != previous_.end() && before->first == name) {
-                        received += NetworkMath::delta(before->second.bytesIn, counters.bytesIn);
-                        sent += NetworkMath::delta(before->second.bytesOut, counters.bytesOut);
-                    }
+                    result.interfaces.push_back(
+                        {reading.name, rates.first, rates.second, reading.first, reading.second});
                 }
-                throughput = NetworkThroughput{static_cast<double>(received) / elapsed,
-                                               static_cast<double>(sent) / elapsed};
+                throughput = std::move(result);
             }
         }
         // Every call, with or without a result, starts the next interval from this reading.
-        std::swap(previous_, current_);
+        history_.advance();
         previousInstant_ = now;
         return throughput;
     } catch (...) {

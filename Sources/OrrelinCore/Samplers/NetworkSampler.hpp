@@ -1,7 +1,6 @@
 // Network throughput: the sampler of the bytes per second received and sent over the machine's
 // real network interfaces (NetworkThroughput, in a header of its own), with the pure rules
-// behind it (counter differences that survive a wrap, durations as seconds, and which interfaces
-// count at all).
+// behind it (counter differences, durations as seconds, and which interfaces count at all).
 #pragma once
 
 #include <array>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "OrrelinCore/Samplers/NetworkThroughput.hpp"
+#include "OrrelinCore/internal/CounterHistory.hpp"
 #include "OrrelinPlatform/Clock.hpp"
 #include "OrrelinPlatform/InterfaceAddresses.hpp"
 
@@ -24,11 +24,14 @@ namespace orrelin {
 // Pure arithmetic of the rates. Safe from any thread.
 namespace NetworkMath {
 
-// The increase of a 32-bit byte counter, current − previous modulo 2^32, widened to 64 bits.
-// A counter that wrapped once yields its true increase; one that went backwards for any other
-// reason (its interface was reset) is read as a wrap too, since the two cannot be told apart.
-[[nodiscard]] constexpr std::uint64_t delta(std::uint32_t previous, std::uint32_t current) {
-    return static_cast<std::uint32_t>(current - previous);
+// The increase of a 64-bit byte counter, current − previous; absent when the counter went
+// backwards. The counters are 64 bits wide on both systems and do not wrap in a machine's life,
+// so a smaller value means the interface's counters started again (it was re-created, or its
+// driver reset) and the interval's increase is unknown: no rate is better than one of up to
+// 2^64 bytes that never passed.
+[[nodiscard]] constexpr std::optional<std::uint64_t> delta(std::uint64_t previous,
+                                                           std::uint64_t current) {
+    return detail::increase(previous, current);
 }
 
 // A duration in seconds as a 64-bit float, negative for a negative duration. Whole seconds and
@@ -62,14 +65,14 @@ inline constexpr std::array<std::string_view, 12> excludedPrefixes{
 
 }  // namespace NetworkInterfaceFilter
 
-// The throughput since the previous call, summed over the counted interfaces that are up and
-// running. The first call only primes the sampler. Not copyable; one caller at a time.
+// The throughput since the previous call, per counted interface that is up and running and
+// summed over them. The first call only primes the sampler. Not copyable; one caller at a time.
 class NetworkSampler {
 public:
-    // One interface's cumulative byte counters; they wrap at 2^32.
+    // One interface's cumulative byte counters, 64 bits wide.
     struct Counters {
-        std::uint32_t bytesIn = 0;
-        std::uint32_t bytesOut = 0;
+        std::uint64_t bytesIn = 0;
+        std::uint64_t bytesOut = 0;
 
         bool operator==(const Counters&) const = default;
     };
@@ -87,21 +90,18 @@ public:
     // name; empty when the list cannot be read.
     [[nodiscard]] static std::map<std::string, Counters> readCounters();
 
-    // Bytes per second since the previous call, over the interfaces present in both readings.
-    // Absent on the first call and when no time has passed (the sampler then primes again).
-    // Allocates nothing once its buffers have grown to the machine's interfaces. Never throws.
+    // Bytes per second since the previous call, per interface and summed over the interfaces
+    // that have a rate (present in both readings, no counter gone backwards), with each
+    // interface's totals. Absent on the first call and when no time has passed (the sampler
+    // then primes again). Allocates only the result's interface list once its buffers have grown
+    // to the machine's interfaces. Never throws.
     [[nodiscard]] std::optional<NetworkThroughput> sample() noexcept;
 
 private:
-    // Name and counters, sorted by name: a flat map whose storage is reused between calls
-    // (interface names fit the strings' inline storage).
-    using CounterList = std::vector<std::pair<std::string, Counters>>;
-
     std::shared_ptr<platform::InterfaceAddresses> interfaces_;
     std::shared_ptr<platform::Clock> clock_;
-    CounterList previous_;
+    detail::CounterHistory history_;
     std::optional<platform::ContinuousClock::time_point> previousInstant_;
-    CounterList current_;
     std::vector<platform::InterfaceAddress> entries_;
 };
 

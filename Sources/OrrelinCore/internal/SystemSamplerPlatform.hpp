@@ -10,10 +10,12 @@
 namespace orrelin {
 
 namespace platform {
+class BlockStorage;
 class Clock;
 class HostStatistics;
 class InterfaceAddresses;
 class KernelValues;
+class LoadAverages;
 class MountedVolumes;
 class PowerSources;
 class ProcessInfo;
@@ -28,6 +30,8 @@ struct SystemSampler::Platform {
     std::shared_ptr<platform::InterfaceAddresses> interfaces;
     std::shared_ptr<platform::MountedVolumes> volumes;
     std::shared_ptr<platform::Clock> clock;
+    std::shared_ptr<platform::BlockStorage> blockStorage;
+    std::shared_ptr<platform::LoadAverages> loadAverages;
 };
 
 }  // namespace orrelin

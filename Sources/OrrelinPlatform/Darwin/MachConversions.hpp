@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "OrrelinPlatform/CPUTicks.hpp"
@@ -121,6 +122,62 @@ struct if_data {
 };
 #pragma pack(pop)
 
+// if_data64: an interface's statistics with 64-bit counters, as the NET_RT_IFLIST2 list hands
+// them out inside if_msghdr2. Packed to 4 bytes, as the kernel declares it.
+#pragma pack(push, 4)
+struct if_data64 {
+    std::uint8_t ifi_type;
+    std::uint8_t ifi_typelen;
+    std::uint8_t ifi_physical;
+    std::uint8_t ifi_addrlen;
+    std::uint8_t ifi_hdrlen;
+    std::uint8_t ifi_recvquota;
+    std::uint8_t ifi_xmitquota;
+    std::uint8_t ifi_unused1;
+    std::uint32_t ifi_mtu;
+    std::uint32_t ifi_metric;
+    std::uint64_t ifi_baudrate;
+    std::uint64_t ifi_ipackets;
+    std::uint64_t ifi_ierrors;
+    std::uint64_t ifi_opackets;
+    std::uint64_t ifi_oerrors;
+    std::uint64_t ifi_collisions;
+    std::uint64_t ifi_ibytes;
+    std::uint64_t ifi_obytes;
+    std::uint64_t ifi_imcasts;
+    std::uint64_t ifi_omcasts;
+    std::uint64_t ifi_iqdrops;
+    std::uint64_t ifi_noproto;
+    std::uint32_t ifi_recvtiming;
+    std::uint32_t ifi_xmittiming;
+    timeval32 ifi_lastchange;
+};
+
+// if_msghdr2: one interface's message in the NET_RT_IFLIST2 list (type RTM_IFINFO2), followed
+// in the same message by the socket addresses its ifm_addrs names.
+struct if_msghdr2 {
+    std::uint16_t ifm_msglen;
+    std::uint8_t ifm_version;
+    std::uint8_t ifm_type;
+    std::int32_t ifm_addrs;
+    std::int32_t ifm_flags;
+    std::uint16_t ifm_index;
+    std::int32_t ifm_snd_len;
+    std::int32_t ifm_snd_maxlen;
+    std::int32_t ifm_snd_drops;
+    std::int32_t ifm_timer;
+    if_data64 ifm_data;
+};
+#pragma pack(pop)
+
+// The routing messages' values.
+inline constexpr int ctlNet = 4;                  // CTL_NET
+inline constexpr int pfRoute = 17;                // PF_ROUTE (AF_ROUTE)
+inline constexpr int netRtIfList2 = 6;            // NET_RT_IFLIST2
+inline constexpr std::uint8_t rtmIfInfo2 = 0x12;  // RTM_IFINFO2
+inline constexpr std::int32_t rtaIfp = 0x10;      // RTA_IFP: a sockaddr_dl with the name follows
+inline constexpr std::uint8_t afLink = 18;        // AF_LINK, the family of a sockaddr_dl
+
 static_assert(sizeof(processor_cpu_load_info) == 16 && alignof(processor_cpu_load_info) == 4);
 
 static_assert(sizeof(vm_statistics64) == 152 && alignof(vm_statistics64) == 8);
@@ -150,6 +207,17 @@ static_assert(offsetof(if_data, ifi_obytes) == 44);
 static_assert(offsetof(if_data, ifi_lastchange) == 72);
 static_assert(offsetof(if_data, ifi_reserved2) == 92);
 
+static_assert(sizeof(if_data64) == 128 && alignof(if_data64) == 4);
+static_assert(offsetof(if_data64, ifi_baudrate) == 16);
+static_assert(offsetof(if_data64, ifi_ibytes) == 64);
+static_assert(offsetof(if_data64, ifi_obytes) == 72);
+static_assert(offsetof(if_data64, ifi_lastchange) == 120);
+static_assert(sizeof(if_msghdr2) == 160);
+static_assert(offsetof(if_msghdr2, ifm_flags) == 8);
+static_assert(offsetof(if_msghdr2, ifm_index) == 12);
+static_assert(offsetof(if_msghdr2, ifm_snd_len) == 16);
+static_assert(offsetof(if_msghdr2, ifm_data) == 32);
+
 }  // namespace mach
 
 // The seam's swap record is filled by a byte copy of the kernel's, so it must have its layout.
@@ -177,5 +245,24 @@ static_assert(sizeof(XswUsage) == sizeof(mach::xsw_usage) &&
 
 // The byte counters of an interface statistics record.
 [[nodiscard]] LinkData linkDataFromIfData(const mach::if_data& data);
+
+// One interface of the NET_RT_IFLIST2 list. The name points into the parsed bytes.
+struct ListedInterface {
+    std::string_view name;
+    unsigned flags = 0;
+    std::uint16_t index = 0;
+    LinkData data;  // the if_data64 byte counters, whole
+
+    bool operator==(const ListedInterface&) const = default;
+};
+
+// Appends the interfaces of the RTM_IFINFO2 messages in the bytes a NET_RT_IFLIST2 sysctl
+// returned to `interfaces`, in the list's order. Messages of other types (the RTM_NEWMADDR2
+// multicast records) are passed over by their length. A message whose length is shorter than its
+// own length field or runs past the bytes fails the list (false), since nothing after it can be
+// located. An RTM_IFINFO2 message too short for its header, or without a link-layer address with
+// a name of 1 to 15 bytes inside it, is left out. Never allocates beyond `interfaces`.
+[[nodiscard]] bool interfacesFromIfList2(std::span<const std::uint8_t> bytes,
+                                         std::vector<ListedInterface>& interfaces);
 
 }  // namespace orrelin::platform

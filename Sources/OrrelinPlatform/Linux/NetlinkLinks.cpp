@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -42,16 +43,16 @@ T load(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return value;
 }
 
-// The 64-bit counters of IFLA_STATS64 or the 32-bit ones of IFLA_STATS, as the platform's
-// 32-bit link-layer counters: the platform's if_data counters are 32 bits wide, and the network
-// sampler takes differences modulo 2^32, so truncation keeps every difference right.
+// The 64-bit counters of IFLA_STATS64, whole, or the 32-bit ones of IFLA_STATS, widened. The
+// counters are never cut to 32 bits: a difference modulo 2^32 is wrong as soon as 4 GiB pass
+// between two readings, which a 10 Gbit/s link does in 3.4 seconds.
+// Facts: docs/platform/linux.md#netlink-links.
 std::optional<LinkData> stats64(std::span<const std::uint8_t> payload) {
     if (payload.size() < offsetof(rtnl_link_stats64, tx_bytes) + sizeof(__u64)) {
         return std::nullopt;
     }
-    return LinkData{
-        static_cast<std::uint32_t>(load<__u64>(payload, offsetof(rtnl_link_stats64, rx_bytes))),
-        static_cast<std::uint32_t>(load<__u64>(payload, offsetof(rtnl_link_stats64, tx_bytes)))};
+    return LinkData{load<__u64>(payload, offsetof(rtnl_link_stats64, rx_bytes)),
+                    load<__u64>(payload, offsetof(rtnl_link_stats64, tx_bytes))};
 }
 
 std::optional<LinkData> stats32(std::span<const std::uint8_t> payload) {
@@ -109,7 +110,7 @@ void parseLink(std::span<const std::uint8_t> message, std::vector<LinkMessage>& 
         offset += std::min<std::size_t>(RTA_ALIGN(attribute.rta_len), message.size() - offset);
     }
     if (name) {
-        links.push_back({*name, info.ifi_flags, wide ? wide : narrow});
+        links.push_back({*name, info.ifi_flags, wide ? wide : narrow, info.ifi_index});
     }
 }
 
@@ -167,7 +168,7 @@ void appendPacketLinks(const ifaddrs* list, std::vector<LinkMessage>& links) {
             const auto* stats = static_cast<const rtnl_link_stats*>(entry->ifa_data);
             data = LinkData{stats->rx_bytes, stats->tx_bytes};
         }
-        links.push_back({name, entry->ifa_flags, data});
+        links.push_back({name, entry->ifa_flags, data, 0});
     }
 }
 
@@ -205,13 +206,14 @@ void LinuxInterfaceAddresses::closeSocket() {
     }
 }
 
-void LinuxInterfaceAddresses::keep(std::string_view name, unsigned flags,
-                                   std::optional<LinkData> data) {
+void LinuxInterfaceAddresses::keep(const LinkMessage& message) {
     Link& link = links_.emplace_back();
-    link.length = std::min(name.size(), link.name.size());
-    std::memcpy(link.name.data(), name.data(), link.length);
-    link.flags = flags;
-    link.data = data;
+    // The parsers keep only names of at most 15 bytes, so the copy stays zero-terminated.
+    link.length = std::min(message.name.size(), link.name.size() - 1);
+    std::memcpy(link.name.data(), message.name.data(), link.length);
+    link.flags = message.flags;
+    link.data = message.data;
+    link.index = message.index;
 }
 
 bool LinuxInterfaceAddresses::dumpLinks() {
@@ -249,7 +251,7 @@ bool LinuxInterfaceAddresses::dumpLinks() {
             std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(count)),
             sequence_, parsed_);
         for (const LinkMessage& link : parsed_) {
-            keep(link.name, link.flags, link.data);
+            keep(link);
         }
         if (status != LinkDumpStatus::more) {
             return status == LinkDumpStatus::done;
@@ -269,7 +271,7 @@ bool LinuxInterfaceAddresses::listInterfaceAddresses() {
     parsed_.clear();
     appendPacketLinks(list, parsed_);
     for (const LinkMessage& link : parsed_) {
-        keep(link.name, link.flags, link.data);
+        keep(link);
     }
     return true;
 }
@@ -284,17 +286,39 @@ void LinuxInterfaceAddresses::dropVirtualLinks() {
     }
     bool anyPhysical = false;
     for (Link& link : links_) {
-        std::array<char, 256> target{};
-        const ssize_t length =
-            ::readlinkat(classNet_, link.name.data(), target.data(), target.size());
-        link.isVirtual =
-            length > 0 && static_cast<std::size_t>(length) < target.size() &&
-            isVirtualLinkTarget(std::string_view(target.data(), static_cast<std::size_t>(length)));
+        link.isVirtual = isVirtual(link);
         anyPhysical = anyPhysical || !link.isVirtual;
     }
+    // Links that are gone are forgotten, so the table stays as long as the list and an index
+    // the kernel hands out again later is classified afresh.
+    std::erase_if(classified_, [this](const Classified& known) {
+        return std::ranges::none_of(links_,
+                                    [&](const Link& link) { return link.index == known.index; });
+    });
     if (anyPhysical) {
         std::erase_if(links_, [](const Link& link) { return link.isVirtual; });
     }
+}
+
+bool LinuxInterfaceAddresses::isVirtual(const Link& link) {
+    const auto known = std::ranges::find_if(classified_, [&](const Classified& entry) {
+        return link.index != 0 && entry.index == link.index;
+    });
+    if (known != classified_.end() && known->name == link.name) {
+        return known->isVirtual;
+    }
+    std::array<char, 256> target{};
+    const ssize_t length = ::readlinkat(classNet_, link.name.data(), target.data(), target.size());
+    const bool result =
+        length > 0 && static_cast<std::size_t>(length) < target.size() &&
+        isVirtualLinkTarget(std::string_view(target.data(), static_cast<std::size_t>(length)));
+    if (link.index != 0) {
+        Classified& entry = known != classified_.end() ? *known : classified_.emplace_back();
+        entry.index = link.index;
+        entry.name = link.name;
+        entry.isVirtual = result;
+    }
+    return result;
 }
 
 bool LinuxInterfaceAddresses::read(std::vector<InterfaceAddress>& entries) {

@@ -25,7 +25,8 @@ namespace orrelin::platform {
 struct LinkMessage {
     std::string_view name;
     unsigned flags = 0;            // ifi_flags: IFF_UP, IFF_LOOPBACK, IFF_RUNNING, ...
-    std::optional<LinkData> data;  // byte counters, truncated to 32 bits; absent without stats
+    std::optional<LinkData> data;  // byte counters, 64 bits wide; absent without stats
+    int index = 0;                 // ifi_index; 0 where the source gives none (getifaddrs)
 
     bool operator==(const LinkMessage&) const = default;
 };
@@ -42,14 +43,16 @@ enum class LinkDumpStatus {
 // after it can be trusted. Within a link message, the attributes are read up to the first one
 // that is truncated or garbled; a link without a usable name (1 to 15 bytes, as IFNAMSIZ
 // allows) is left out, one without a statistics attribute has no data. The 64-bit statistics
-// are preferred to the 32-bit ones when both are there. Never allocates beyond `links`.
+// are preferred to the 32-bit ones when both are there; the 32-bit ones (a kernel older than
+// 2.6.35) are widened, and wrap at 2^32. Never allocates beyond `links`.
 [[nodiscard]] LinkDumpStatus parseLinkDump(std::span<const std::uint8_t> bytes,
                                            std::uint32_t sequence, std::vector<LinkMessage>& links);
 
 // Appends the link-layer entries of a getifaddrs(3) list to `links`: its AF_PACKET entries,
-// whose data is the link's struct rtnl_link_stats (bytes received, then sent). Entries without
-// an address, of another family, or without a usable name are left out; one without data has
-// none. The names point into the list.
+// whose data is the link's struct rtnl_link_stats (bytes received, then sent; 32-bit counters,
+// widened, that wrap at 2^32). Entries without an address, of another family, or without a
+// usable name are left out; one without data has none. The names point into the list; the
+// index is 0, since the list gives none.
 void appendPacketLinks(const ::ifaddrs* list, std::vector<LinkMessage>& links);
 
 // Whether the target of a /sys/class/net/<name> link names a device the kernel lists as
@@ -76,7 +79,10 @@ using RouteSocketOpener = int (*)();
 // that carries it, and the machine's throughput would count it twice. Where every link is
 // virtual (a container, whose eth0 is one end of a veth pair) they carry the only traffic there
 // is and all are listed. A link whose entry cannot be read as a link (missing, not a symbolic
-// link, no sysfs at all) is taken for physical: nothing is dropped on a guess.
+// link, no sysfs at all) is taken for physical: nothing is dropped on a guess. A link is
+// classified once, when its index first appears (and again should the index come back under
+// another name), so a steady read looks nothing up in sysfs; links without an index (the
+// getifaddrs fallback) are classified on every read.
 // One caller at a time.
 class LinuxInterfaceAddresses : public InterfaceAddresses {
 public:
@@ -97,10 +103,19 @@ private:
         std::size_t length = 0;
         unsigned flags = 0;
         std::optional<LinkData> data;
+        int index = 0;
         bool isVirtual = false;
     };
 
-    void keep(std::string_view name, unsigned flags, std::optional<LinkData> data);
+    // What sysfs said of a link, by its index.
+    struct Classified {
+        int index = 0;
+        std::array<char, 16> name{};
+        bool isVirtual = false;
+    };
+
+    void keep(const LinkMessage& message);
+    bool isVirtual(const Link& link);
     bool dumpLinks();
     bool listInterfaceAddresses();
     void dropVirtualLinks();
@@ -115,6 +130,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::vector<LinkMessage> parsed_;
     std::vector<Link> links_;
+    std::vector<Classified> classified_;
 };
 
 }  // namespace orrelin::platform

@@ -9,4 +9,5 @@ typedef io_object_t io_service_t;
 typedef io_object_t io_iterator_t;
 typedef io_object_t io_registry_entry_t;
 #define IO_OBJECT_NULL ((io_object_t)0)
+typedef unsigned int IOOptionBits; /* UInt32 */
 #endif

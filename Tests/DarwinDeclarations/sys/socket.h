@@ -12,4 +12,7 @@ struct sockaddr {
 #define AF_INET 2
 #define AF_LINK 18
 #define AF_INET6 30
+#define AF_ROUTE 17
+#define PF_ROUTE AF_ROUTE
+#define NET_RT_IFLIST2 6
 #endif

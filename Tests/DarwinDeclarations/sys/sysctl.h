@@ -15,6 +15,7 @@ struct xsw_usage {
     boolean_t xsu_encrypted;
 };
 #define VM_SWAPUSAGE 5
+#define CTL_NET 4
 int sysctl(int *, u_int, void *, size_t *, void *, size_t);
 int sysctlbyname(const char *, void *, size_t *, void *, size_t);
 #ifdef __cplusplus

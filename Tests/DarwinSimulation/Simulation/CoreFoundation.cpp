@@ -285,8 +285,11 @@ std::vector<std::string> outstanding() {
     }
     for (const auto& [handle, object] : r.ledger.io) {
         if (!object.gone) {
-            left.push_back(object.connection ? "an IOKit connection never closed"
-                                             : "an IOKit service never released");
+            left.push_back(
+                object.connection                        ? "an IOKit connection never closed"
+                : r.ledger.driverIterators.count(handle) ? "an IOKit iterator never released"
+                : r.ledger.drivers.count(handle) ? "an IOBlockStorageDriver entry never released"
+                                                 : "an IOKit service never released");
         }
     }
     if (r.ledger.hostReferences != 0) {

@@ -18,6 +18,10 @@ namespace {
 constexpr kern_return_t success = 0;
 constexpr kern_return_t badArgument = static_cast<kern_return_t>(0xE00002C2);
 constexpr kern_return_t notOpen = static_cast<kern_return_t>(0xE00002CD);
+constexpr kern_return_t ioError = static_cast<kern_return_t>(0xE00002BC);
+// The registry search's options (docs/platform/macos.md#block-storage).
+constexpr IOOptionBits iterateRecursively = 0x1;
+constexpr IOOptionBits iterateParents = 0x2;
 
 // The SMC user client: structure method 2 with an 80-byte block each way.
 constexpr std::uint32_t smcStructMethod = 2;
@@ -286,6 +290,121 @@ kern_return_t IOObjectRelease(io_object_t object) {
     }
     found->gone = true;
     return success;
+}
+
+// ---- Block storage drivers ---------------------------------------------------------------------
+
+kern_return_t IOServiceGetMatchingServices(mach_port_t mainPort, CFDictionaryRef matching,
+                                           io_iterator_t* existing) {
+    called("IOServiceGetMatchingServices");
+    if (mainPort != 0) {
+        violation("IOServiceGetMatchingServices: not the main port");
+    }
+    auto* dictionary =
+        liveAs<DictionaryObject>(matching, Kind::dictionary, "IOServiceGetMatchingServices");
+    if (dictionary == nullptr) {
+        return badArgument;
+    }
+    const Object* name = find(*dictionary, "IOProviderClass");
+    const bool drivers = name != nullptr && name->kind == Kind::string &&
+                         static_cast<const StringObject*>(name)->text == "IOBlockStorageDriver";
+    // The lookup consumes one reference to the matching dictionary, whatever it finds.
+    release(dictionary, "IOServiceGetMatchingServices");
+    if (existing == nullptr) {
+        violation("IOServiceGetMatchingServices: nowhere to put the iterator");
+        return badArgument;
+    }
+    if (script().storage.matchingFails) {
+        return ioError;
+    }
+    const unsigned handle = ledger().nextIO++;
+    ledger().io[handle] = Ledger::IOObject{};
+    // An iterator over what matched at this moment; a driver that goes later is still listed.
+    ledger().driverIterators[handle] =
+        Ledger::DriverIterator{drivers ? script().storage.drivers : std::vector<StorageDriver>{}};
+    *existing = handle;
+    return success;
+}
+
+io_object_t IOIteratorNext(io_iterator_t iterator) {
+    called("IOIteratorNext");
+    auto found = ledger().driverIterators.find(iterator);
+    if (ioObject(iterator) == nullptr || found == ledger().driverIterators.end()) {
+        violation("IOIteratorNext: not a live iterator");
+        return 0;
+    }
+    Ledger::DriverIterator& state = found->second;
+    if (state.next >= state.drivers.size()) {
+        return 0;
+    }
+    // Each object handed out is one reference the caller releases.
+    const unsigned handle = ledger().nextIO++;
+    ledger().io[handle] = Ledger::IOObject{};
+    ledger().drivers[handle] = state.drivers[state.next++];
+    return handle;
+}
+
+namespace {
+
+const StorageDriver* liveDriver(io_registry_entry_t entry, const char* call) {
+    const auto found = ledger().drivers.find(entry);
+    if (ioObject(entry) == nullptr || found == ledger().drivers.end()) {
+        violation(std::string(call) + ": not a live registry entry");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+}  // namespace
+
+CFTypeRef IORegistryEntryCreateCFProperty(io_registry_entry_t entry, CFStringRef key,
+                                          CFAllocatorRef allocator, IOOptionBits options) {
+    called("IORegistryEntryCreateCFProperty");
+    const StorageDriver* driver = liveDriver(entry, "IORegistryEntryCreateCFProperty");
+    auto* name = liveAs<StringObject>(key, Kind::string, "IORegistryEntryCreateCFProperty");
+    if (driver == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    if (allocator != nullptr || options != 0) {
+        violation(
+            "IORegistryEntryCreateCFProperty: the allocator is the default and the options 0");
+    }
+    if (name->text != "Statistics" || !driver->statistics) {
+        return nullptr;
+    }
+    // A new dictionary the caller owns (the Create rule).
+    auto* statistics = make<DictionaryObject>("IORegistryEntryCreateCFProperty");
+    for (const auto& [counter, value] : *driver->statistics) {
+        statistics->add(makeString(counter, "a statistics key"),
+                        makeValue(value, "a statistics value"));
+    }
+    return statistics;
+}
+
+CFTypeRef IORegistryEntrySearchCFProperty(io_registry_entry_t entry, const io_name_t plane,
+                                          CFStringRef key, CFAllocatorRef allocator,
+                                          IOOptionBits options) {
+    called("IORegistryEntrySearchCFProperty");
+    const StorageDriver* driver = liveDriver(entry, "IORegistryEntrySearchCFProperty");
+    auto* name = liveAs<StringObject>(key, Kind::string, "IORegistryEntrySearchCFProperty");
+    if (driver == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    if (plane == nullptr || std::string(plane) != "IOService") {
+        violation(
+            "IORegistryEntrySearchCFProperty: the media hangs below its driver in the "
+            "IOService plane");
+        return nullptr;
+    }
+    if (allocator != nullptr) {
+        violation("IORegistryEntrySearchCFProperty: the allocator is the default");
+    }
+    // The driver itself has no BSD name: only a search of its children finds the media's.
+    if (name->text != "BSD Name" || (options & iterateRecursively) == 0 ||
+        (options & iterateParents) != 0 || driver->bsdName.empty()) {
+        return nullptr;
+    }
+    return makeString(driver->bsdName, "IORegistryEntrySearchCFProperty");
 }
 
 // ---- Power sources ----------------------------------------------------------------------------

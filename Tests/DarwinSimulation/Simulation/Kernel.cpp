@@ -8,9 +8,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,10 +235,153 @@ int sysctlbyname(const char* name, void* oldp, size_t* oldlenp, void* newp, size
     return 0;
 }
 
-int sysctl(int*, u_int, void*, size_t*, void*, size_t) {
-    violation("sysctl: the simulation answers sysctlbyname only");
-    errno = ENOENT;
-    return -1;
+}  // extern "C"
+
+namespace {
+
+// The routing messages of the NET_RT_IFLIST2 list (docs/platform/macos.md#interfaces).
+constexpr int ctlNet = 4;
+constexpr int pfRoute = 17;
+constexpr int netRtIfList2 = 6;
+constexpr std::uint8_t rtmVersion = 5;
+constexpr std::uint8_t rtmIfInfo2 = 0x12;
+constexpr std::uint8_t rtmNewMaddr2 = 0x13;
+constexpr std::uint32_t rtaIfp = 0x10;
+constexpr std::uint32_t rtaIfa = 0x20;
+constexpr std::size_t ifMsghdr2Size = 160;
+constexpr std::size_t ifDataOffset = 32;    // ifm_data in if_msghdr2
+constexpr std::size_t ifData64IBytes = 64;  // in if_data64
+constexpr std::size_t ifData64OBytes = 72;
+constexpr std::size_t ifmaMsghdr2Size = 20;
+
+void put16(std::uint8_t* bytes, std::size_t offset, std::uint16_t value) {
+    std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+void put64(std::uint8_t* bytes, std::size_t offset, std::uint64_t value) {
+    std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+std::size_t roundUp4(std::size_t size) {
+    return size == 0 ? 4 : (size + 3) / 4 * 4;
+}
+
+// The list as the kernel lays it out: per interface an RTM_IFINFO2 message (if_msghdr2 and the
+// interface's sockaddr_dl), then, for one with addresses, a multicast address message.
+std::vector<std::uint8_t> interfaceList(const Interfaces& network) {
+    std::vector<std::uint8_t> list;
+    for (std::size_t index = 0; index < network.interfaces.size(); ++index) {
+        const Interface& interface = network.interfaces[index];
+        const auto linkIndex = static_cast<std::uint16_t>(index + 1);
+        // sockaddr_dl: 8 bytes of header, the name, then the 6-byte Ethernet address.
+        const std::size_t linkLength = std::max<std::size_t>(20, 8 + interface.name.size() + 6);
+        std::vector<std::uint8_t> message(ifMsghdr2Size + roundUp4(linkLength), 0);
+        put16(message.data(), 0, static_cast<std::uint16_t>(message.size()));
+        message[2] = rtmVersion;
+        message[3] = rtmIfInfo2;
+        put32(message.data(), 4, rtaIfp);
+        put32(message.data(), 8, interface.flags);
+        put16(message.data(), 12, linkIndex);
+        put32(message.data(), 20, 128);  // ifm_snd_maxlen
+        std::uint8_t* data = message.data() + ifDataOffset;
+        data[0] = 6;  // IFT_ETHER
+        put32(data, 8, 1500);
+        // Packets, errors and the rest, each distinct, around the byte counters.
+        for (std::size_t offset = 16; offset < 112; offset += 8) {
+            put64(data, offset, 90000 + offset);
+        }
+        const auto bytes = interface.bytes.value_or(std::pair<std::uint64_t, std::uint64_t>{});
+        put64(data, ifData64IBytes, bytes.first);
+        put64(data, ifData64OBytes, bytes.second);
+        std::uint8_t* link = message.data() + ifMsghdr2Size;
+        link[0] = static_cast<std::uint8_t>(linkLength);
+        link[1] = afLink;
+        put16(link, 2, linkIndex);
+        link[4] = 6;  // IFT_ETHER
+        link[5] = static_cast<std::uint8_t>(interface.name.size());
+        link[6] = 6;
+        std::memcpy(link + 8, interface.name.data(), interface.name.size());
+        list.insert(list.end(), message.begin(), message.end());
+        if (interface.hasInternetAddress) {
+            // ifma_msghdr2 and a sockaddr_in of 16 bytes.
+            std::vector<std::uint8_t> address(ifmaMsghdr2Size + 16, 0);
+            put16(address.data(), 0, static_cast<std::uint16_t>(address.size()));
+            address[2] = rtmVersion;
+            address[3] = rtmNewMaddr2;
+            put32(address.data(), 4, rtaIfa);
+            put16(address.data(), 12, linkIndex);
+            address[ifmaMsghdr2Size] = 16;
+            address[ifmaMsghdr2Size + 1] = afInet;
+            list.insert(list.end(), address.begin(), address.end());
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+extern "C" {
+
+int sysctl(int* name, u_int namelen, void* oldp, size_t* oldlenp, void* newp, size_t newlen) {
+    called("sysctl");
+    if (name == nullptr || oldlenp == nullptr) {
+        violation("sysctl: no name or no length");
+        errno = EINVAL;
+        return -1;
+    }
+    const bool interfaces = namelen == 6 && name[0] == ctlNet && name[1] == pfRoute &&
+                            name[2] == 0 && name[3] == 0 && name[4] == netRtIfList2 && name[5] == 0;
+    if (!interfaces) {
+        violation(
+            "sysctl: the simulation answers {CTL_NET, PF_ROUTE, 0, 0, NET_RT_IFLIST2, 0} "
+            "only; every other value is read with sysctlbyname");
+        errno = ENOENT;
+        return -1;
+    }
+    if (newp != nullptr || newlen != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    if (script().network.fails) {
+        errno = EIO;
+        return -1;
+    }
+    const std::vector<std::uint8_t> list = interfaceList(script().network);
+    if (oldp == nullptr) {
+        *oldlenp = list.size();
+        if (script().network.afterSizeQuery) {
+            const std::function<void()> hook = script().network.afterSizeQuery;
+            hook();
+        }
+        return 0;
+    }
+    if (*oldlenp < list.size()) {
+        // The kernel copies whole messages only, and tells the caller there was not room.
+        errno = ENOMEM;
+        return -1;
+    }
+    std::memcpy(oldp, list.data(), list.size());
+    *oldlenp = list.size();
+    return 0;
+}
+
+// getloadavg(3), answered from the script. Declared noexcept as the C library declares it.
+int getloadavg(double loadavg[], int nelem) noexcept {
+    called("getloadavg");
+    // The C library declares the array non-null, so that is not checked here.
+    if (nelem < 1 || nelem > 3) {
+        violation("getloadavg: asked for " + std::to_string(nelem) + " averages, not 1 to 3");
+        return -1;
+    }
+    const LoadAverages& load = script().load;
+    if (load.available < 0) {
+        return -1;
+    }
+    const int filled = std::min(nelem, load.available);
+    for (int i = 0; i < filled; ++i) {
+        loadavg[i] = load.averages[static_cast<std::size_t>(i)];
+    }
+    return filled;
 }
 
 // ---- The interface list ------------------------------------------------------------------------
@@ -302,8 +447,9 @@ int getifaddrs(struct ifaddrs** out) {
         link.ifa_addr = reinterpret_cast<sockaddr*>(address);
         if (interface.bytes) {
             std::uint8_t* data = list->block(ifDataSize);
-            put32(data, ifDataIBytes, interface.bytes->first);
-            put32(data, ifDataOBytes, interface.bytes->second);
+            // if_data's counters are the kernel's, cut to 32 bits.
+            put32(data, ifDataIBytes, static_cast<std::uint32_t>(interface.bytes->first));
+            put32(data, ifDataOBytes, static_cast<std::uint32_t>(interface.bytes->second));
             link.ifa_data = data;
         }
         if (interface.hasInternetAddress) {

@@ -99,14 +99,43 @@ struct PowerSources {
 struct Interface {
     std::string name;
     unsigned flags = 0;  // IFF_* as macOS numbers them
-    // The link-layer entry's if_data byte counters; absent: the entry carries no if_data.
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> bytes;
-    bool hasInternetAddress = true;  // an AF_INET entry after the link-layer one
+    // The interface's byte counters, received and sent, as the kernel keeps them (64-bit):
+    // whole in the NET_RT_IFLIST2 list's if_data64, cut to 32 bits in getifaddrs' if_data.
+    // Absent: getifaddrs' link-layer entry carries no if_data (the list's if_data64 holds 0).
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> bytes;
+    // getifaddrs: an AF_INET entry after the link-layer one; the NET_RT_IFLIST2 list: a
+    // multicast address message (RTM_NEWMADDR2) after the interface's own.
+    bool hasInternetAddress = true;
 };
 
 struct Interfaces {
-    bool fails = false;  // getifaddrs answers -1
+    bool fails = false;  // getifaddrs answers -1, and so does the sysctl of the list
     std::vector<Interface> interfaces;
+    // Run after sysctl has told a caller the list's size and before it hands the list out: an
+    // interface that comes up here makes the list longer than the size told.
+    std::function<void()> afterSizeQuery;
+};
+
+// ---- Load averages ---------------------------------------------------------------------------
+
+struct LoadAverages {
+    int available = 3;  // how many averages getloadavg fills; -1: it fails
+    std::array<double, 3> averages{0, 0, 0};
+};
+
+// ---- Block storage drivers -------------------------------------------------------------------
+
+// One IOBlockStorageDriver in the registry, with the whole-disk media below it.
+struct StorageDriver {
+    std::string bsdName;  // the "BSD Name" of the media below; empty: no media below the driver
+    // The driver's "Statistics" dictionary ("Bytes (Read)", "Bytes (Write)", ...); absent: the
+    // driver has no such property.
+    std::optional<Description> statistics;
+};
+
+struct Storage {
+    bool matchingFails = false;          // IOServiceGetMatchingServices answers kIOReturnError
+    std::vector<StorageDriver> drivers;  // in registry order; read anew by every lookup
 };
 
 // ---- Code signature --------------------------------------------------------------------------
@@ -150,6 +179,8 @@ struct Machine {
     Kernel kernel;
     PowerSources power;
     Interfaces network;
+    LoadAverages load;
+    Storage storage;
     Signature signature;
     Foundation foundation;
     StringStorage strings = StringStorage::compact;

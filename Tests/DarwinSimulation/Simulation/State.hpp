@@ -153,9 +153,16 @@ Machine& script();
 // outstanding().
 struct Ledger {
     struct IOObject {
-        bool connection = false;  // else a service
+        bool connection = false;  // else a service, an iterator or a registry entry
         bool gone = false;        // released (service) or closed (connection)
     };
+    // An iterator over the storage drivers: the drivers it was made with, and the next one.
+    struct DriverIterator {
+        std::vector<StorageDriver> drivers;
+        std::size_t next = 0;
+    };
+    std::map<unsigned, DriverIterator> driverIterators;
+    std::map<unsigned, StorageDriver> drivers;  // a driver handed out by IOIteratorNext
     std::map<unsigned, IOObject> io;
     unsigned nextIO = 0x2a03;
     int hostReferences = 0;

@@ -17,20 +17,40 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(NetworkMathTests, DeltaIsTakenModulo2To32) {
-    constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+// The machine's summed rates of a throughput, which most of these tests are about.
+using Sums = std::optional<std::pair<double, double>>;
+Sums sums(const std::optional<NetworkThroughput>& throughput) {
+    if (!throughput) {
+        return std::nullopt;
+    }
+    return std::pair{throughput->bytesInPerSecond, throughput->bytesOutPerSecond};
+}
+Sums both(double in, double out) {
+    return std::pair{in, out};
+}
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// The counters are 64-bit: an increase is taken whole, however large, and a counter that went
+// backwards has no increase (it started again; reading it as a wrap would invent 2^64 bytes).
+TEST(NetworkMathTests, DeltaIsTakenIn64BitsAndNeverWraps) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
     struct Row {
-        std::uint32_t previous;
-        std::uint32_t current;
-        std::uint64_t delta;
+        std::uint64_t previous;
+        std::uint64_t current;
+        std::optional<std::uint64_t> delta;
     };
     const Row rows[] = {
         {7, 7, 0},
         {1000, 3000, 2000},
-        {kMax - 99, 50, 150},  // wrapped once
-        {kMax, 0, 1},
+        {k2To32 - 100, k2To32 + 50, 150},                   // past 2^32: no wrap to fold
+        {5, 5 + 6 * (std::uint64_t{1} << 30), 6ull << 30},  // 6 GiB in one interval
         {0, kMax, kMax},
-        {50, 49, kMax},  // went backwards (counters reset): read as a wrap
+        {0, std::uint64_t{1} << 63, std::uint64_t{1} << 63},
+        {50, 49, std::nullopt},  // went backwards: the counters started again
+        {kMax - 99, 50, std::nullopt},
+        {k2To32 - 100, 50, std::nullopt},  // what a 32-bit wrap looks like: no longer read as one
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.previous << " -> " << row.current);
@@ -108,22 +128,109 @@ TEST_F(NetworkSamplerTests, FirstCallPrimesThenRatesCoverTheInterval) {
     EXPECT_EQ(sampler.sample(), std::nullopt);
     clock->advance(2s);
     interfaces->setLink("en0", 12'000, 4'500);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{1000, 250}));
+    EXPECT_EQ(sums(sampler.sample()), (both(1000, 250)));
     // The next interval starts where this one ended, and is not rounded.
     clock->advance(1500ms);
     interfaces->setLink("en0", 12'003, 4'500);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{2, 0}));
+    EXPECT_EQ(sums(sampler.sample()), (both(2, 0)));
 }
 
-TEST_F(NetworkSamplerTests, SumsCountedInterfacesAcrossAWrap) {
-    constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
-    interfaces->setLink("en0", kMax - 99, 7);
-    interfaces->setLink("en1", 1'000, kMax);
+// More than 4 GiB in one interval (a 10 GbE link sampled every 15 seconds) is counted whole; a
+// 32-bit difference would have reported 2 GiB.
+TEST_F(NetworkSamplerTests, CountsMoreThan4GiBPerInterval) {
+    const std::uint64_t start = (std::uint64_t{1} << 32) - 10;  // just below 2^32
+    interfaces->setLink("en0", start, 7);
+    interfaces->setLink("en1", 1'000, 0);
     ASSERT_EQ(sampler.sample(), std::nullopt);
     clock->advance(1s);
-    interfaces->setLink("en0", 50, 7);
+    interfaces->setLink("en0", start + 6 * kGiB, 7 + 6 * kGiB);
     interfaces->setLink("en1", 1'100, 9);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{150 + 100, 0 + 10}));
+    const std::optional<NetworkThroughput> throughput = sampler.sample();
+    EXPECT_EQ(sums(throughput), (both(6 * kGiB + 100, 6 * kGiB + 9)));
+    ASSERT_TRUE(throughput);
+    ASSERT_EQ(throughput->interfaces.size(), 2u);
+    EXPECT_EQ(throughput->interfaces[0],
+              (InterfaceThroughput{"en0", 6.0 * kGiB, 6.0 * kGiB, start + 6 * kGiB, 7 + 6 * kGiB}));
+}
+
+// A counter that goes backwards (the interface was re-created, its driver reset) gives that
+// interface no rate for the interval, and the other interfaces still add up; from the next
+// interval on it counts again from its new start.
+TEST_F(NetworkSamplerTests, ACounterGoingBackwardsGivesThatInterfaceNoRate) {
+    struct Row {
+        const char* why;
+        std::uint64_t in;
+        std::uint64_t out;
+    };
+    const Row rows[] = {
+        {"received went back", 10, 5'500},
+        {"sent went back", 9'500, 4},
+        {"both went back", 0, 0},
+        {"a 32-bit wrap", (std::uint64_t{1} << 32) + 4, 5'500},  // not a backwards step
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        auto list = std::make_shared<testing::FakeInterfaceAddresses>();
+        NetworkSampler sampler(list, clock);
+        list->setLink("en0", 1'000, 1'000);
+        list->setLink("en1", 9'000, 5'000);
+        ASSERT_EQ(sampler.sample(), std::nullopt);
+        clock->advance(2s);
+        list->setLink("en0", 3'000, 1'500);
+        list->setLink("en1", row.in, row.out);
+        const std::optional<NetworkThroughput> throughput = sampler.sample();
+        ASSERT_TRUE(throughput);
+        ASSERT_EQ(throughput->interfaces.size(), 2u);
+        const InterfaceThroughput& en1 = throughput->interfaces[1];
+        EXPECT_EQ(en1.bytesInTotal, row.in);
+        EXPECT_EQ(en1.bytesOutTotal, row.out);
+        if (row.in >= 9'000 && row.out >= 5'000) {
+            EXPECT_EQ(en1.bytesInPerSecond, (static_cast<double>(row.in) - 9'000) / 2);
+            continue;
+        }
+        EXPECT_EQ(en1.bytesInPerSecond, std::nullopt);
+        EXPECT_EQ(en1.bytesOutPerSecond, std::nullopt);
+        EXPECT_EQ(sums(throughput), (both(1'000, 250)));  // en0 alone
+        clock->advance(1s);
+        list->setLink("en0", 3'000, 1'500);
+        list->setLink("en1", row.in + 70, row.out + 30);
+        EXPECT_EQ(sums(sampler.sample()), (both(70, 30)));
+    }
+}
+
+// Jumps as large as a counter can make do not wrap the machine's sum.
+TEST_F(NetworkSamplerTests, HugeJumpsDoNotWrapTheSum) {
+    constexpr std::uint64_t k2To63 = std::uint64_t{1} << 63;
+    interfaces->setLink("en0", 0, 0);
+    interfaces->setLink("en1", 0, 0);
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    clock->advance(1s);
+    interfaces->setLink("en0", k2To63, 1);
+    interfaces->setLink("en1", k2To63, 1);
+    EXPECT_EQ(sums(sampler.sample()), (both(2.0 * static_cast<double>(k2To63), 2)));
+}
+
+// Each counted interface in the order the system lists it, with its totals; one that just came
+// up has its totals and no rate yet.
+TEST_F(NetworkSamplerTests, PerInterfaceFiguresInListOrder) {
+    interfaces->setLink("wlp2s0", 500, 50);
+    interfaces->setLink("lo", 1, 1);  // not counted
+    interfaces->setLink("eth0", 100, 10);
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    clock->advance(2s);
+    interfaces->setLink("wlp2s0", 900, 70);
+    interfaces->setLink("lo", 9, 9);
+    interfaces->setLink("eth0", 100, 30);
+    interfaces->setLink("enx0", 12, 34);  // just came up
+    const std::optional<NetworkThroughput> throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    const std::vector<InterfaceThroughput> expected{
+        {"wlp2s0", 200, 10, 900, 70},
+        {"eth0", 0, 10, 100, 30},
+        {"enx0", std::nullopt, std::nullopt, 12, 34},
+    };
+    EXPECT_EQ(throughput->interfaces, expected);
+    EXPECT_EQ(sums(throughput), (both(200, 20)));
 }
 
 // Entries that must not be read: each row's entry gains 1000 bytes each way between the two
@@ -159,14 +266,14 @@ TEST_F(NetworkSamplerTests, ReadsOnlyUpRunningLinkEntriesOfCountedInterfaces) {
         if (list->entries[1].data) {
             list->entries[1].data = platform::LinkData{6'000, 6'000};
         }
-        EXPECT_EQ(sampler.sample(), (NetworkThroughput{10, 10}));
+        EXPECT_EQ(sums(sampler.sample()), (both(10, 10)));
     }
     // Other flags beside up and running do not matter.
     interfaces->setLink("en0", 0, 0, kUpRunning | 0x2 | 0x800);
     ASSERT_EQ(sampler.sample(), std::nullopt);
     clock->advance(1s);
     interfaces->setLink("en0", 10, 10, kUpRunning | 0x2 | 0x800);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{10, 10}));
+    EXPECT_EQ(sums(sampler.sample()), (both(10, 10)));
 }
 
 TEST_F(NetworkSamplerTests, OnlyInterfacesInBothReadingsCount) {
@@ -178,12 +285,12 @@ TEST_F(NetworkSamplerTests, OnlyInterfacesInBothReadingsCount) {
     interfaces->setLink("en0", 10, 20);
     interfaces->setLink("en1", 9'000, 9'000);
     std::erase_if(interfaces->entries, [](const Entry& entry) { return entry.name == "en2"; });
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{10, 20}));
+    EXPECT_EQ(sums(sampler.sample()), (both(10, 20)));
     // From then on en1 counts too.
     clock->advance(1s);
     interfaces->setLink("en0", 20, 40);
     interfaces->setLink("en1", 9'100, 9'001);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{110, 21}));
+    EXPECT_EQ(sums(sampler.sample()), (both(110, 21)));
 }
 
 TEST_F(NetworkSamplerTests, NoTimePassedPrimesAgain) {
@@ -204,7 +311,7 @@ TEST_F(NetworkSamplerTests, NoTimePassedPrimesAgain) {
         // Measured from the reading of the call that returned nothing.
         clock->advance(1s);
         list->setLink("en0", 1'500, 1'200);
-        EXPECT_EQ(sampler.sample(), (NetworkThroughput{500, 200}));
+        EXPECT_EQ(sums(sampler.sample()), (both(500, 200)));
     }
 }
 
@@ -214,22 +321,22 @@ TEST_F(NetworkSamplerTests, AnUnreadableListCountsAsNoInterfaces) {
     clock->advance(1s);
     interfaces->fails = false;
     interfaces->setLink("en0", 100, 100);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{0, 0}));
+    EXPECT_EQ(sums(sampler.sample()), (both(0, 0)));
     clock->advance(1s);
     interfaces->fails = true;
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{0, 0}));
+    EXPECT_EQ(sums(sampler.sample()), (both(0, 0)));
     // Recovering: the previous reading was empty, so this one has nothing to compare with.
     clock->advance(1s);
     interfaces->fails = false;
     interfaces->setLink("en0", 300, 300);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{0, 0}));
+    EXPECT_EQ(sums(sampler.sample()), (both(0, 0)));
     clock->advance(1s);
     interfaces->setLink("en0", 350, 310);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{50, 10}));
+    EXPECT_EQ(sums(sampler.sample()), (both(50, 10)));
 }
 
 TEST_F(NetworkSamplerTests, TheLaterEntryOfADuplicateNameWins) {
-    const auto list = [&](std::uint32_t first, std::uint32_t later) {
+    const auto list = [&](std::uint64_t first, std::uint64_t later) {
         const platform::LinkData a{first, first};
         const platform::LinkData b{later, later};
         interfaces->entries = {{"en0", kUpRunning, platform::addressFamilyLink, a},
@@ -240,10 +347,18 @@ TEST_F(NetworkSamplerTests, TheLaterEntryOfADuplicateNameWins) {
     ASSERT_EQ(sampler.sample(), std::nullopt);
     clock->advance(1s);
     list(100, 3'000);
-    EXPECT_EQ(sampler.sample(), (NetworkThroughput{2'000, 2'000}));
+    const std::optional<NetworkThroughput> throughput = sampler.sample();
+    EXPECT_EQ(sums(throughput), (both(2'000, 2'000)));
+    // One record per name, at the place of its first entry.
+    ASSERT_TRUE(throughput);
+    ASSERT_EQ(throughput->interfaces.size(), 2u);
+    EXPECT_EQ(throughput->interfaces[0].name, "en0");
+    EXPECT_EQ(throughput->interfaces[0].bytesInTotal, 3'000u);
+    EXPECT_EQ(throughput->interfaces[1].name, "en1");
 }
 
-TEST_F(NetworkSamplerTests, SteadyStateAllocatesNothing) {
+// The result's own list of interfaces is the one allocation of a steady call.
+TEST_F(NetworkSamplerTests, SteadyStateAllocatesOnlyTheResultsList) {
     for (const char* name : {"en0", "en1", "en2", "wlp0s20f3", "enx0123456789ab"}) {
         interfaces->setLink(name, 0, 0);
     }
@@ -255,8 +370,8 @@ TEST_F(NetworkSamplerTests, SteadyStateAllocatesNothing) {
     const long long before = testing::allocationCount();
     const std::optional<NetworkThroughput> throughput = sampler.sample();
     const long long used = testing::allocationCount() - before;
-    EXPECT_EQ(throughput, (NetworkThroughput{4'000, 2'000}));
-    EXPECT_EQ(used, 0);
+    EXPECT_EQ(sums(throughput), (both(4'000, 2'000)));
+    EXPECT_EQ(used, 1);
 }
 
 TEST(NetworkSamplerMachineTests, LiveReadCountersLeavesOutWhatIsNotCounted) {

@@ -79,8 +79,8 @@ TEST_F(MonitorProcessTests, ShowsTheMachineInTheTextViewWithinEightyColumns) {
         }
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"Machine", "System", "Uptime", "CPU", "Memory",
-                                                "Swap", "Disk", "Network", "Battery",
-                                                "Temperatures", "Fans", "Sensors"}));
+                                                "Swap", "Disk", "Disk I/O", "Network", "Load",
+                                                "Battery", "Temperatures", "Fans", "Sensors"}));
     const std::string& frame = result.output;
     EXPECT_NE(frame.find("XPS 13 9310 · 11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz"),
               std::string::npos)
@@ -154,6 +154,17 @@ TEST_F(MonitorProcessTests, PrintsJSONLinesThatHoldTheFigures) {
         EXPECT_EQ(line.at("fans").at(0).at("rpm"), 2160.0);
         EXPECT_EQ(line.at("fans").at(1).at("rpm"), 2050.0);
         EXPECT_EQ(line.at("sensors"), json({{"source", "direct"}}));
+        // The fixture's /proc/loadavg, and its whole disks with sectors of 512 bytes; the
+        // counters stand still, so the rates are 0.
+        EXPECT_EQ(line.at("loadAverage"),
+                  json({{"oneMinute", 2.4}, {"fiveMinutes", 1.75}, {"fifteenMinutes", 1.02}}));
+        std::vector<std::string> disks;
+        for (const json& disk : line.at("disks").at("devices")) {
+            disks.push_back(disk.at("name"));
+            EXPECT_EQ(disk.at("writtenBytesPerSecond"), 0.0);
+        }
+        EXPECT_EQ(disks, (std::vector<std::string>{"nvme0n1", "sda", "mmcblk0", "sr0"}));
+        EXPECT_EQ(line.at("disks").at("devices").at(0).at("writtenBytesTotal"), 30574408ull * 512);
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace orrelin::platform {
 namespace {
@@ -143,6 +145,115 @@ TEST(MachConversionsTests, ReadsTheByteCountersOfTheInterfaceStatistics) {
 
         EXPECT_EQ(linkDataFromIfData(image.as<mach::if_data>()),
                   (LinkData{row.received, row.sent}));
+    }
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One RTM_IFINFO2 message laid out byte by byte: the 160-byte if_msghdr2 (its if_data64 at 32,
+// the byte counters at 32 + 64 and 32 + 72, everything else 0xA5), then a sockaddr_dl with the
+// name, padded to 4 bytes.
+Bytes interfaceMessage(std::string_view name, std::uint32_t flags, std::uint64_t received,
+                       std::uint64_t sent, std::int32_t addresses = 0x10) {
+    const std::size_t linkLength = std::max<std::size_t>(20, 8 + name.size());
+    Bytes message(160 + (linkLength + 3) / 4 * 4, 0xA5);
+    const auto put = [&](std::size_t offset, auto value) {
+        std::memcpy(message.data() + offset, &value, sizeof value);
+    };
+    put(0, static_cast<std::uint16_t>(message.size()));
+    message[2] = 5;
+    message[3] = 0x12;
+    put(4, addresses);
+    put(8, flags);
+    put(12, std::uint16_t{7});
+    put(96, received);
+    put(104, sent);
+    std::uint8_t* link = message.data() + 160;
+    std::fill(link, message.data() + message.size(), 0);
+    link[0] = static_cast<std::uint8_t>(linkLength);
+    link[1] = 18;
+    link[5] = static_cast<std::uint8_t>(name.size());
+    std::memcpy(link + 8, name.data(), name.size());
+    return message;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes bytes;
+    for (const Bytes& part : parts) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+TEST(MachConversionsTests, ReadsTheInterfacesOfTheRoutingList) {
+    constexpr std::uint64_t k2To40 = std::uint64_t{1} << 40;
+    const Bytes en0 = interfaceMessage("en0", 0x8863, k2To40 + 5, 3);
+    Bytes multicast(36, 0);
+    multicast[0] = 36;
+    multicast[3] = 0x13;  // RTM_NEWMADDR2
+    Bytes garbledLength = en0;
+    garbledLength[0] = 2;
+    garbledLength[1] = 0;
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        bool whole;
+        std::vector<ListedInterface> interfaces;
+    };
+    const Row rows[] = {
+        {"interfaces and a multicast record between them",
+         joined({en0, multicast, interfaceMessage("utun12", 0x51, 1, 2)}),
+         true,
+         {{"en0", 0x8863, 7, LinkData{k2To40 + 5, 3}}, {"utun12", 0x51, 7, LinkData{1, 2}}}},
+        {"a name longer than sdl_data",
+         interfaceMessage("en12345678901", 1, 1, 1),
+         true,
+         {{"en12345678901", 1, 7, LinkData{1, 1}}}},
+        {"no link-layer address", interfaceMessage("en0", 1, 1, 1, 0), true, {}},
+        {"an address of a lower bit first is stepped over",
+         [] {
+             // RTA_DST and RTA_IFP: a 16-byte address, then the sockaddr_dl.
+             Bytes message = interfaceMessage("en0", 1, 1, 1, 0x11);
+             Bytes address(16, 0);
+             address[0] = 16;
+             address[1] = 2;
+             message.insert(message.begin() + 160, address.begin(), address.end());
+             const auto length = static_cast<std::uint16_t>(message.size());
+             std::memcpy(message.data(), &length, sizeof length);
+             return message;
+         }(),
+         true,
+         {{"en0", 1, 7, LinkData{1, 1}}}},
+        {"a name of sixteen bytes", interfaceMessage("abcdefghijklmnop", 1, 1, 1), true, {}},
+        {"an empty name", interfaceMessage("", 1, 1, 1), true, {}},
+        {"a message too short for its header", Bytes(en0.begin(), en0.begin() + 100), false, {}},
+        {"a length shorter than the length field", garbledLength, false, {}},
+        {"a message past the end keeps what came before",
+         joined({en0, Bytes(en0.begin(), en0.end() - 1)}),
+         false,
+         {{"en0", 0x8863, 7, LinkData{k2To40 + 5, 3}}}},
+        {"nothing", {}, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<ListedInterface> interfaces;
+        EXPECT_EQ(interfacesFromIfList2(row.bytes, interfaces), row.whole);
+        EXPECT_EQ(interfaces, row.interfaces);
+    }
+}
+
+// Every truncation of a good list either fails or yields a prefix of its interfaces.
+TEST(MachConversionsTests, EveryTruncationOfTheRoutingListIsSafe) {
+    const Bytes list =
+        joined({interfaceMessage("en0", 1, 10, 20), interfaceMessage("en1", 1, 30, 40)});
+    for (std::size_t size = 0; size <= list.size(); ++size) {
+        SCOPED_TRACE(size);
+        std::vector<ListedInterface> interfaces;
+        (void)interfacesFromIfList2(std::span<const std::uint8_t>(list).first(size), interfaces);
+        ASSERT_LE(interfaces.size(), 2u);
+        if (!interfaces.empty()) {
+            EXPECT_EQ(interfaces[0].name, "en0");
+        }
     }
 }
 

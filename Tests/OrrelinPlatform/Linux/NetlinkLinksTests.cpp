@@ -97,10 +97,11 @@ Bytes message(std::uint16_t type, std::uint32_t sequence, const Bytes& payload) 
     return bytes;
 }
 
-Bytes link(std::uint32_t sequence, unsigned flags, std::initializer_list<Bytes> attributes) {
+Bytes link(std::uint32_t sequence, unsigned flags, std::initializer_list<Bytes> attributes,
+           int index = 2) {
     ifinfomsg info{};
     info.ifi_family = AF_UNSPEC;
-    info.ifi_index = 2;
+    info.ifi_index = index;
     info.ifi_flags = flags;
     Bytes payload;
     append(payload, &info, sizeof info);
@@ -157,31 +158,34 @@ TEST(NetlinkLinksTests, ParsesDumpReplies) {
          join({en0, link(7, IFF_LOOPBACK | IFF_UP | IFF_RUNNING, {name("lo"), stats32(40, 41)}),
                done(7)}),
          LinkDumpStatus::done,
-         {{"en0", kUp, LinkData{5, 9}},
-          {"lo", IFF_LOOPBACK | IFF_UP | IFF_RUNNING, LinkData{40, 41}}}},
-        {"dump goes on", en0, LinkDumpStatus::more, {{"en0", kUp, LinkData{5, 9}}}},
+         {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2},
+          {"lo", IFF_LOOPBACK | IFF_UP | IFF_RUNNING, LinkData{40, 41}, 2}}},
+        {"dump goes on",
+         en0,
+         LinkDumpStatus::more,
+         {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2}}},
         {"64-bit stats preferred in either order",
          join({link(7, kUp, {stats32(1, 2), name("a"), stats64(3, 4)}),
                link(7, kUp, {stats64(5, 6), name("b"), stats32(7, 8)})}),
          LinkDumpStatus::more,
-         {{"a", kUp, LinkData{3, 4}}, {"b", kUp, LinkData{5, 6}}}},
+         {{"a", kUp, LinkData{3, 4}, 2}, {"b", kUp, LinkData{5, 6}, 2}}},
         {"too short 64-bit stats fall back to 32-bit ones",
          link(7, kUp, {name("a"), shortStats, stats32(7, 8)}),
          LinkDumpStatus::more,
-         {{"a", kUp, LinkData{7, 8}}}},
-        {"no stats", link(7, 0, {name("wlan0")}), LinkDumpStatus::more, {{"wlan0", 0, {}}}},
+         {{"a", kUp, LinkData{7, 8}, 2}}},
+        {"no stats", link(7, 0, {name("wlan0")}), LinkDumpStatus::more, {{"wlan0", 0, {}, 2}}},
         {"other sequence passed over, its end too",
          join({link(6, kUp, {name("old")}), done(6), en0}),
          LinkDumpStatus::more,
-         {{"en0", kUp, LinkData{5, 9}}}},
+         {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2}}},
         {"other message types passed over",
          join({message(RTM_NEWADDR, 7, Bytes(24, 0)), message(NLMSG_NOOP, 7, {}), en0}),
          LinkDumpStatus::more,
-         {{"en0", kUp, LinkData{5, 9}}}},
+         {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2}}},
         {"error reply",
          join({en0, errorReply(7)}),
          LinkDumpStatus::failed,
-         {{"en0", kUp, LinkData{5, 9}}}},
+         {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2}}},
         {"end carrying an error", done(7, -EINTR), LinkDumpStatus::failed, {}},
         {"message longer than the bytes",
          Bytes(en0.begin(), en0.end() - 8),
@@ -199,21 +203,21 @@ TEST(NetlinkLinksTests, ParsesDumpReplies) {
         {"trailing bytes shorter than a header",
          join({en0, Bytes(8, 0)}),
          LinkDumpStatus::failed,
-         {{"en0", kUp, LinkData{5, 9}}}},
+         {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2}}},
         {"message too short for the link header, next still read",
          join({message(RTM_NEWLINK, 7, Bytes(4, 0)), en0}),
          LinkDumpStatus::more,
-         {{"en0", kUp, LinkData{5, 9}}}},
+         {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2}}},
         {"attribute running past its message keeps what came before",
          withLastAttributeLength(link(7, kUp, {name("en1"), stats64(1, 2)}),
                                  kFirstAttribute + name("en1").size(), 4000),
          LinkDumpStatus::more,
-         {{"en1", kUp, {}}}},
+         {{"en1", kUp, {}, 2}}},
         {"attribute shorter than its header stops the walk",
          withLastAttributeLength(link(7, kUp, {name("en1"), stats64(1, 2)}),
                                  kFirstAttribute + name("en1").size(), 2),
          LinkDumpStatus::more,
-         {{"en1", kUp, {}}}},
+         {{"en1", kUp, {}, 2}}},
         {"garbled before the name: no link",
          withLastAttributeLength(link(7, kUp, {stats64(1, 2), name("en1")}), kFirstAttribute, 1),
          LinkDumpStatus::more,
@@ -222,11 +226,11 @@ TEST(NetlinkLinksTests, ParsesDumpReplies) {
          join({link(7, kUp, {name("")}), link(7, kUp, {longName}),
                link(7, kUp, {name("abcdefghijklmno")})}),
          LinkDumpStatus::more,
-         {{"abcdefghijklmno", kUp, {}}}},
+         {{"abcdefghijklmno", kUp, {}, 2}}},
         {"name without its zero",
          link(7, kUp, {unterminated}),
          LinkDumpStatus::more,
-         {{"eth9", kUp, {}}}},
+         {{"eth9", kUp, {}, 2}}},
         {"nothing", {}, LinkDumpStatus::more, {}},
     };
     for (const Row& row : rows) {
@@ -257,7 +261,7 @@ TEST(NetlinkLinksTests, EveryTruncationIsSafe) {
         EXPECT_NE(status, LinkDumpStatus::done);
         ASSERT_LE(links.size(), 2u);
         if (!links.empty()) {
-            EXPECT_EQ(links[0], (LinkMessage{"en0", kUp, LinkData{100, 200}}));
+            EXPECT_EQ(links[0], (LinkMessage{"en0", kUp, LinkData{100, 200}, 2}));
         }
     }
 }
@@ -468,6 +472,44 @@ TEST(NetlinkLinksTests, ReaderLeavesOutVirtualLinksWhereAPhysicalOneCarriesThem)
         EXPECT_EQ(names, row.listed);
         ::close(replies);
     }
+}
+
+// A link is looked up in sysfs once, by its index: what its entry says later does not change its
+// class, until the index is new (the link was re-created) or comes back under another name.
+TEST(NetlinkLinksTests, ReaderClassifiesEachIndexOnce) {
+    testing::TemporaryDirectory root;
+    const fs::path classNet = root.path() / "sys/class/net";
+    fs::create_directories(classNet);
+    fs::create_symlink("../../devices/pci0000:00/0000:00:1f.6/net/eno1", classNet / "eno1");
+    fs::create_symlink("../../devices/virtual/net/docker0", classNet / "docker0");
+    const int replies = SocketPairReplies::prepare();
+    ASSERT_GE(replies, 0);
+    LinuxInterfaceAddresses reader(&SocketPairReplies::open, root.path());
+    const auto listed = [&](std::uint32_t sequence, int dockerIndex, std::string_view dockerName) {
+        send(replies, join({link(sequence, kUp, {name("eno1"), stats64(2, 3)}, 2),
+                            link(sequence, kUp, {name(dockerName), stats64(4, 5)}, dockerIndex),
+                            done(sequence)}));
+        std::vector<InterfaceAddress> entries;
+        EXPECT_TRUE(reader.read(entries));
+        std::vector<std::string_view> names;
+        for (const InterfaceAddress& entry : entries) {
+            names.push_back(entry.name);
+        }
+        return std::vector<std::string>(names.begin(), names.end());
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(listed(1, 3, "docker0"), (Names{"eno1"}));
+    // docker0's entry now reads as a physical link, and eno1's is gone: neither is looked at.
+    fs::remove(classNet / "docker0");
+    fs::create_symlink("../../devices/pci0000:00/0000:00:1c.0/net/docker0", classNet / "docker0");
+    fs::remove(classNet / "eno1");
+    EXPECT_EQ(listed(2, 3, "docker0"), (Names{"eno1"}));
+    // Re-created under a new index: looked up again.
+    EXPECT_EQ(listed(3, 7, "docker0"), (Names{"eno1", "docker0"}));
+    // The old index back under another name is another link.
+    fs::create_symlink("../../devices/virtual/net/br0", classNet / "br0");
+    EXPECT_EQ(listed(4, 7, "br0"), (Names{"eno1"}));
+    ::close(replies);
 }
 
 // This machine's links: the loopback is there with its flag and counters, whichever way the

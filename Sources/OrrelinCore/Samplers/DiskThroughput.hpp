@@ -1,0 +1,37 @@
+// Disk throughput over one interval: bytes per second read from and written to the machine's
+// physical disks, per disk and summed, with each disk's byte totals.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orrelin {
+
+// One counted disk at the end of the interval.
+struct DiskActivity {
+    std::string name;  // the disk's device name: "disk0" on macOS, "sda", "nvme0n1", "vda"
+    // Bytes per second over the interval; both absent when the disk has no rate for it: it was
+    // not there at the start, or a counter went backwards (the disk was removed and another took
+    // its name).
+    std::optional<double> bytesReadPerSecond;
+    std::optional<double> bytesWrittenPerSecond;
+    // Bytes read and written since the disk appeared (usually since boot), 64-bit.
+    std::uint64_t bytesReadTotal = 0;
+    std::uint64_t bytesWrittenTotal = 0;
+
+    bool operator==(const DiskActivity&) const = default;
+};
+
+// The rates over the last interval, summed over the counted disks that have a rate.
+struct DiskThroughput {
+    double bytesReadPerSecond = 0;
+    double bytesWrittenPerSecond = 0;
+    // Every counted disk, in the order the system lists them.
+    std::vector<DiskActivity> disks;
+
+    bool operator==(const DiskThroughput&) const = default;
+};
+
+}  // namespace orrelin

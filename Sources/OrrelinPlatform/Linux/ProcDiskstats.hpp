@@ -1,0 +1,95 @@
+// /proc/diskstats as the platform's disk counters, and /proc/loadavg as its load averages. The
+// parsers and the rule of which devices are disks are pure: they take the files' bytes and open
+// nothing, so tests and fuzzers hand them anything.
+// Facts: docs/platform/linux.md#diskstats and #loadavg.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrrelinPlatform/BlockStorage.hpp"
+#include "OrrelinPlatform/LoadAverages.hpp"
+#include "OrrelinPlatform/Posix/KernelFile.hpp"
+
+namespace orrelin::platform {
+namespace detail {
+
+// One device line of /proc/diskstats; the name points into the parsed text.
+struct DiskstatsLine {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::string_view name;
+    std::uint64_t bytesRead = 0;     // sectors read × 512
+    std::uint64_t bytesWritten = 0;  // sectors written × 512
+
+    bool operator==(const DiskstatsLine&) const = default;
+};
+
+// Replaces `lines` with the device lines of the file, in its order. A line is left out when it
+// has fewer than the ten columns up to sectors written, a number that is not plain decimal
+// digits or does not fit (a major or minor above 2^32 − 1, a sector count whose bytes pass
+// 2^64 − 1), or a name that is not 1 to 31 printable ASCII characters (the kernel's names are
+// shorter than 32 bytes, DISK_NAME_LEN); the other lines are kept. Reuses the vector's capacity.
+void parseDiskstats(std::string_view text, std::vector<DiskstatsLine>& lines);
+
+// Whether a device is a whole disk whose I/O is counted, given the sorted names of every device
+// in the same file. Not counted:
+//   - a partition: a name made of another listed device's name and a number, with a "p" between
+//     them when that name ends in a digit ("sda1" of "sda", "nvme0n1p2" of "nvme0n1"), since its
+//     I/O is counted again on the disk;
+//   - the kernel's virtual block devices, a prefix and a number: loop, ram, zram and fd devices,
+//     which have no disk beneath them or none of their own, and device-mapper ("dm-") and md
+//     devices, whose I/O is counted again on the disks they sit on.
+// Everything else is a disk: sd, vd, xvd, hd, nvme, mmcblk, sr (optical), nbd...
+[[nodiscard]] bool isCountedDisk(std::string_view name,
+                                 std::span<const std::string_view> sortedNames);
+
+// The load averages of a /proc/loadavg line: its first three numbers, each digits with an
+// optional fraction ("0.20"). Returns 3 with `averages` filled, or -1 when the text does not
+// begin with three such numbers.
+[[nodiscard]] int parseLoadavg(std::string_view text, std::span<double, 3> averages);
+
+}  // namespace detail
+
+// The whole disks of <root>/proc/diskstats (see isCountedDisk), the file kept open and re-read in
+// place. Which lines are disks is decided once per device (major, minor and name), so a steady
+// read allocates nothing and looks nothing up twice. One caller at a time.
+class LinuxBlockStorage : public BlockStorage {
+public:
+    explicit LinuxBlockStorage(const std::filesystem::path& root = "/");
+
+    // The names point into this object's buffer and stay valid until the next call.
+    [[nodiscard]] bool read(std::vector<DiskCounters>& disks) override;
+
+private:
+    struct Known {
+        std::uint32_t major = 0;
+        std::uint32_t minor = 0;
+        std::string name;
+        bool counted = false;
+    };
+
+    bool counted(const detail::DiskstatsLine& line);
+
+    KernelFile diskstats_;
+    std::vector<detail::DiskstatsLine> lines_;
+    std::vector<Known> known_;
+    std::vector<std::string_view> names_;  // every line's name, sorted, while classifying
+};
+
+// The averages of <root>/proc/loadavg, the file kept open and re-read in place.
+class LinuxLoadAverages : public LoadAverages {
+public:
+    explicit LinuxLoadAverages(const std::filesystem::path& root = "/");
+
+    [[nodiscard]] int read(std::span<double, 3> averages) override;
+
+private:
+    KernelFile loadavg_;
+};
+
+}  // namespace orrelin::platform
