@@ -112,7 +112,7 @@ Writers chooseWriters(const Run& run, const TerminalSession& terminal, StandardO
         TextViewSettings view;
         view.thresholds = run.thresholds;
         view.colour = terminal.colour();
-        view.allTemperatures = options.allTemperatures;
+        view.listEverything = options.listEverything;
         view.helperCommand = helperCommand(executablePath());
         const TextLayout layout{.inPlace = terminal.controllable() && options.watch.has_value(),
                                 .ascii = !terminal.unicode(),

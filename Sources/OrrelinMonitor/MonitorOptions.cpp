@@ -239,8 +239,9 @@ public:
         declare(volumeInterval, "--volume-interval",
                 "List the volumes at most every SECONDS (default 60)", "SECONDS");
         declare(thresholds, "--thresholds", "Alert limits from a JSON file (see below)", "FILE");
-        app_.add_flag("--all", options.allTemperatures,
-                      "Show every temperature reading, not only the hottest of each group");
+        app_.add_flag("--all", options.listEverything,
+                      "Show every temperature reading, network interface and disk, not only the "
+                      "hottest of each group and the sums");
     }
     Declaration(const Declaration&) = delete;
     Declaration& operator=(const Declaration&) = delete;

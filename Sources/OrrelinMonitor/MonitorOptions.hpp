@@ -32,7 +32,7 @@ struct MonitorOptions {
     // With watch: stop after this many frames; absent for until interrupted.
     std::optional<std::int64_t> count;
     bool json = false;             // one JSON object per line instead of the text view
-    bool allTemperatures = false;  // every temperature reading, not each group's hottest
+    bool listEverything = false;  // --all: every reading, interface and disk, not the summaries
     // Write each snapshot to this file in the Prometheus exposition format.
     std::optional<std::filesystem::path> prometheusFile;
     SourceChoice source = SourceChoice::automatic;

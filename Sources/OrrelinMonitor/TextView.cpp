@@ -265,7 +265,7 @@ void networkLine(Frame& frame, const SystemSnapshot& snapshot, const TextViewSet
                joined({"in ", Formatting::rate(snapshot.network->bytesInPerSecond), separator,
                        "out ", Formatting::rate(snapshot.network->bytesOutPerSecond)}));
     // --all lists every device as it lists every temperature reading.
-    if (settings.allTemperatures) {
+    if (settings.listEverything) {
         deviceLines(frame, snapshot.network->interfaces, [](const InterfaceThroughput& interface) {
             return joined({"in ", deviceRate(interface.bytesInPerSecond), separator, "out ",
                            deviceRate(interface.bytesOutPerSecond)});
@@ -283,7 +283,7 @@ void diskActivityLines(Frame& frame, const SystemSnapshot& snapshot,
     frame.line(label, AlertLevel::none,
                joined({"read ", Formatting::rate(snapshot.disks->bytesReadPerSecond), separator,
                        "written ", Formatting::rate(snapshot.disks->bytesWrittenPerSecond)}));
-    if (settings.allTemperatures) {
+    if (settings.listEverything) {
         deviceLines(frame, snapshot.disks->disks, [](const DiskActivity& disk) {
             return joined({"read ", deviceRate(disk.bytesReadPerSecond), separator, "written ",
                            deviceRate(disk.bytesWrittenPerSecond)});
@@ -343,7 +343,7 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
         return;
     }
     const Temperatures& temperatures = *snapshot.temperatures;
-    if (!settings.allTemperatures) {
+    if (!settings.listEverything) {
         std::vector<Item> items;
         for (const SensorGroup group : temperatures.groups()) {
             const double hottest = temperatures.maximum(group).value_or(0);

@@ -18,7 +18,7 @@ struct TextViewSettings {
     bool colour = false;  // colour the markers and the graded figures (ANSI)
     // Everything in full (--all): every temperature reading by group instead of each group's
     // hottest, and each network interface and disk under the machine's rates.
-    bool allTemperatures = false;
+    bool listEverything = false;
     // The command a user runs to start the sensor helper, shown when the snapshot needs it.
     std::string helperCommand = "OrrelinSensors &";
     std::size_t width = 80;  // no line is wider; 60 columns at least

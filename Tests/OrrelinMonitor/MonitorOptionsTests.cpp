@@ -56,11 +56,11 @@ TEST(MonitorOptionsTests, ReadsWhatEachAcceptedCommandLineAsksFor) {
         // A flag's name as a later option's value is still the flag, not a value for it.
         {{"--json", "--all"}, with([](auto& o) {
              o.json = true;
-             o.allTemperatures = true;
+             o.listEverything = true;
          })},
         {{"--thresholds", "limits.json", "--all"}, with([](auto& o) {
              o.thresholdsFile = "limits.json";
-             o.allTemperatures = true;
+             o.listEverything = true;
          })},
     };
     for (const Row& row : rows) {

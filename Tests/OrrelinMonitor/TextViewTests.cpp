@@ -111,7 +111,7 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
          128, 1},
         {"every interface and disk, under long names, with the largest rates",
          [&](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings& settings) {
-             settings.allTemperatures = true;
+             settings.listEverything = true;
              snapshot.network->interfaces.push_back({longName, 1e300, 1e300, ~0ull, ~0ull});
              snapshot.disks->disks.push_back({longName, 1e300, std::nullopt, ~0ull, 0});
              snapshot.disks->bytesReadPerSecond = 1e300;
@@ -120,7 +120,7 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
          16, 1},
         {"every temperature reading, under a long key",
          [](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings& settings) {
-             settings.allTemperatures = true;
+             settings.listEverything = true;
              auto readings = snapshot.temperatures->readings;
              for (int index = 0; index < 30; ++index) {
                  readings.push_back({"TC" + std::to_string(index) + "X", SensorGroup::cpu, 60});
@@ -154,7 +154,7 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
         {"a narrow terminal of 60 columns with everything",
          [](SystemSnapshot& snapshot, SystemInfo&, TextViewSettings& settings) {
              settings.width = 60;
-             settings.allTemperatures = true;
+             settings.listEverything = true;
              snapshot.volumes = testing::sixVolumes();
              snapshot.cpu = testing::cpuUsage(64, 0.5, 0.2);
          },
@@ -240,7 +240,7 @@ TEST(TextViewTests, ListsEveryInterfaceAndDiskWithAll) {
     snapshot.network->interfaces.push_back({"bridge100", std::nullopt, std::nullopt, 5, 6});
     TextViewSettings settings;
     EXPECT_EQ(section(renderText(snapshot, laptopMachine(), settings), "Network").size(), 1u);
-    settings.allTemperatures = true;
+    settings.listEverything = true;
     const std::string frame = renderText(snapshot, laptopMachine(), settings);
     EXPECT_EQ(section(frame, "Network"),
               (std::vector<std::string>{
@@ -462,7 +462,7 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
                          1'000'000'000, 500'000'000}};
     const SystemInfo machine{"chip\x1b[31m", "model\x7f", "OS\x1b[H", 4};
     TextViewSettings settings;
-    settings.allTemperatures = true;
+    settings.listEverything = true;
     const std::string frame = renderText(snapshot, machine, settings);
     // Every line is one of the view's own: nothing starts a line of its own making.
     const std::vector<std::string> labels{

@@ -90,7 +90,7 @@ TEST(TextViewWidthTests, EveryLineFitsItsWidthWithWideAndCombiningCharacters) {
                              (colour ? " colour" : ""));
                 TextViewSettings settings;
                 settings.width = width;
-                settings.allTemperatures = all;
+                settings.listEverything = all;
                 settings.colour = colour;
                 settings.helperCommand = "/opt/オレリン/OrrelinSensors &";
                 const std::string frame = renderText(snapshot, machine, settings);
