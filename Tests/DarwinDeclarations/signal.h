@@ -13,6 +13,9 @@ extern "C" {
 #define SIGPIPE 13
 #define SIGALRM 14
 #define SIGTERM 15
+#define SIGSTOP 17
+#define SIGTSTP 18
+#define SIGCONT 19
 #define SIGWINCH 28
 #define SA_RESTART 0x0002
 #define SIG_DFL ((void (*)(int))0)

@@ -25,6 +25,7 @@ ssize_t pread(int, void *, size_t, off_t);
 ssize_t pwrite(int, const void *, size_t, off_t);
 int close(int);
 void _exit(int) __attribute__((__noreturn__));
+pid_t fork(void);
 int unlink(const char *);
 int unlinkat(int, const char *, int);
 #define X_OK (1 << 0)

@@ -115,10 +115,9 @@ TEST_F(TemperatureSamplerTests, AKeyListedTwiceIsReadOnce) {
     fake.addKey("TG0D", "sp78", sp78(60));
     fake.addKey("TC1C", "sp78", sp78(45));
     // The third index names the first key again.
-    const std::uint32_t first = 'T' << 24 | 'C' << 16 | '0' << 8 | 'P';
-    fake.setReplyHook([first](const smc_param_block& request, smc_param_block& reply) {
+    fake.setReplyHook([](const smc_param_block& request, smc_param_block& reply) {
         if (request.command_byte == SMC_COMMAND_KEY_AT_INDEX && request.data32 == 2) {
-            reply.key_code = first;
+            reply.key_code = 'T' << 24 | 'C' << 16 | '0' << 8 | 'P';
         }
     });
     const std::optional<Temperatures> sample = sampler->sample();
