@@ -114,6 +114,11 @@ TEST(FrameSchedule, StopsUntilContinuedAndCatchesTheNextStopAgain) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A group of its own, whose parent (this test) is outside it: the kernel discards a
+        // stop signal sent to an orphaned group, which a test runner started without a
+        // terminal (setsid, CI) may well be. And an end, should the stop never come.
+        setpgid(0, 0);
+        alarm(30);
         if (!catchSignals()) {
             _exit(2);
         }
