@@ -26,6 +26,8 @@ ssize_t pwrite(int, const void *, size_t, off_t);
 int close(int);
 void _exit(int) __attribute__((__noreturn__));
 pid_t fork(void);
+int setpgid(pid_t, pid_t);
+unsigned int alarm(unsigned int);
 int unlink(const char *);
 int unlinkat(int, const char *, int);
 #define X_OK (1 << 0)

@@ -360,7 +360,9 @@ int sysctl(int* name, u_int namelen, void* oldp, size_t* oldlenp, void* newp, si
         errno = ENOMEM;
         return -1;
     }
-    std::memcpy(oldp, list.data(), list.size());
+    if (!list.empty()) {  // an empty list has no data to copy from
+        std::memcpy(oldp, list.data(), list.size());
+    }
     *oldlenp = list.size();
     return 0;
 }

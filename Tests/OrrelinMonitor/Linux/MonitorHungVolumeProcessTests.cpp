@@ -16,6 +16,12 @@
 #include "OrrelinSensors/TemporaryDirectory.hpp"
 #include "Support/PrivateMounts.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORRELIN_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace orrelin::testing {
 namespace {
 
@@ -32,6 +38,11 @@ constexpr const char* kMountDeadServer =
 class MonitorHungVolumeProcessTests : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(ORRELIN_TEST_ADDRESS_SANITIZER)
+        // LeakSanitizer stops every thread at exit to look for leaks, and a thread that waits
+        // in the dead file system cannot be stopped: the sanitized monitor would never end.
+        GTEST_SKIP() << "a leak check at exit waits for the thread stuck in the dead mount";
+#endif
         if (const std::string reason = reasonNoPrivateMounts(); !reason.empty()) {
             GTEST_SKIP() << reason;
         }
