@@ -84,9 +84,12 @@ std::vector<TemperatureSampler::Key> TemperatureSampler::discover(SMCClient& cli
     // A driver may list a key at two indices (the SMC client keeps every listing, in order); read
     // it once, so that no sample holds two readings of one key. Its group follows from its name,
     // so the two stand side by side after the sort, the lower index first, and that one is kept.
-    const auto repeated = std::ranges::unique(
-        kept, [](const Key& a, const Key& b) { return a.descriptor.name == b.descriptor.name; });
-    kept.erase(repeated.begin(), repeated.end());
+    // (The iterator form: clang 14 cannot compile libstdc++ 12's ranges::unique.)
+    kept.erase(std::unique(kept.begin(), kept.end(),
+                           [](const Key& a, const Key& b) {
+                               return a.descriptor.name == b.descriptor.name;
+                           }),
+               kept.end());
     return kept;
 }
 
