@@ -57,12 +57,11 @@ std::vector<std::uint8_t> linkMessage(const BuiltLink& link, FuzzedDataProvider&
     appendAttribute(message, IFLA_IFNAME, link.name.c_str(), link.name.size() + 1);
     if (link.data) {
         if (input.ConsumeBool()) {
+            // The 64-bit counters are read whole: the built link's own counters fill them, with
+            // nothing above 32 bits, so the round trip expects exactly what was built.
             rtnl_link_stats64 stats{};
-            // The high halves of the 64-bit counters are dropped by the parser.
-            stats.rx_bytes =
-                (std::uint64_t{input.ConsumeIntegral<std::uint32_t>()} << 32) | link.data->ibytes;
-            stats.tx_bytes =
-                (std::uint64_t{input.ConsumeIntegral<std::uint32_t>()} << 32) | link.data->obytes;
+            stats.rx_bytes = link.data->ibytes;
+            stats.tx_bytes = link.data->obytes;
             appendAttribute(message, IFLA_STATS64, &stats, sizeof stats);
         } else {
             rtnl_link_stats stats{};
