@@ -9,6 +9,7 @@ set(ORRELIN_PLATFORM_POSIX_SOURCES
     Sources/OrrelinPlatform/Posix/FolderTrust.cpp
     Sources/OrrelinPlatform/Posix/KernelFile.cpp
     Sources/OrrelinPlatform/Posix/RegularFile.cpp
+    Sources/OrrelinPlatform/Posix/StandardError.cpp
     Sources/OrrelinPlatform/Posix/UserRuntimeDirectory.cpp
     Sources/OrrelinPlatform/Posix/Utf8.cpp)
 # What the seams share on every system: the power-source description's lookups.

@@ -1,8 +1,5 @@
 #include "OrrelinSensors/SensorsHelper.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -13,19 +10,6 @@
 #include "OrrelinSensors/LoginItem.hpp"
 
 namespace orrelin {
-
-void writeStandardError(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 SensorsHelper::SensorsHelper() : SensorsHelper(sensors::Application::shared(), mainBundle()) {}
 

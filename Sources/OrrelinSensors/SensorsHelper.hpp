@@ -13,14 +13,14 @@
 
 #include "OrrelinCore/Samplers/FanSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
+#include "OrrelinPlatform/Posix/StandardError.hpp"
 #include "OrrelinSensors/Application.hpp"
 #include "OrrelinSensors/Bundle.hpp"
 
 namespace orrelin {
 
-// Writes `text` to standard error at once, unbuffered, retrying partial writes. Failures are
-// ignored: standard error is the last place to report them.
-void writeStandardError(std::string_view text);
+// The helper's one way to say something on standard error.
+using platform::writeStandardError;
 
 class SensorsHelper : public std::enable_shared_from_this<SensorsHelper> {
 public:

@@ -37,16 +37,14 @@ std::optional<DiskThroughput> DiskIOSampler::sample() noexcept {
             if (elapsed > 0) {
                 DiskThroughput result;
                 result.disks.reserve(history_.size());
-                for (std::size_t i = 0; i < history_.size(); ++i) {
-                    const detail::CounterHistory::Reading& reading = history_[i];
-                    const detail::CounterHistory::Rates rates = history_.rates(i, elapsed);
-                    if (rates.first && rates.second) {
-                        result.bytesReadPerSecond += *rates.first;
-                        result.bytesWrittenPerSecond += *rates.second;
-                    }
-                    result.disks.push_back(
-                        {reading.name, rates.first, rates.second, reading.first, reading.second});
-                }
+                const detail::CounterHistory::Sums sums =
+                    history_.sumRates(elapsed, [&](const detail::CounterHistory::Reading& reading,
+                                                   const detail::CounterHistory::Rates& rates) {
+                        result.disks.push_back({reading.name, rates.first, rates.second,
+                                                reading.first, reading.second});
+                    });
+                result.bytesReadPerSecond = sums.first;
+                result.bytesWrittenPerSecond = sums.second;
                 throughput = std::move(result);
             }
         }

@@ -96,20 +96,16 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
         if (previousInstant_) {
             const double elapsed = NetworkMath::seconds(now - *previousInstant_);
             if (elapsed > 0) {
-                // The sums are taken in floating point: two counters that jump by 2^63 each
-                // would wrap a 64-bit sum to nothing.
                 NetworkThroughput result;
                 result.interfaces.reserve(history_.size());
-                for (std::size_t i = 0; i < history_.size(); ++i) {
-                    const detail::CounterHistory::Reading& reading = history_[i];
-                    const detail::CounterHistory::Rates rates = history_.rates(i, elapsed);
-                    if (rates.first && rates.second) {
-                        result.bytesInPerSecond += *rates.first;
-                        result.bytesOutPerSecond += *rates.second;
-                    }
-                    result.interfaces.push_back(
-                        {reading.name, rates.first, rates.second, reading.first, reading.second});
-                }
+                const detail::CounterHistory::Sums sums =
+                    history_.sumRates(elapsed, [&](const detail::CounterHistory::Reading& reading,
+                                                   const detail::CounterHistory::Rates& rates) {
+                        result.interfaces.push_back({reading.name, rates.first, rates.second,
+                                                     reading.first, reading.second});
+                    });
+                result.bytesInPerSecond = sums.first;
+                result.bytesOutPerSecond = sums.second;
                 throughput = std::move(result);
             }
         }

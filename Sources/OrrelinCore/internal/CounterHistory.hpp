@@ -119,6 +119,27 @@ public:
         return {static_cast<double>(*first) / elapsed, static_cast<double>(*second) / elapsed};
     }
 
+    // The sums of the rates over `elapsed` seconds (greater than 0) of the entries that have
+    // both, after `each(reading, rates)` has seen every entry of the new reading in order. Taken
+    // in floating point: two counters that jump by 2^63 each would wrap a 64-bit sum to nothing.
+    struct Sums {
+        double first = 0;
+        double second = 0;
+    };
+    template <typename Each>
+    Sums sumRates(double elapsed, Each&& each) const {
+        Sums sums;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Rates entry = rates(i, elapsed);
+            if (entry.first && entry.second) {
+                sums.first += *entry.first;
+                sums.second += *entry.second;
+            }
+            each(current_[i], entry);
+        }
+        return sums;
+    }
+
     // Makes the new reading the previous one.
     void advance() {
         std::swap(current_, previous_);

@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "OrrelinPlatform/Posix/FileTimes.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
+#include "OrrelinPlatform/Posix/StandardError.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 
 namespace orrelin::smc {
@@ -91,17 +91,7 @@ void sayRefused(const std::filesystem::path& path, std::string_view reason) noex
             return;
         }
     }
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    orrelin::platform::writeStandardError(line);
 } catch (...) {
 }
 
