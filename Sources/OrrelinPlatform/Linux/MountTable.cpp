@@ -173,6 +173,30 @@ bool isVirtualFileSystem(std::string_view type) {
     return false;
 }
 
+bool answersCapacityFromMemory(std::string_view type) {
+    return type == "ext2" || type == "ext3" || type == "ext4" || type == "tmpfs" ||
+           type == "ramfs" || type == "devtmpfs";
+}
+
+std::vector<bool> capacitiesAnsweredAtOnce(const std::vector<MountInfoEntry>& entries,
+                                           const std::vector<bool>& visible) {
+    std::vector<bool> atOnce(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!visible[i] || !answersCapacityFromMemory(entries[i].type)) {
+            continue;
+        }
+        bool wayAnswersAtOnce = true;
+        for (std::size_t j = 0; j < entries.size() && wayAnswersAtOnce; ++j) {
+            const std::string_view way = entries[j].mountPoint;
+            const bool onTheWay = visible[j] && j != i && way != entries[i].mountPoint &&
+                                  (way == "/" || atOrUnder(entries[i].mountPoint, way));
+            wayAnswersAtOnce = !onTheWay || answersCapacityFromMemory(entries[j].type);
+        }
+        atOnce[i] = wayAnswersAtOnce;
+    }
+    return atOnce;
+}
+
 bool isSystemMountPoint(std::string_view path) {
     if (path == "/boot" || path == "/boot/efi" || path == "/efi") {
         return true;

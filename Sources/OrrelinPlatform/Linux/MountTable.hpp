@@ -95,6 +95,18 @@ struct MountInfoEntry {
 // Which entries are in view: a mount point mounted more than once shows its last mount.
 [[nodiscard]] std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries);
 
+// True for the file system types whose statfs the kernel answers from counters it keeps in
+// memory, without waiting for a server or a device: ext2, ext3, ext4, tmpfs, ramfs, devtmpfs
+// (facts: docs/platform/linux.md#statvfs).
+[[nodiscard]] bool answersCapacityFromMemory(std::string_view type);
+
+// For each entry in view, whether statvfs on its mount point returns without waiting on anyone:
+// its file system answers from memory, and so does every mount in view that the path to it
+// passes through, since looking a name up in a network file system on the way waits for that
+// server too. False for entries not in view.
+[[nodiscard]] std::vector<bool> capacitiesAnsweredAtOnce(
+    const std::vector<MountInfoEntry>& entries, const std::vector<bool>& visible);
+
 // A filesystem label from /dev/disk/by-label and the device its link points to.
 struct Label {
     std::string name;
@@ -133,7 +145,10 @@ using StatvfsFunction = int (*)(const char* path, struct statvfs* status);
 // the one visible there). Resources are absent for a mount whose statvfs fails or does not
 // return within `capacityDeadline`, when a capacity was asked for; statvfs runs on a worker
 // (see Posix/DeadlineCalls.hpp) and a mount whose statvfs is still pending is not asked again
-// until it has returned. Not for concurrent use of one object.
+// until it has returned. Only on the machine's own root, a mount whose capacities are answered
+// at once (capacitiesAnsweredAtOnce) is asked on the caller's thread, which saves a handover to
+// the worker and back: under another root the paths statvfs walks are not the ones the table
+// describes. Not for concurrent use of one object.
 class LinuxMountedVolumes : public MountedVolumes {
 public:
     explicit LinuxMountedVolumes(
@@ -160,6 +175,7 @@ private:
     struct Mount {
         MountInfoEntry entry;
         bool browsable = false;
+        bool capacityAtOnce = false;  // statvfs may be asked on the caller's thread
     };
 
     [[nodiscard]] bool readMountTable();

@@ -134,20 +134,26 @@ std::optional<VolumeResourceValues> LinuxMountedVolumes::valuesOf(const Mount& m
     VolumeResourceValues values;
     if ((keys & (volumeTotalCapacityKey | volumeAvailableCapacityForImportantUsageKey)) != 0) {
         // statvfs waits for the file system's server, forever when it is gone (facts:
-        // docs/platform/linux.md#statvfs); the worker owns copies of all it uses.
+        // docs/platform/linux.md#statvfs), so it runs on a deadline worker, which owns copies of
+        // all it uses, unless the answer cannot wait on anyone.
         std::string path = underRoot(root_, mount.entry.mountPoint);
-        const std::optional<std::optional<struct statvfs>> answer = capacityCalls_.call(
-            path, [statvfs = statvfs_, path]() -> std::optional<struct statvfs> {
-                struct statvfs status {};
-                if (statvfs(path.c_str(), &status) != 0) {
-                    return std::nullopt;
-                }
-                return status;
-            });
-        if (!answer || !*answer) {
+        auto ask = [statvfs = statvfs_, path]() -> std::optional<struct statvfs> {
+            struct statvfs status {};
+            if (statvfs(path.c_str(), &status) != 0) {
+                return std::nullopt;
+            }
+            return status;
+        };
+        std::optional<struct statvfs> answer;
+        if (mount.capacityAtOnce) {
+            answer = ask();
+        } else if (auto inTime = capacityCalls_.call(path, std::move(ask))) {
+            answer = std::move(*inTime);
+        }
+        if (!answer) {
             return std::nullopt;
         }
-        const std::optional<Capacities> sizes = capacities(**answer);
+        const std::optional<Capacities> sizes = capacities(*answer);
         if (!sizes) {
             return std::nullopt;
         }
@@ -181,6 +187,9 @@ std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(Vo
     std::vector<MountInfoEntry> entries = parseMountInfo(std::string_view(buffer_.data(), length_));
     const std::vector<bool> visible = visibleEntries(entries);
     const std::vector<bool> repeated = repeatedFileSystems(entries, visible);
+    // Under a made-up root the table's mounts are not the ones statvfs's paths pass through.
+    const std::vector<bool> atOnce = root_ == "/" ? capacitiesAnsweredAtOnce(entries, visible)
+                                                  : std::vector<bool>(entries.size(), false);
     if ((keys & volumeNameKey) != 0) {
         labels_ = readLabels(root_);
         labelsRead_ = true;
@@ -194,7 +203,8 @@ std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(Vo
             continue;
         }
         const bool browsable = isBrowsable(entries[i]) && !repeated[i];
-        const Mount& mount = mounts_.emplace_back(Mount{std::move(entries[i]), browsable});
+        const Mount& mount =
+            mounts_.emplace_back(Mount{std::move(entries[i]), browsable, atOnce[i]});
         volumes.push_back({mount.entry.mountPoint, lastPathComponent(mount.entry.mountPoint),
                            valuesOf(mount, keys)});
     }

@@ -23,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
@@ -657,6 +658,55 @@ TEST(MountTableTests, ANamedPipeInPlaceOfTheTableHoldsNothingUp) {
     EXPECT_EQ(listed, std::nullopt);
 }
 
+// statvfs is asked without a deadline only where nothing on the way can wait for a server.
+TEST(MountTableTests, OnlyMountsReachedThroughLocalFileSystemsAnswerAtOnce) {
+    struct Row {
+        const char* what;
+        std::string table;
+        std::vector<bool> atOnce;
+    };
+    const Row rows[] = {
+        {"local disks and memory",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 1 0:25 / /tmp rw - tmpfs tmpfs rw\n"
+         "3 1 8:1 / /media/old rw - ext2 /dev/sda1 rw\n"
+         "4 1 0:5 / /dev rw - devtmpfs udev rw\n"
+         "5 1 0:6 / /mnt/ram rw - ramfs ramfs rw\n",
+         {true, true, true, true, true}},
+        {"network, FUSE, automounts and file systems not known to answer from memory",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 1 0:50 / /mnt/nas rw - nfs4 server:/export rw\n"
+         "3 1 0:51 / /home/alex/remote rw - fuse.sshfs alex@host: rw\n"
+         "4 1 0:52 / /net rw - autofs systemd-1 rw\n"
+         "5 1 0:53 / /mnt/share rw - cifs //nas/share rw\n"
+         "6 1 8:1 / /media/stick rw - vfat /dev/sda1 rw\n"
+         "7 1 0:54 / /mnt/pool rw - btrfs /dev/sdb rw\n",
+         {true, false, false, false, false, false, false}},
+        {"a local disk reached through a network share waits for the share's server",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 1 0:50 / /mnt/nas rw - nfs4 server:/export rw\n"
+         "3 2 8:1 / /mnt/nas/usb rw - ext4 /dev/sda1 rw\n"
+         "4 1 8:2 / /mnt/nasty rw - ext4 /dev/sda2 rw\n",
+         {true, false, false, true}},
+        {"under a container's overlay root nothing answers at once",
+         "1 0 0:30 / / rw - overlay overlay rw\n"
+         "2 1 0:31 / /tmp rw - tmpfs tmpfs rw\n",
+         {false, false}},
+        {"a mount point mounted over: only the mount in view counts, on its own path too",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "2 1 0:50 / /mnt/a rw - nfs4 server:/export rw\n"
+         "3 1 8:1 / /mnt/a rw - ext4 /dev/sda1 rw\n"
+         "4 3 8:2 / /mnt/a/b rw - ext4 /dev/sda2 rw\n",
+         {true, false, true, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<MountInfoEntry> entries = parseMountInfo(row.table);
+        ASSERT_EQ(entries.size(), row.atOnce.size());
+        EXPECT_EQ(capacitiesAnsweredAtOnce(entries, visibleEntries(entries)), row.atOnce);
+    }
+}
+
 // Live: this machine's own table with the real statvfs. The root is always listed, browsable,
 // with the capacities that std::filesystem::space reads for "/", counted as df counts them:
 // the total is what is used (capacity − free) plus what is available.
@@ -677,6 +727,59 @@ TEST(MountTableTests, LiveTheRootHasTheCapacityThatSpaceReports) {
     const auto available = root->resources->availableCapacityForImportantUsage.value_or(-1);
     EXPECT_NEAR(static_cast<double>(available), static_cast<double>(space.available), 64e6);
     EXPECT_LE(available, *root->resources->totalCapacity);
+}
+
+// Which thread asked statvfs for each path, recorded by recordingStatvfs.
+std::mutex gAskersMutex;
+std::map<std::string, std::thread::id> gAskers;
+
+int recordingStatvfs(const char* path, struct statvfs* status) {
+    {
+        const std::lock_guard lock(gAskersMutex);
+        gAskers[path] = std::this_thread::get_id();
+    }
+    return ::statvfs(path, status);
+}
+
+// Live: on the machine's own root, the mounts whose capacities are answered at once are asked
+// on the caller's thread and every other on the deadline worker; under a made-up root, every
+// mount goes to the worker.
+TEST(MountTableTests, LiveAsksOnTheCallersThreadOnlyWhatCannotWait) {
+    std::ifstream file("/proc/self/mountinfo");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::vector<MountInfoEntry> entries = parseMountInfo(text);
+    const std::vector<bool> visible = visibleEntries(entries);
+    const std::vector<bool> atOnce = capacitiesAnsweredAtOnce(entries, visible);
+
+    gAskers.clear();
+    LinuxMountedVolumes table("/", &recordingStatvfs);
+    ASSERT_TRUE(table.mountedVolumes());
+    int asked = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!visible[i]) {
+            continue;
+        }
+        SCOPED_TRACE(entries[i].type + " at " + entries[i].mountPoint);
+        const std::lock_guard lock(gAskersMutex);
+        const auto asker = gAskers.find(entries[i].mountPoint);
+        if (asker == gAskers.end()) {
+            continue;  // its statvfs missed the deadline
+        }
+        ++asked;
+        EXPECT_EQ(asker->second == std::this_thread::get_id(), atOnce[i]);
+    }
+    EXPECT_GT(asked, 0);
+
+    gAskers.clear();
+    LinuxMountedVolumes madeUp("/proc/..", &recordingStatvfs);
+    ASSERT_TRUE(madeUp.mountedVolumes());
+    const std::lock_guard lock(gAskersMutex);
+    EXPECT_FALSE(gAskers.empty());
+    for (const auto& [path, asker] : gAskers) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(asker, std::this_thread::get_id());
+    }
 }
 
 // The paths of the volumes the disk sampler shows for this machine, one a line.

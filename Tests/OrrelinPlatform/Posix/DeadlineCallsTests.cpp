@@ -49,6 +49,38 @@ TEST(DeadlineCallsTests, ACallInTimeGivesItsResultAndAFailingOneNone) {
     EXPECT_EQ(calls.pending(), 0u);
 }
 
+// The calls a thread has served so far, this one included: 1 on a thread that is new.
+int callsOnThisThread() {
+    thread_local int calls = 0;
+    return ++calls;
+}
+
+TEST(DeadlineCallsTests, OneWorkerServesCallAfterCallAndEndsWhenIdleOrAbandoned) {
+    DeadlineCalls<int> calls(30s, 4, 200ms);
+    EXPECT_EQ(calls.call("/", callsOnThisThread), 1);
+    EXPECT_EQ(calls.call("/home", callsOnThisThread), 2);
+    EXPECT_EQ(calls.call("/", callsOnThisThread), 3);
+
+    // Idle past its lifetime, the worker has ended; the next call starts another.
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(calls.call("/", callsOnThisThread), 1);
+
+    // A worker left behind by a missed deadline serves nothing more.
+    auto gate = std::make_shared<Gate>();
+    DeadlineCalls<int> hurried(50ms, 4, 30s);
+    EXPECT_EQ(hurried.call("/", callsOnThisThread), 1);
+    EXPECT_EQ(hurried.call("/mnt/nas",
+                           [gate] {
+                               gate->opened.wait();
+                               return callsOnThisThread();
+                           }),
+              std::nullopt);
+    EXPECT_EQ(hurried.call("/", callsOnThisThread), 1);
+    gate->promise.set_value();
+    EXPECT_TRUE(eventually(30s, [&] { return hurried.pending() == 0; }));
+    EXPECT_EQ(hurried.call("/", callsOnThisThread), 2);
+}
+
 TEST(DeadlineCallsTests, ACallPastItsDeadlineIsAbandonedAndNotStartedAgainWhileItRuns) {
     auto gate = std::make_shared<Gate>();
     DeadlineCalls<int> calls(50ms, 4);
