@@ -2,11 +2,13 @@
 // an absolute mount point and a type, and unescaping never makes a field longer than it was.
 // The input as one path: escaped the way the kernel escapes mountinfo fields and put into a
 // well-formed line, it reads back as exactly that path, whatever bytes it holds. The input as a
-// udev link name: unescaping never makes it longer. The browsing rules answer for any entry.
+// udev link name: unescaping never makes it longer. The browsing rules answer for any entry, and
+// no mount whose way passes a network file system is asked without a deadline.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Check.hpp"
 #include "OrrelinPlatform/Linux/MountTable.hpp"
@@ -56,6 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                entry.source.size() <=
                            text.size());
         (void)mounts::isBrowsable(entry);
+    }
+    // A mount is asked at once only when it is in view and neither it nor any mount in view on
+    // its way can wait for a server.
+    const std::vector<bool> visible = mounts::visibleEntries(entries);
+    const std::vector<bool> atOnce = mounts::capacitiesAnsweredAtOnce(entries, visible);
+    ORRELIN_FUZZ_CHECK(atOnce.size() == entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!atOnce[i]) {
+            continue;
+        }
+        ORRELIN_FUZZ_CHECK(visible[i] && mounts::answersCapacityFromMemory(entries[i].type));
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            const std::string& way = entries[j].mountPoint;
+            const std::string& to = entries[i].mountPoint;
+            const bool onTheWay = way.size() < to.size() && to.starts_with(way) &&
+                                  (way == "/" || to[way.size()] == '/');
+            ORRELIN_FUZZ_CHECK(!visible[j] || !onTheWay ||
+                               mounts::answersCapacityFromMemory(entries[j].type));
+        }
     }
 
     // Any bytes as the name of a directory under /media: escaped, they survive the round trip

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <limits>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace orrelin::platform::mounts {
 namespace {
@@ -180,17 +182,30 @@ bool answersCapacityFromMemory(std::string_view type) {
 
 std::vector<bool> capacitiesAnsweredAtOnce(const std::vector<MountInfoEntry>& entries,
                                            const std::vector<bool>& visible) {
+    // Whether each mount point in view answers from memory, so that every folder on the way to
+    // a mount is looked up once (a container host may have thousands of mounts).
+    std::unordered_map<std::string_view, bool> fromMemory;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (visible[i]) {
+            fromMemory.emplace(entries[i].mountPoint, answersCapacityFromMemory(entries[i].type));
+        }
+    }
+    const auto answersAtOnce = [&](std::string_view way) {
+        const auto found = fromMemory.find(way);
+        return found == fromMemory.end() || found->second;
+    };
     std::vector<bool> atOnce(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view path = entries[i].mountPoint;
         if (!visible[i] || !answersCapacityFromMemory(entries[i].type)) {
             continue;
         }
-        bool wayAnswersAtOnce = true;
-        for (std::size_t j = 0; j < entries.size() && wayAnswersAtOnce; ++j) {
-            const std::string_view way = entries[j].mountPoint;
-            const bool onTheWay = visible[j] && j != i && way != entries[i].mountPoint &&
-                                  (way == "/" || atOrUnder(entries[i].mountPoint, way));
-            wayAnswersAtOnce = !onTheWay || answersCapacityFromMemory(entries[j].type);
+        // The folders the path passes through: "/", "/mnt", "/mnt/nas" for "/mnt/nas/usb".
+        bool wayAnswersAtOnce = path == "/" || answersAtOnce("/");
+        for (std::size_t slash = path.find('/', 1);
+             wayAnswersAtOnce && slash != std::string_view::npos;
+             slash = path.find('/', slash + 1)) {
+            wayAnswersAtOnce = answersAtOnce(path.substr(0, slash));
         }
         atOnce[i] = wayAnswersAtOnce;
     }
