@@ -378,14 +378,20 @@ int fakeStatvfs(const char* path, struct statvfs* status) {
     return 0;
 }
 
+// The entries of the mount table under a root.
+std::vector<MountInfoEntry> tableEntries(const fs::path& root) {
+    std::ifstream file(root / "proc/self/mountinfo");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return parseMountInfo(text);
+}
+
 // Every mount point of a table has a filesystem of `blocks` 4 KiB blocks, a quarter free.
 void answerEveryMount(const fs::path& root, std::uint64_t blocks = 1000) {
     gRoot = root;
     gFilesystems.clear();
     gAsked.clear();
-    std::ifstream file(root / "proc/self/mountinfo");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const MountInfoEntry& entry : parseMountInfo(text)) {
+    for (const MountInfoEntry& entry : tableEntries(root)) {
         gFilesystems[entry.mountPoint] = filesystem(blocks, blocks / 4, 4096);
     }
 }
@@ -745,14 +751,16 @@ int recordingStatvfs(const char* path, struct statvfs* status) {
 // on the caller's thread and every other on the deadline worker; under a made-up root, every
 // mount goes to the worker.
 TEST(MountTableTests, LiveAsksOnTheCallersThreadOnlyWhatCannotWait) {
-    std::ifstream file("/proc/self/mountinfo");
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    const std::vector<MountInfoEntry> entries = parseMountInfo(text);
+    const std::vector<MountInfoEntry> entries = tableEntries("/");
     const std::vector<bool> visible = visibleEntries(entries);
     const std::vector<bool> atOnce = capacitiesAnsweredAtOnce(entries, visible);
+    // A worker whose statvfs missed an earlier deadline may still write, hence the lock.
+    const auto forgetAskers = [] {
+        const std::lock_guard lock(gAskersMutex);
+        gAskers.clear();
+    };
 
-    gAskers.clear();
+    forgetAskers();
     LinuxMountedVolumes table("/", &recordingStatvfs);
     ASSERT_TRUE(table.mountedVolumes());
     int asked = 0;
@@ -771,7 +779,7 @@ TEST(MountTableTests, LiveAsksOnTheCallersThreadOnlyWhatCannotWait) {
     }
     EXPECT_GT(asked, 0);
 
-    gAskers.clear();
+    forgetAskers();
     LinuxMountedVolumes madeUp("/proc/..", &recordingStatvfs);
     ASSERT_TRUE(madeUp.mountedVolumes());
     const std::lock_guard lock(gAskersMutex);

@@ -56,13 +56,14 @@ int callsOnThisThread() {
 }
 
 TEST(DeadlineCallsTests, OneWorkerServesCallAfterCallAndEndsWhenIdleOrAbandoned) {
-    DeadlineCalls<int> calls(30s, 4, 200ms);
+    DeadlineCalls<int> calls(30s, 4, 100ms);
     EXPECT_EQ(calls.call("/", callsOnThisThread), 1);
     EXPECT_EQ(calls.call("/home", callsOnThisThread), 2);
     EXPECT_EQ(calls.call("/", callsOnThisThread), 3);
 
-    // Idle past its lifetime, the worker has ended; the next call starts another.
-    std::this_thread::sleep_for(600ms);
+    // Idle past its lifetime, the worker has ended; the next call starts another. (The margin
+    // is for a loaded machine, where the worker may wake late.)
+    std::this_thread::sleep_for(1s);
     EXPECT_EQ(calls.call("/", callsOnThisThread), 1);
 
     // A worker left behind by a missed deadline serves nothing more.
