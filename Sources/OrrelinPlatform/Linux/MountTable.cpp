@@ -10,7 +10,7 @@
 #include <limits>
 #include <numeric>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 
 namespace orrelin::platform::mounts {
 namespace {
@@ -182,17 +182,22 @@ bool answersCapacityFromMemory(std::string_view type) {
 
 std::vector<bool> capacitiesAnsweredAtOnce(const std::vector<MountInfoEntry>& entries,
                                            const std::vector<bool>& visible) {
-    // Whether each mount point in view answers from memory, so that every folder on the way to
-    // a mount is looked up once (a container host may have thousands of mounts).
-    std::unordered_map<std::string_view, bool> fromMemory;
+    // Whether each mount point in view answers from memory, sorted by mount point, so that every
+    // folder on the way to a mount is looked up once (a container host may have thousands of
+    // mounts) in one list rather than a node per mount.
+    std::vector<std::pair<std::string_view, bool>> fromMemory;
+    fromMemory.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (visible[i]) {
-            fromMemory.emplace(entries[i].mountPoint, answersCapacityFromMemory(entries[i].type));
+            fromMemory.emplace_back(entries[i].mountPoint,
+                                    answersCapacityFromMemory(entries[i].type));
         }
     }
+    std::ranges::sort(fromMemory);
     const auto answersAtOnce = [&](std::string_view way) {
-        const auto found = fromMemory.find(way);
-        return found == fromMemory.end() || found->second;
+        const auto found = std::ranges::lower_bound(fromMemory, way, {},
+                                                    &std::pair<std::string_view, bool>::first);
+        return found == fromMemory.end() || found->first != way || found->second;
     };
     std::vector<bool> atOnce(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i) {
