@@ -53,12 +53,21 @@ std::optional<CPUUsage> usage(std::span<const CPUTicks> from, std::span<const CP
     CPUUsage result;
     result.perCoreBusy.reserve(to.size());
     for (std::size_t i = 0; i < to.size(); ++i) {
-        // A processor that did not tick was idle the whole time, as far as anyone can tell.
-        const CPUFractions f = fractions(from[i], to[i]).value_or(CPUFractions{0, 0, 1});
-        result.user += f.user;
-        result.system += f.system;
-        result.idle += f.idle;
-        result.perCoreBusy.push_back(f.user + f.system);
+        const TickDeltas d = deltas(from[i], to[i]);
+        const std::uint64_t total = d.total();
+        if (total == 0) {
+            // A processor that did not tick was idle the whole time, as far as anyone can tell.
+            result.idle += 1;
+            result.perCoreBusy.push_back(0);
+            continue;
+        }
+        const auto t = static_cast<double>(total);
+        result.user += static_cast<double>(d.user + d.nice) / t;
+        result.system += static_cast<double>(d.system) / t;
+        result.idle += static_cast<double>(d.idle) / t;
+        // One division of the busy ticks by the total, never the sum of two rounded fractions:
+        // a quotient of integers no larger than the divisor cannot come out above 1.
+        result.perCoreBusy.push_back(static_cast<double>(d.user + d.nice + d.system) / t);
     }
     const auto count = static_cast<double>(to.size());
     result.user /= count;

@@ -2,6 +2,7 @@
 // fractions and each processor's busy fraction.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace orrelin {
@@ -15,8 +16,9 @@ struct CPUUsage {
     // plus system fraction, 0...1.
     std::vector<double> perCoreBusy;
 
-    // user + system.
-    [[nodiscard]] double busy() const { return user + system; }
+    // user + system, 0...1. The two means are rounded apart, so their sum can come out a unit in
+    // the last place above 1 when every processor was busy; a share is never more than all.
+    [[nodiscard]] double busy() const { return std::clamp(user + system, 0.0, 1.0); }
 
     bool operator==(const CPUUsage&) const = default;
 };

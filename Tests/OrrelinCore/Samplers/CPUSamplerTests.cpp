@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Support/FakePlatform.hpp"
@@ -89,10 +90,55 @@ TEST(CPUMathTests, UsageAveragesOverEveryProcessorInOrder) {
         EXPECT_DOUBLE_EQ(result->user, row.expected.user);
         EXPECT_DOUBLE_EQ(result->system, row.expected.system);
         EXPECT_DOUBLE_EQ(result->idle, row.expected.idle);
-        EXPECT_DOUBLE_EQ(result->busy(), row.busy);
+        EXPECT_NEAR(result->busy(), row.busy, 1e-12);  // means of 256 rounded shares
         ASSERT_EQ(result->perCoreBusy.size(), row.expected.perCoreBusy.size());
         for (std::size_t i = 0; i < row.expected.perCoreBusy.size(); ++i) {
             EXPECT_DOUBLE_EQ(result->perCoreBusy[i], row.expected.perCoreBusy[i]) << "core " << i;
+        }
+    }
+}
+
+// The means are rounded apart, so their sum may land a unit in the last place outside [0, 1]
+// unless the record keeps it in; each processor's share is one division of integers.
+TEST(CPUMathTests, NoRatioLeavesZeroToOne) {
+    const auto same = [](std::size_t count, CPUTicks ticks) {
+        return std::vector<CPUTicks>(count, ticks);
+    };
+    // (user, system) per processor over about 100 ticks, none idle: fifteen processors whose
+    // user and system means, rounded apart, add up to 1.0000000000000002.
+    const std::pair<std::uint32_t, std::uint32_t> fifteenBusy[] = {
+        {42, 59}, {11, 97}, {71, 23}, {95, 13}, {64, 40}, {28, 75}, {100, 7}, {95, 3},
+        {43, 60}, {39, 71}, {5, 90}, {92, 1}, {56, 37}, {92, 1}, {97, 8}};
+    std::vector<CPUTicks> fifteen;
+    for (const auto& [user, system] : fifteenBusy) {
+        fifteen.push_back({user, system, 0, 0});
+    }
+    struct Row {
+        const char* name;
+        std::vector<CPUTicks> from;
+        std::vector<CPUTicks> to;
+        double busy;
+    };
+    const Row rows[] = {
+        {"15 processors, all busy, means rounded apart", same(15, {}), fifteen, 1},
+        {"256 processors, all busy", same(256, {}), same(256, {3, 7, 0, 1}), 1},
+        {"256 processors, all idle", same(256, {}), same(256, {0, 0, 97, 0}), 0},
+        {"15 processors, none ticked", same(15, {5, 5, 5, 5}), same(15, {5, 5, 5, 5}), 0},
+        {"every counter wrapped, all busy", same(16, {kMax, kMax, 0, kMax}), same(16, {2, 0, 0, 2}),
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto result = CPUMath::usage(row.from, row.to);
+        ASSERT_TRUE(result);
+        EXPECT_NEAR(result->busy(), row.busy, 1e-12);  // means of 256 rounded shares
+        for (double ratio : {result->user, result->system, result->idle, result->busy()}) {
+            EXPECT_GE(ratio, 0);
+            EXPECT_LE(ratio, 1);
+        }
+        for (double busy : result->perCoreBusy) {
+            EXPECT_GE(busy, 0);
+            EXPECT_LE(busy, 1);
         }
     }
 }
