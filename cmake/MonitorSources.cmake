@@ -1,6 +1,6 @@
-# The orrelin monitor's sources, relative to the source tree: one list for CMakeLists.txt and
-# cmake/DarwinSources.cmake. main.cpp is the executable's; the rest form the library that the
-# tests and benchmarks link. Each system adds the executable's own path from its folder.
+# The orrelin monitor's sources, relative to the source tree: one list per system, read through
+# cmake/Sources.cmake. main.cpp is the executable's; the rest form the library that the tests and
+# benchmarks link. Each system adds the executable's own path from its folder.
 set(ORRELIN_MONITOR_PORTABLE_SOURCES
     Sources/OrrelinMonitor/AtomicFile.cpp
     Sources/OrrelinMonitor/FrameSchedule.cpp
