@@ -18,20 +18,19 @@ set(ORRELIN_PLATFORM_PORTABLE_SOURCES ${ORRELIN_PLATFORM_POSIX_SOURCES}
 
 # The seams, by system: each seam (Sources/OrrelinPlatform/<Seam>.hpp) has one room per system,
 # Linux/<Seam> and Darwin/<Seam>, with the file type given here (.mm where Foundation answers);
-# that file holds the seam's machine<Seam>() and its adapter. "-": the system keeps the seam in
-# a shared file below (Darwin's character widths and name order are Foundation's).
+# that file holds the seam's machine<Seam>() and its adapter.
 set(orrelin_platform_seams
     # Seam                      Linux   Darwin
     AppGroupContainer           .cpp    .cpp
     BlockStorage                .cpp    .cpp
     Clock                       .cpp    .mm
-    DisplayWidth                .cpp    -
+    DisplayWidth                .cpp    .cpp
     FileTimes                   .cpp    .cpp
     HostStatistics              .cpp    .cpp
     InterfaceAddresses          .cpp    .cpp
     KernelValues                .cpp    .cpp
     LoadAverages                .cpp    .cpp
-    LocalizedStandardCompare    .cpp    -
+    LocalizedStandardCompare    .cpp    .mm
     MountedVolumes              .cpp    .mm
     PowerSources                .cpp    .cpp
     ProcessInfo                 .cpp    .mm)
@@ -49,9 +48,8 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/ProcStat.cpp
     Sources/OrrelinPlatform/Linux/SystemRoot.cpp)
 # macOS: Core Foundation's and the Mach records' conversions, the decisions on Foundation's
-# answers (plain C++, which the simulated Mac on Linux runs), and the Foundation calls that no
-# seam of its own holds (with the character widths, from the C library's UTF-8 locale, whose
-# per-locale call the simulated Mac's C library lacks).
+# answers (plain C++, which the simulated Mac on Linux runs), and the group container's
+# Foundation call behind AppGroupContainer.cpp.
 set(ORRELIN_PLATFORM_DARWIN_SOURCES
     Sources/OrrelinPlatform/Darwin/CFSupport.cpp
     Sources/OrrelinPlatform/Darwin/FoundationServices.mm
@@ -62,14 +60,10 @@ set(ORRELIN_PLATFORM_DARWIN_SOURCES
 set(orrelin_platform_seam_rows ${orrelin_platform_seams})
 while(orrelin_platform_seam_rows)
     list(POP_FRONT orrelin_platform_seam_rows orrelin_seam orrelin_linux orrelin_darwin)
-    if(NOT orrelin_linux STREQUAL "-")
-        list(APPEND ORRELIN_PLATFORM_LINUX_SOURCES
-            Sources/OrrelinPlatform/Linux/${orrelin_seam}${orrelin_linux})
-    endif()
-    if(NOT orrelin_darwin STREQUAL "-")
-        list(APPEND ORRELIN_PLATFORM_DARWIN_SOURCES
-            Sources/OrrelinPlatform/Darwin/${orrelin_seam}${orrelin_darwin})
-    endif()
+    list(APPEND ORRELIN_PLATFORM_LINUX_SOURCES
+        Sources/OrrelinPlatform/Linux/${orrelin_seam}${orrelin_linux})
+    list(APPEND ORRELIN_PLATFORM_DARWIN_SOURCES
+        Sources/OrrelinPlatform/Darwin/${orrelin_seam}${orrelin_darwin})
 endwhile()
 list(SORT ORRELIN_PLATFORM_LINUX_SOURCES)
 list(SORT ORRELIN_PLATFORM_DARWIN_SOURCES)
