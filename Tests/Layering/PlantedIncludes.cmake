@@ -2,7 +2,7 @@
 # forms, from C, C++ and Objective-C++ files, and a row whose module is there with nothing to
 # say), and fails on allowed/ with each of planted/'s trees laid over it, naming the planted file.
 # Each planted tree holds one file with one include that crosses one wall (or a folder that has
-# no row). Run as: cmake -DCORE_HEADERS=<cmake/OrrelinCoreHeaders.cmake> -DWORK_DIR=<scratch>
+# no row), and every row of the walls has a plant in its module. Run as: cmake -DCORE_HEADERS=<cmake/OrrelinCoreHeaders.cmake> -DWORK_DIR=<scratch>
 #   -P Tests/Layering/PlantedIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT CORE_HEADERS OR NOT WORK_DIR)
@@ -31,6 +31,19 @@ if(count EQUAL 0)
     message(FATAL_ERROR "no planted trees under ${here}/planted")
 endif()
 set(failures "")
+# Every row of the walls is proven by at least one plant in its module.
+file(STRINGS ${walls} rows REGEX "^[ \t]*\"[A-Za-z]+ *\\|")
+foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^[ \t]*\"([A-Za-z]+).*$" "\\1" module "${row}")
+    file(GLOB proofs LIST_DIRECTORIES true ${here}/planted/*/Sources/${module})
+    if(NOT proofs)
+        list(APPEND failures "the row of ${module} has no planted include under ${here}/planted")
+    endif()
+endforeach()
+list(LENGTH rows row_count)
+if(row_count EQUAL 0)
+    message(FATAL_ERROR "no rows read from ${walls}")
+endif()
 foreach(case IN LISTS cases)
     set(tree ${WORK_DIR}/${case})
     file(COPY ${here}/allowed/Sources DESTINATION ${tree})
