@@ -1,9 +1,9 @@
-# The walls test tested: Layering.cmake passes on allowed/ (every row's allowed includes, in both
-# forms, from C, C++ and Objective-C++ files, and a row whose module is there with nothing to
-# say), and fails on allowed/ with each of planted/'s trees laid over it, naming the planted file.
-# Each planted tree holds one file with one include that crosses one wall (or a folder that has
-# no row), and every row of the walls has a plant in its module. Run as: cmake -DCORE_HEADERS=<cmake/OrrelinCoreHeaders.cmake> -DWORK_DIR=<scratch>
-#   -P Tests/Layering/PlantedIncludes.cmake
+# The walls test tested: Layering.cmake passes on allowed/ (each row's allowed includes, in both
+# forms, from C, C++ and Objective-C++ files), and fails on allowed/ with each of planted/'s
+# trees laid over it, naming the planted file alone. Each planted tree holds one file with one
+# include that crosses one wall (or a folder that has no row), and every row of the walls has a
+# plant in its module. Run as: cmake -DCORE_HEADERS=<cmake/OrrelinCoreHeaders.cmake>
+#   -DWORK_DIR=<scratch> -P Tests/Layering/PlantedIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT CORE_HEADERS OR NOT WORK_DIR)
     message(FATAL_ERROR "usage: cmake -DCORE_HEADERS=<header list> -DWORK_DIR=<scratch> -P ${CMAKE_CURRENT_LIST_FILE}")
