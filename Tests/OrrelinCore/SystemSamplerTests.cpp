@@ -12,7 +12,7 @@
 
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/FakePlatform.hpp"
 #include "Support/FakeSMC.hpp"
 

@@ -17,7 +17,7 @@
 #include "OrrelinMonitor/JSONLine.hpp"
 #include "OrrelinMonitor/MonitorSnapshots.hpp"
 #include "OrrelinMonitor/SnapshotFigures.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::monitor {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "OrrelinPlatform/Posix/Directory.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/BlockingOpen.hpp"
 
 namespace orrelin::platform {
