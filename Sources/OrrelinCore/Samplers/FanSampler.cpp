@@ -18,14 +18,14 @@ std::string fanKey(std::int64_t index, const char* suffix) {
     return name;
 }
 
-// A rated speed, read once: absent when its key is missing, unreadable or undecodable, or when it
-// is below zero, which no fan turns at.
+// A rated speed, read once: absent when its key is missing, unreadable or undecodable, or when no
+// fan turns at it (isPlausibleSpeed).
 std::optional<double> ratedSpeed(SMCClient& client, std::int64_t index, const char* suffix) {
     try {
         const SMCKeyDescriptor descriptor = client.describe(fanKey(index, suffix));
         const std::optional<double> speed =
             SMCCodec::rpm(descriptor.type, client.readBytes(descriptor));
-        return speed && *speed >= 0 ? speed : std::nullopt;
+        return plausibleSpeed(speed);
     } catch (const SMCClient::SMCError&) {
         return std::nullopt;
     }
@@ -63,8 +63,7 @@ std::optional<Fans> FanSampler::sample() noexcept {
             } catch (const SMCClient::SMCError&) {
                 continue;
             }
-            // A stopped fan (0 rpm) is a reading; a negative speed is not.
-            if (!speed || *speed < 0) {
+            if (!speed || !isPlausibleSpeed(*speed)) {
                 continue;
             }
             readings.push_back(FanReading{fan.index, *speed, fan.minimumRPM, fan.maximumRPM});

@@ -39,7 +39,7 @@ std::optional<Temperatures> TemperatureSampler::sample() noexcept {
             } catch (const SMCClient::SMCError&) {
                 continue;
             }
-            if (!celsius || !SensorClassifier::isPlausible(*celsius)) {
+            if (!celsius || !isPlausibleTemperature(*celsius)) {
                 continue;
             }
             readings.push_back(TemperatureReading{key.descriptor.name, key.group, *celsius});
