@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OrrelinCore/SMC/SMCCodec.hpp"
+#include "OrrelinCore/internal/SMCDiscovery.hpp"
 
 namespace orrelin {
 namespace {
@@ -34,23 +35,8 @@ std::optional<double> ratedSpeed(SMCClient& client, std::int64_t index, const ch
 }  // namespace
 
 std::optional<Fans> FanSampler::sample() noexcept {
-    if (unavailable_) {
-        return std::nullopt;
-    }
     try {
-        if (!client_) {
-            try {
-                client_.emplace();
-            } catch (const SMCClient::SMCError&) {
-                unavailable_ = true;
-                return std::nullopt;
-            }
-        }
-        if (!fans_) {
-            fans_ = discover(*client_);
-        }
-        if (fans_->empty()) {
-            unavailable_ = true;
+        if (!detail::discoveredSMC(client_, fans_, unavailable_, discover)) {
             return std::nullopt;
         }
 
