@@ -19,8 +19,9 @@ set(ORRELIN_MONITOR_PORTABLE_SOURCES
     Terminal.cpp
     TerminalSession.cpp
     TextView.cpp)
-set(ORRELIN_MONITOR_LINUX_SOURCES Linux/ExecutablePath.cpp)
-set(ORRELIN_MONITOR_DARWIN_SOURCES Darwin/ExecutablePath.cpp)
+# None of them today: what differs between the systems lives in the platform module.
+set(ORRELIN_MONITOR_LINUX_SOURCES "")
+set(ORRELIN_MONITOR_DARWIN_SOURCES "")
 set(ORRELIN_MONITOR_MAIN main.cpp)
 
 # Sets `variable`, in the caller's scope, to the monitor library's sources for `system` ("Linux"

@@ -21,6 +21,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/AppGroupContainer.cpp
     Sources/OrrelinPlatform/Linux/Clock.cpp
     Sources/OrrelinPlatform/Linux/DisplayWidth.cpp
+    Sources/OrrelinPlatform/Linux/ExecutablePath.cpp
     Sources/OrrelinPlatform/Linux/FileTimes.cpp
     Sources/OrrelinPlatform/Linux/HostStatistics.cpp
     Sources/OrrelinPlatform/Linux/KernelValues.cpp
@@ -43,6 +44,7 @@ set(ORRELIN_PLATFORM_DARWIN_SOURCES
     Sources/OrrelinPlatform/Darwin/AppGroupContainer.cpp
     Sources/OrrelinPlatform/Darwin/BlockStorage.cpp
     Sources/OrrelinPlatform/Darwin/CFSupport.cpp
+    Sources/OrrelinPlatform/Darwin/ExecutablePath.cpp
     Sources/OrrelinPlatform/Darwin/FileTimes.cpp
     Sources/OrrelinPlatform/Darwin/FoundationServices.mm
     Sources/OrrelinPlatform/Darwin/FoundationValues.cpp

@@ -15,6 +15,8 @@
 #include <optional>
 #include <system_error>
 
+#include "OrrelinPlatform/ExecutablePath.hpp"
+
 namespace orrelin::sensors {
 namespace {
 
@@ -124,9 +126,7 @@ private:
 }  // namespace
 
 std::filesystem::path executablePath() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path{} : path;
+    return platform::executablePath().value_or(std::filesystem::path{});
 }
 
 std::unique_ptr<RunLoopSystem> makeSystemRunLoop(std::function<nanoseconds()> clock) {
