@@ -37,6 +37,13 @@ inline constexpr FolderRule privateFolder{};
 // "others can write to it"), or empty when it keeps it; "it is not a folder" for anything else.
 [[nodiscard]] std::string whyUntrusted(const struct stat& status, FolderRule rule);
 
+// Why the folder at `path` (not followed when it is a symbolic link) breaks the rule of a private
+// folder, or empty when it keeps it: "it cannot be examined", "it is a symbolic link", or
+// whyUntrusted's words for privateFolder. For a folder the process made itself or found in a
+// place it trusts, where a planted link or a folder others can write would take what it writes
+// elsewhere.
+[[nodiscard]] std::string whyNotPrivateFolder(const std::filesystem::path& path);
+
 // Someone other than root and the effective user can add, rename or remove the entry `entry`
 // of the folder `folder`: the folder belongs to another user, or another user or a group can
 // write to it and it is not sticky, or it is sticky and the entry belongs to another user.

@@ -122,21 +122,4 @@ void createPrivateDirectories(const std::filesystem::path& path, std::error_code
     }
 }
 
-std::string notOwnFolder(const std::filesystem::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        return "it cannot be examined";
-    }
-    if (S_ISLNK(status.st_mode)) {
-        return "it is a symbolic link";
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return "it is not a folder";
-    }
-    if (status.st_uid != ::geteuid()) {
-        return "it belongs to another user";
-    }
-    return {};
-}
-
 }  // namespace orrelin::platform
