@@ -59,8 +59,11 @@ std::variant<OpenRegularFile, FileError> openRegularFile(const std::filesystem::
     if (!options.followSymbolicLink) {
         flags |= O_NOFOLLOW;
     }
+    if (options.createPrivately) {
+        flags |= O_CREAT;
+    }
     OpenRegularFile file;
-    file.descriptor = FileDescriptor(::open(path.c_str(), flags));
+    file.descriptor = FileDescriptor(::open(path.c_str(), flags, 0600));
     if (file.descriptor.get() < 0) {
         const int number = errno;
         // O_NOFOLLOW makes open fail with ELOOP on a link; say so rather than "too many levels".

@@ -64,6 +64,10 @@ struct OpenOptions {
     bool followSymbolicLink = true;
     // Open for reading and writing (a kernel attribute that takes a value) instead of reading.
     bool writable = false;
+    // Create the file, readable and writable by its owner alone (0600, less what the umask
+    // takes), when nothing stands under the name (a lock file); an existing file is opened as it
+    // is.
+    bool createPrivately = false;
 };
 
 // A regular file, open, with what fstat said about it when it was opened.
