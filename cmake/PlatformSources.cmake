@@ -6,6 +6,7 @@ set(ORRELIN_PLATFORM_POSIX_SOURCES
     Sources/OrrelinPlatform/Posix/AtomicReplace.cpp
     Sources/OrrelinPlatform/Posix/Directory.cpp
     Sources/OrrelinPlatform/Posix/Environment.cpp
+    Sources/OrrelinPlatform/Posix/FileDescriptor.cpp
     Sources/OrrelinPlatform/Posix/FolderTrust.cpp
     Sources/OrrelinPlatform/Posix/KernelFile.cpp
     Sources/OrrelinPlatform/Posix/RegularFile.cpp

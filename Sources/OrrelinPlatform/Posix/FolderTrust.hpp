@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "OrrelinPlatform/Posix/RegularFile.hpp"
+#include "OrrelinPlatform/Posix/FileDescriptor.hpp"
 
 namespace orrelin::platform {
 

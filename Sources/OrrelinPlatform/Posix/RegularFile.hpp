@@ -13,6 +13,8 @@
 #include <string>
 #include <variant>
 
+#include "OrrelinPlatform/Posix/FileDescriptor.hpp"
+
 namespace orrelin::platform {
 
 // Has the shape of pread(2); tests pass their own to make reads fail the way a removed device
@@ -36,26 +38,6 @@ struct FileError {
 
     [[nodiscard]] static FileError system(int number) { return {Kind::systemError, number}; }
     bool operator==(const FileError&) const = default;
-};
-
-// An open descriptor that is closed when this is destroyed. Move-only.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    FileDescriptor(FileDescriptor&& other) noexcept;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-
-    // The descriptor, or -1 when none is held.
-    [[nodiscard]] int get() const { return descriptor_; }
-    // Gives the descriptor up without closing it.
-    [[nodiscard]] int release();
-
-private:
-    int descriptor_ = -1;
 };
 
 struct OpenOptions {
