@@ -10,6 +10,7 @@
 
 #include "OrrelinMonitor/AtomicFile.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
+#include "OrrelinMonitor/KeyBindings.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
 
@@ -50,10 +51,6 @@ namespace {
 // The terminal's narrowest view, and the widest the text view ever takes.
 constexpr std::size_t narrowestView = 60;
 constexpr std::size_t widestView = 80;
-
-// Shown under the frame after `h` or `?`.
-constexpr std::string_view keysLine =
-    "Keys: q quit · h or ? these keys · Ctrl-Z suspend (fg resumes)";
 
 class TextViewWriter final : public FrameWriter {
 public:
@@ -155,7 +152,7 @@ private:
     // scrollback on every redraw. The last row then says how many lines are hidden.
     [[nodiscard]] std::string fitRows(std::string text) const {
         if (showKeys_) {
-            text += truncateToWidth(std::string(keysLine), settings_.width) + "\n";
+            text += truncateToWidth(std::string(keyBindingsLine), settings_.width) + "\n";
         }
         if (!layout_.inPlace || !layout_.rows) {
             return text;
