@@ -13,11 +13,14 @@
 #include "OrrelinMonitor/KeyBindings.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
+#include "OrrelinPlatform/Posix/StandardError.hpp"
 
 namespace orrelin::monitor {
 
 void printError(std::string_view line) {
-    std::fprintf(stderr, "orrelin: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::string text = "orrelin: ";
+    text.append(line).push_back('\n');
+    platform::writeStandardError(text);  // the line whole, in one write where it fits
 }
 
 bool StandardOutput::write(std::string_view text) {
