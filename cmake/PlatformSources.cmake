@@ -6,6 +6,7 @@ set(ORRELIN_PLATFORM_POSIX_SOURCES
     Sources/OrrelinPlatform/Posix/AtomicReplace.cpp
     Sources/OrrelinPlatform/Posix/Directory.cpp
     Sources/OrrelinPlatform/Posix/Environment.cpp
+    Sources/OrrelinPlatform/Posix/FileDescriptor.cpp
     Sources/OrrelinPlatform/Posix/FolderTrust.cpp
     Sources/OrrelinPlatform/Posix/KernelFile.cpp
     Sources/OrrelinPlatform/Posix/RegularFile.cpp
@@ -25,6 +26,7 @@ set(orrelin_platform_seams
     BlockStorage                .cpp    .cpp
     Clock                       .cpp    .mm
     DisplayWidth                .cpp    .cpp
+    ExecutablePath              .cpp    .cpp
     FileTimes                   .cpp    .cpp
     HostStatistics              .cpp    .cpp
     InterfaceAddresses          .cpp    .cpp
