@@ -15,7 +15,8 @@ __attribute__((visibility("default"))) void* orrelin_reference_sampler_create(vo
 }
 
 __attribute__((visibility("default"))) double orrelin_reference_sampler_sample(void* sampler) {
-    const orrelin::SystemSnapshot snapshot = static_cast<orrelin::SystemSampler*>(sampler)->sample();
+    const orrelin::SystemSnapshot snapshot =
+        static_cast<orrelin::SystemSampler*>(sampler)->sample();
     return snapshot.uptime;
 }
 

@@ -12,8 +12,7 @@ int main(void) {
     const orrelin_memory_usage* memory = NULL;
     size_t volumes = 0;
     char used[32], total[32];
-    orrelin_error error =
-        orrelin_sampler_create(60, ORRELIN_SENSOR_SOURCE_DIRECT, NULL, &sampler);
+    orrelin_error error = orrelin_sampler_create(60, ORRELIN_SENSOR_SOURCE_DIRECT, NULL, &sampler);
     if (error == ORRELIN_OK) {
         error = orrelin_sampler_sample(sampler, &snapshot);
     }

@@ -98,7 +98,8 @@ orrelin_error orrelin_feed_is_fresh(const orrelin_feed* feed, int64_t now_micros
     if (feed == nullptr || fresh == nullptr) {
         return ORRELIN_ERROR_NULL_ARGUMENT;
     }
-    *fresh = SensorFeedStore::isFresh(feed->source, Date(std::chrono::microseconds(now_microseconds)));
+    *fresh =
+        SensorFeedStore::isFresh(feed->source, Date(std::chrono::microseconds(now_microseconds)));
     return ORRELIN_OK;
 }
 

@@ -1,13 +1,14 @@
 // What the C interface says about itself and the machine: its version, the names of its codes,
 // the machine's description, the sandbox, the sensor groups and the clock.
 #include <memory>
+#include <type_traits>
 
 #include "OrrelinC/internal/Boundary.hpp"
 #include "OrrelinC/internal/Readings.hpp"
 #include "OrrelinC/orrelin.h"
 #include "OrrelinCore/Date.hpp"
-#include "OrrelinCore/SensorAvailability.hpp"
 #include "OrrelinCore/Samplers/SensorGroup.hpp"
+#include "OrrelinCore/SensorAvailability.hpp"
 #include "OrrelinCore/SystemInfo.hpp"
 
 using namespace orrelin;
@@ -24,11 +25,10 @@ namespace {
 // The C record of SystemInfo::current(), which lives as long as the process, as this does.
 struct SystemInfoRecord {
     const SystemInfo& source = SystemInfo::current();
-    const orrelin_system_info record{sizeof(orrelin_system_info),
-                                     source.chip ? source.chip->c_str() : nullptr,
-                                     source.modelIdentifier ? source.modelIdentifier->c_str()
-                                                            : nullptr,
-                                     source.osVersion.c_str(), source.coreCount};
+    const orrelin_system_info record{
+        sizeof(orrelin_system_info), source.chip ? source.chip->c_str() : nullptr,
+        source.modelIdentifier ? source.modelIdentifier->c_str() : nullptr,
+        source.osVersion.c_str(), source.coreCount};
 };
 
 }  // namespace
@@ -44,7 +44,7 @@ uint32_t orrelin_version_number(void) {
 }
 
 const char* orrelin_error_name(orrelin_error error) {
-    switch (error) {
+    switch (c::rawEnumeration(error)) {
         case ORRELIN_OK:
             return "ORRELIN_OK";
         case ORRELIN_ERROR_NULL_ARGUMENT:
@@ -76,8 +76,12 @@ const char* orrelin_error_name(orrelin_error error) {
 }
 
 const char* orrelin_sensor_group_name(orrelin_sensor_group group) {
-    const int index = static_cast<int>(group);
-    if (index < 0 || index >= static_cast<int>(allSensorGroups.size())) {
+    // A negative value, should the compiler give the enumeration a signed type, wraps past the
+    // end too.
+    const auto index =
+        static_cast<std::make_unsigned_t<std::underlying_type_t<orrelin_sensor_group>>>(
+            c::rawEnumeration(group));
+    if (index >= allSensorGroups.size()) {
         return nullptr;
     }
     // The raw texts are string literals of the library, so they end in a NUL.

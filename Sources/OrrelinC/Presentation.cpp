@@ -48,14 +48,13 @@ orrelin_error orrelin_format_bytes(uint64_t count, bool binary, char* buffer, si
 
 orrelin_error orrelin_format_rate(double bytes_per_second, char* buffer, size_t capacity,
                                   size_t* needed) {
-    return formatted([&] { return Formatting::rate(bytes_per_second); }, buffer, capacity,
-                     needed);
+    return formatted([&] { return Formatting::rate(bytes_per_second); }, buffer, capacity, needed);
 }
 
-orrelin_error orrelin_format_compact_rate(double bytes_per_second, char* buffer,
-                                          size_t capacity, size_t* needed) {
-    return formatted([&] { return Formatting::compactRate(bytes_per_second); }, buffer,
-                     capacity, needed);
+orrelin_error orrelin_format_compact_rate(double bytes_per_second, char* buffer, size_t capacity,
+                                          size_t* needed) {
+    return formatted([&] { return Formatting::compactRate(bytes_per_second); }, buffer, capacity,
+                     needed);
 }
 
 orrelin_error orrelin_format_duration(double seconds, char* buffer, size_t capacity,
@@ -65,8 +64,7 @@ orrelin_error orrelin_format_duration(double seconds, char* buffer, size_t capac
 
 orrelin_error orrelin_format_short_duration(double seconds, char* buffer, size_t capacity,
                                             size_t* needed) {
-    return formatted([&] { return Formatting::shortDuration(seconds); }, buffer, capacity,
-                     needed);
+    return formatted([&] { return Formatting::shortDuration(seconds); }, buffer, capacity, needed);
 }
 
 orrelin_error orrelin_format_celsius(double degrees, char* buffer, size_t capacity,
@@ -82,8 +80,7 @@ orrelin_error orrelin_format_rpm(double revolutions_per_minute, char* buffer, si
 
 orrelin_error orrelin_format_clock_duration(int64_t minutes, char* buffer, size_t capacity,
                                             size_t* needed) {
-    return formatted([&] { return Formatting::clockDuration(minutes); }, buffer, capacity,
-                     needed);
+    return formatted([&] { return Formatting::clockDuration(minutes); }, buffer, capacity, needed);
 }
 
 orrelin_error orrelin_threshold_rule_level(const orrelin_threshold_rule* rule, double value,

@@ -56,21 +56,35 @@ struct orrelin_snapshot {
 namespace {
 
 orrelin_cpu_usage cpuRecord(const CPUUsage& cpu) {
-    return {sizeof(orrelin_cpu_usage), cpu.user,           cpu.system,
-            cpu.idle,                  cpu.busy(),         cpu.perCoreBusy.size(),
+    return {sizeof(orrelin_cpu_usage),
+            cpu.user,
+            cpu.system,
+            cpu.idle,
+            cpu.busy(),
+            cpu.perCoreBusy.size(),
             cpu.perCoreBusy.data()};
 }
 
 orrelin_memory_usage memoryRecord(const MemoryUsage& memory) {
-    return {sizeof(orrelin_memory_usage), memory.total,      memory.used,
-            memory.app,                   memory.wired,      memory.compressed,
-            memory.cached,                memory.swapUsed,   memory.swapTotal,
+    return {sizeof(orrelin_memory_usage),
+            memory.total,
+            memory.used,
+            memory.app,
+            memory.wired,
+            memory.compressed,
+            memory.cached,
+            memory.swapUsed,
+            memory.swapTotal,
             memory.usedFraction()};
 }
 
 orrelin_volume_usage volumeRecord(const VolumeUsage& volume) {
-    return {sizeof(orrelin_volume_usage), volume.name.c_str(), volume.path.c_str(),
-            volume.total,                 volume.available,    volume.used(),
+    return {sizeof(orrelin_volume_usage),
+            volume.name.c_str(),
+            volume.path.c_str(),
+            volume.total,
+            volume.available,
+            volume.used(),
             volume.usedFraction()};
 }
 
@@ -174,9 +188,8 @@ orrelin_snapshot::orrelin_snapshot(SystemSnapshot snapshot)
       network(optionalRecord(source.network,
                              [](const NetworkThroughput& network) {
                                  return orrelin_network_throughput{
-                                     sizeof(orrelin_network_throughput),
-                                     network.bytesInPerSecond, network.bytesOutPerSecond,
-                                     network.interfaces.size()};
+                                     sizeof(orrelin_network_throughput), network.bytesInPerSecond,
+                                     network.bytesOutPerSecond, network.interfaces.size()};
                              })),
       interfaces(source.network ? records(source.network->interfaces, interfaceRecord)
                                 : std::vector<orrelin_interface_throughput>{}),
@@ -218,8 +231,7 @@ orrelin_error orrelin_sampler_create(double volume_refresh_interval,
     if (!std::isfinite(volume_refresh_interval) || volume_refresh_interval < 0) {
         return ORRELIN_ERROR_INVALID_INTERVAL;
     }
-    // The value may be any integer a caller cast to the enumeration, so it is compared as one.
-    const int kind = static_cast<int>(source);
+    const auto kind = c::rawEnumeration(source);
     if (kind != ORRELIN_SENSOR_SOURCE_FEED && kind != ORRELIN_SENSOR_SOURCE_DIRECT) {
         return ORRELIN_ERROR_INVALID_SENSOR_SOURCE;
     }
@@ -230,9 +242,8 @@ orrelin_error orrelin_sampler_create(double volume_refresh_interval,
         SensorSource sensorSource = kind == ORRELIN_SENSOR_SOURCE_FEED
                                         ? SensorSource::feed(feed_path)
                                         : SensorSource::direct();
-        *sampler = new orrelin_sampler{
-            SystemSampler(SystemSampler::Duration(volume_refresh_interval),
-                          std::move(sensorSource))};
+        *sampler = new orrelin_sampler{SystemSampler(
+            SystemSampler::Duration(volume_refresh_interval), std::move(sensorSource))};
         return ORRELIN_OK;
     });
 }
@@ -302,8 +313,8 @@ orrelin_error orrelin_snapshot_volume_count(const orrelin_snapshot* snapshot, si
     return ORRELIN_OK;
 }
 
-orrelin_error orrelin_snapshot_temperature_count(const orrelin_snapshot* snapshot,
-                                                 bool* present, size_t* count) {
+orrelin_error orrelin_snapshot_temperature_count(const orrelin_snapshot* snapshot, bool* present,
+                                                 size_t* count) {
     return listPresence(snapshot, &SystemSnapshot::temperatures, present, count);
 }
 
@@ -345,8 +356,7 @@ orrelin_error orrelin_snapshot_uptime(const orrelin_snapshot* snapshot, double* 
     return ORRELIN_OK;
 }
 
-orrelin_error orrelin_snapshot_timestamp(const orrelin_snapshot* snapshot,
-                                         int64_t* microseconds) {
+orrelin_error orrelin_snapshot_timestamp(const orrelin_snapshot* snapshot, int64_t* microseconds) {
     if (snapshot == nullptr || microseconds == nullptr) {
         return ORRELIN_ERROR_NULL_ARGUMENT;
     }

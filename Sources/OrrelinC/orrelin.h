@@ -19,9 +19,10 @@
  * Ownership: a snapshot, a feed and a sampler are handles made by one call and released by one
  * call (orrelin_snapshot_free, orrelin_feed_free, orrelin_sampler_destroy); every record and
  * every text reached from a handle belongs to it and stays valid, unchanged, until the handle
- * is released. Texts are NUL-terminated UTF-8, except the bytes of a volume's path, which are
- * the file system's own (a path repaired into UTF-8 would name no file). Texts the caller wants
- * written (the formatting functions, the feed's path, a rule's JSON) go into the caller's
+ * is released. Texts are NUL-terminated UTF-8, except a volume's name and path, which are the
+ * file system's own bytes as the library reads them (a path repaired into UTF-8 would name no
+ * file); a caller that shows them repairs them, as Swift's String(cString:) does. Texts the caller
+ * wants written (the formatting functions, the feed's path, a rule's JSON) go into the caller's
  * buffer; nothing else is allocated for the caller.
  *
  * Threads: the library starts no thread. A handle may be used from any thread; which calls may
@@ -74,10 +75,10 @@ ORRELIN_API uint32_t orrelin_version_number(void);
  * made, released or changed; BUFFER_TOO_SMALL alone writes the size the text needs. */
 typedef enum orrelin_error {
     ORRELIN_OK = 0,
-    ORRELIN_ERROR_NULL_ARGUMENT = 1,    /* a handle or pointer that must be given was NULL */
-    ORRELIN_ERROR_INVALID_INTERVAL = 2, /* a duration that is negative, NaN or infinite */
+    ORRELIN_ERROR_NULL_ARGUMENT = 1,         /* a handle or pointer that must be given was NULL */
+    ORRELIN_ERROR_INVALID_INTERVAL = 2,      /* a duration that is negative, NaN or infinite */
     ORRELIN_ERROR_INVALID_SENSOR_SOURCE = 3, /* not one of orrelin_sensor_source_kind */
-    ORRELIN_ERROR_INVALID_ARGUMENT = 4, /* another value outside the range its call states */
+    ORRELIN_ERROR_INVALID_ARGUMENT = 4,      /* another value outside the range its call states */
     ORRELIN_ERROR_BUFFER_TOO_SMALL = 5, /* the text did not fit; the needed size was returned */
     ORRELIN_ERROR_INVALID_UTF8 = 6,     /* a text given to the library is not UTF-8 */
     ORRELIN_ERROR_INVALID_JSON = 7,     /* a text that is not one JSON document */
@@ -127,10 +128,10 @@ typedef enum orrelin_sensor_availability_kind {
 typedef struct orrelin_sensor_availability {
     size_t size;
     orrelin_sensor_availability_kind kind;
-    const char* helper_version;       /* the helper's version text; NULL unless kind is HELPER */
-    bool has_last_seen;               /* true exactly when kind is HELPER_STALE */
-    int64_t last_seen_microseconds;   /* the stale feed's time, since 1970-01-01 00:00 UTC */
-    bool needs_helper;                /* HELPER_STALE or HELPER_MISSING: ask the user to start it */
+    const char* helper_version;     /* the helper's version text; NULL unless kind is HELPER */
+    bool has_last_seen;             /* true exactly when kind is HELPER_STALE */
+    int64_t last_seen_microseconds; /* the stale feed's time, since 1970-01-01 00:00 UTC */
+    bool needs_helper;              /* HELPER_STALE or HELPER_MISSING: ask the user to start it */
 } orrelin_sensor_availability;
 
 /* Whether this process runs inside the App Sandbox (the environment holds
@@ -143,22 +144,22 @@ ORRELIN_API bool orrelin_sandbox_is_active(void);
 
 typedef struct orrelin_cpu_usage {
     size_t size;
-    double user;    /* mean over processors of the user share (user and nice time) */
-    double system;  /* mean over processors of the system share */
-    double idle;    /* mean over processors of the idle share */
-    double busy;    /* user + system, held to 0...1 */
+    double user;   /* mean over processors of the user share (user and nice time) */
+    double system; /* mean over processors of the system share */
+    double idle;   /* mean over processors of the idle share */
+    double busy;   /* user + system, held to 0...1 */
     size_t processor_count;
     const double* processor_busy; /* processor_count busy shares, one per logical processor */
 } orrelin_cpu_usage;
 
 typedef struct orrelin_memory_usage {
     size_t size;
-    uint64_t total;       /* installed physical memory */
-    uint64_t used;        /* app + wired + compressed, never more than total */
+    uint64_t total; /* installed physical memory */
+    uint64_t used;  /* app + wired + compressed, never more than total */
     uint64_t app;
     uint64_t wired;
     uint64_t compressed;
-    uint64_t cached;      /* file-backed and purgeable memory */
+    uint64_t cached; /* file-backed and purgeable memory */
     uint64_t swap_used;
     uint64_t swap_total;
     double used_fraction; /* used of total; 0 when total is 0 */
@@ -166,47 +167,47 @@ typedef struct orrelin_memory_usage {
 
 typedef struct orrelin_volume_usage {
     size_t size;
-    const char* name;     /* display name */
-    const char* path;     /* mount point, "/" for the root volume; the file system's bytes */
-    uint64_t total;       /* used plus available */
-    uint64_t available;   /* what an ordinary user may still write */
+    const char* name;   /* display name */
+    const char* path;   /* mount point, "/" for the root volume; the file system's bytes */
+    uint64_t total;     /* used plus available */
+    uint64_t available; /* what an ordinary user may still write */
     uint64_t used;
     double used_fraction;
 } orrelin_volume_usage;
 
 typedef struct orrelin_network_throughput {
     size_t size;
-    double bytes_in_per_second;  /* summed over the counted interfaces */
+    double bytes_in_per_second; /* summed over the counted interfaces */
     double bytes_out_per_second;
-    size_t interface_count;      /* reach each with orrelin_snapshot_interface */
+    size_t interface_count; /* reach each with orrelin_snapshot_interface */
 } orrelin_network_throughput;
 
 typedef struct orrelin_interface_throughput {
     size_t size;
-    const char* name;                /* "en0", "eth0" */
-    bool has_bytes_in_per_second;    /* false when the counter went backwards in the interval */
+    const char* name;             /* "en0", "eth0" */
+    bool has_bytes_in_per_second; /* false when the counter went backwards in the interval */
     double bytes_in_per_second;
     bool has_bytes_out_per_second;
     double bytes_out_per_second;
-    uint64_t bytes_in_total;         /* since the interface's counters started */
+    uint64_t bytes_in_total; /* since the interface's counters started */
     uint64_t bytes_out_total;
 } orrelin_interface_throughput;
 
 typedef struct orrelin_disk_throughput {
     size_t size;
-    double bytes_read_per_second;    /* summed over the counted disks */
+    double bytes_read_per_second; /* summed over the counted disks */
     double bytes_written_per_second;
-    size_t disk_count;               /* reach each with orrelin_snapshot_disk */
+    size_t disk_count; /* reach each with orrelin_snapshot_disk */
 } orrelin_disk_throughput;
 
 typedef struct orrelin_disk_activity {
     size_t size;
-    const char* name;                  /* "disk0", "sda", "nvme0n1" */
-    bool has_bytes_read_per_second;    /* false when the counter went backwards in the interval */
+    const char* name;               /* "disk0", "sda", "nvme0n1" */
+    bool has_bytes_read_per_second; /* false when the counter went backwards in the interval */
     double bytes_read_per_second;
     bool has_bytes_written_per_second;
     double bytes_written_per_second;
-    uint64_t bytes_read_total;         /* since the disk appeared */
+    uint64_t bytes_read_total; /* since the disk appeared */
     uint64_t bytes_written_total;
 } orrelin_disk_activity;
 
@@ -219,7 +220,7 @@ typedef struct orrelin_load_average {
 
 typedef struct orrelin_battery_status {
     size_t size;
-    int64_t percentage;         /* charge, 0...100 */
+    int64_t percentage; /* charge, 0...100 */
     bool is_charging;
     bool is_plugged_in;         /* the machine runs on mains power */
     bool is_charged;            /* the battery reports itself full */
@@ -230,20 +231,20 @@ typedef struct orrelin_battery_status {
 
 typedef struct orrelin_temperature_reading {
     size_t size;
-    const char* key;            /* the SMC key ("TC0P"); names the sensor within a snapshot */
+    const char* key; /* the SMC key ("TC0P"); names the sensor within a snapshot */
     orrelin_sensor_group group;
-    const char* group_name;     /* orrelin_sensor_group_name(group) */
+    const char* group_name; /* orrelin_sensor_group_name(group) */
     double celsius;
 } orrelin_temperature_reading;
 
 typedef struct orrelin_fan_reading {
     size_t size;
-    int64_t index;             /* as the SMC counts fans, from 0 */
-    double rpm;                /* current speed */
+    int64_t index; /* as the SMC counts fans, from 0 */
+    double rpm;    /* current speed */
     bool has_minimum_rpm;
-    double minimum_rpm;        /* rated minimum */
+    double minimum_rpm; /* rated minimum */
     bool has_maximum_rpm;
-    double maximum_rpm;        /* rated maximum */
+    double maximum_rpm; /* rated maximum */
 } orrelin_fan_reading;
 
 /* ---- Sampler and snapshot ----------------------------------------------------------------- */
@@ -259,8 +260,7 @@ typedef struct orrelin_snapshot orrelin_snapshot;
  * OUT_OF_MEMORY. Release with orrelin_sampler_destroy. Any thread. */
 ORRELIN_API orrelin_error orrelin_sampler_create(double volume_refresh_interval,
                                                  orrelin_sensor_source_kind source,
-                                                 const char* feed_path,
-                                                 orrelin_sampler** sampler);
+                                                 const char* feed_path, orrelin_sampler** sampler);
 
 /* Releases the sampler; NULL is ignored. No other call may use it at the same time or after. */
 ORRELIN_API void orrelin_sampler_destroy(orrelin_sampler* sampler);
@@ -309,13 +309,13 @@ ORRELIN_API orrelin_error orrelin_snapshot_fan_count(const orrelin_snapshot* sna
  * interfaces and disks: or the snapshot lacks network or disks). */
 ORRELIN_API orrelin_error orrelin_snapshot_volume(const orrelin_snapshot* snapshot, size_t index,
                                                   const orrelin_volume_usage** record);
-ORRELIN_API orrelin_error orrelin_snapshot_interface(const orrelin_snapshot* snapshot,
-                                                     size_t index,
+ORRELIN_API orrelin_error orrelin_snapshot_interface(const orrelin_snapshot* snapshot, size_t index,
                                                      const orrelin_interface_throughput** record);
 ORRELIN_API orrelin_error orrelin_snapshot_disk(const orrelin_snapshot* snapshot, size_t index,
                                                 const orrelin_disk_activity** record);
-ORRELIN_API orrelin_error orrelin_snapshot_temperature(
-    const orrelin_snapshot* snapshot, size_t index, const orrelin_temperature_reading** record);
+ORRELIN_API orrelin_error orrelin_snapshot_temperature(const orrelin_snapshot* snapshot,
+                                                       size_t index,
+                                                       const orrelin_temperature_reading** record);
 ORRELIN_API orrelin_error orrelin_snapshot_fan(const orrelin_snapshot* snapshot, size_t index,
                                                const orrelin_fan_reading** record);
 
@@ -356,8 +356,8 @@ ORRELIN_API orrelin_error orrelin_system_info_current(const orrelin_system_info*
 
 /* A fraction (1 = 100 %) as "50%": at most 100, at least 0, padded on the left with figure
  * spaces to `minimum_digits` digits. INVALID_ARGUMENT: `minimum_digits` below 0 or above 32. */
-ORRELIN_API orrelin_error orrelin_format_percent(double fraction, int minimum_digits,
-                                                 char* buffer, size_t capacity, size_t* needed);
+ORRELIN_API orrelin_error orrelin_format_percent(double fraction, int minimum_digits, char* buffer,
+                                                 size_t capacity, size_t* needed);
 /* A byte count with a unit: "1.5 KB"; steps of 1024 when `binary`, else of 1000. */
 ORRELIN_API orrelin_error orrelin_format_bytes(uint64_t count, bool binary, char* buffer,
                                                size_t capacity, size_t* needed);
@@ -428,12 +428,12 @@ typedef struct orrelin_feed orrelin_feed;
 
 typedef struct orrelin_feed_record {
     size_t size;
-    int64_t format;                /* the layout version; 1 for every feed read succeeds on */
+    int64_t format;                 /* the layout version; 1 for every feed read succeeds on */
     int64_t timestamp_microseconds; /* when the helper took the sample, since 1970 UTC */
     const char* helper_version;
-    bool has_temperatures;         /* false when the helper had no temperatures to report */
+    bool has_temperatures; /* false when the helper had no temperatures to report */
     size_t temperature_count;
-    bool has_fans;                 /* false when the helper had no fans to report */
+    bool has_fans; /* false when the helper had no fans to report */
     size_t fan_count;
 } orrelin_feed_record;
 

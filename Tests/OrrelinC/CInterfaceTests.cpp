@@ -104,31 +104,53 @@ TEST(CInterfaceTests, NullHandlesAreRefusedWithoutWriting) {
     std::int64_t micros = 7;
     orrelin_alert_level level = ORRELIN_ALERT_WARNING;
     const std::vector<std::pair<const char*, std::function<orrelin_error()>>> calls = {
-        {"sample", keeping<orrelin_snapshot>(kept, [](auto out) { return orrelin_sampler_sample(nullptr, out); })},
-        {"cpu", keeping<const orrelin_cpu_usage>(kept, [](auto out) { return orrelin_snapshot_cpu(nullptr, out); })},
-        {"memory", keeping<const orrelin_memory_usage>(kept, [](auto out) { return orrelin_snapshot_memory(nullptr, out); })},
-        {"network", keeping<const orrelin_network_throughput>(kept, [](auto out) { return orrelin_snapshot_network(nullptr, out); })},
-        {"disks", keeping<const orrelin_disk_throughput>(kept, [](auto out) { return orrelin_snapshot_disks(nullptr, out); })},
-        {"load", keeping<const orrelin_load_average>(kept, [](auto out) { return orrelin_snapshot_load(nullptr, out); })},
-        {"battery", keeping<const orrelin_battery_status>(kept, [](auto out) { return orrelin_snapshot_battery(nullptr, out); })},
-        {"sensors", keeping<const orrelin_sensor_availability>(kept, [](auto out) { return orrelin_snapshot_sensors(nullptr, out); })},
-        {"volume", keeping<const orrelin_volume_usage>(kept, [](auto out) { return orrelin_snapshot_volume(nullptr, 0, out); })},
-        {"interface", keeping<const orrelin_interface_throughput>(kept, [](auto out) { return orrelin_snapshot_interface(nullptr, 0, out); })},
-        {"disk", keeping<const orrelin_disk_activity>(kept, [](auto out) { return orrelin_snapshot_disk(nullptr, 0, out); })},
-        {"temperature", keeping<const orrelin_temperature_reading>(kept, [](auto out) { return orrelin_snapshot_temperature(nullptr, 0, out); })},
-        {"fan", keeping<const orrelin_fan_reading>(kept, [](auto out) { return orrelin_snapshot_fan(nullptr, 0, out); })},
-        {"feed record", keeping<const orrelin_feed_record>(kept, [](auto out) { return orrelin_feed_get(nullptr, out); })},
-        {"feed temperature", keeping<const orrelin_temperature_reading>(kept, [](auto out) { return orrelin_feed_temperature(nullptr, 0, out); })},
-        {"feed fan", keeping<const orrelin_fan_reading>(kept, [](auto out) { return orrelin_feed_fan(nullptr, 0, out); })},
-        {"feed read", keeping<orrelin_feed>(kept, [](auto out) { return orrelin_feed_read(nullptr, out); })},
+        {"sample", keeping<orrelin_snapshot>(
+                       kept, [](auto out) { return orrelin_sampler_sample(nullptr, out); })},
+        {"cpu", keeping<const orrelin_cpu_usage>(
+                    kept, [](auto out) { return orrelin_snapshot_cpu(nullptr, out); })},
+        {"memory", keeping<const orrelin_memory_usage>(
+                       kept, [](auto out) { return orrelin_snapshot_memory(nullptr, out); })},
+        {"network", keeping<const orrelin_network_throughput>(
+                        kept, [](auto out) { return orrelin_snapshot_network(nullptr, out); })},
+        {"disks", keeping<const orrelin_disk_throughput>(
+                      kept, [](auto out) { return orrelin_snapshot_disks(nullptr, out); })},
+        {"load", keeping<const orrelin_load_average>(
+                     kept, [](auto out) { return orrelin_snapshot_load(nullptr, out); })},
+        {"battery", keeping<const orrelin_battery_status>(
+                        kept, [](auto out) { return orrelin_snapshot_battery(nullptr, out); })},
+        {"sensors", keeping<const orrelin_sensor_availability>(
+                        kept, [](auto out) { return orrelin_snapshot_sensors(nullptr, out); })},
+        {"volume", keeping<const orrelin_volume_usage>(
+                       kept, [](auto out) { return orrelin_snapshot_volume(nullptr, 0, out); })},
+        {"interface",
+         keeping<const orrelin_interface_throughput>(
+             kept, [](auto out) { return orrelin_snapshot_interface(nullptr, 0, out); })},
+        {"disk", keeping<const orrelin_disk_activity>(
+                     kept, [](auto out) { return orrelin_snapshot_disk(nullptr, 0, out); })},
+        {"temperature",
+         keeping<const orrelin_temperature_reading>(
+             kept, [](auto out) { return orrelin_snapshot_temperature(nullptr, 0, out); })},
+        {"fan", keeping<const orrelin_fan_reading>(
+                    kept, [](auto out) { return orrelin_snapshot_fan(nullptr, 0, out); })},
+        {"feed record", keeping<const orrelin_feed_record>(
+                            kept, [](auto out) { return orrelin_feed_get(nullptr, out); })},
+        {"feed temperature",
+         keeping<const orrelin_temperature_reading>(
+             kept, [](auto out) { return orrelin_feed_temperature(nullptr, 0, out); })},
+        {"feed fan", keeping<const orrelin_fan_reading>(
+                         kept, [](auto out) { return orrelin_feed_fan(nullptr, 0, out); })},
+        {"feed read",
+         keeping<orrelin_feed>(kept, [](auto out) { return orrelin_feed_read(nullptr, out); })},
         {"volume count", [&] { return orrelin_snapshot_volume_count(nullptr, &count); }},
-        {"temperature count", [&] { return orrelin_snapshot_temperature_count(nullptr, &flag, &count); }},
+        {"temperature count",
+         [&] { return orrelin_snapshot_temperature_count(nullptr, &flag, &count); }},
         {"fan count", [&] { return orrelin_snapshot_fan_count(nullptr, &flag, &count); }},
         {"uptime", [&] { return orrelin_snapshot_uptime(nullptr, &seconds); }},
         {"timestamp", [&] { return orrelin_snapshot_timestamp(nullptr, &micros); }},
         {"feed freshness", [&] { return orrelin_feed_is_fresh(nullptr, 0, &flag); }},
         {"rule level", [&] { return orrelin_threshold_rule_level(nullptr, 1, false, &level); }},
-        {"rule to JSON", [&] { return orrelin_threshold_rule_to_json(nullptr, nullptr, 0, &count); }},
+        {"rule to JSON",
+         [&] { return orrelin_threshold_rule_to_json(nullptr, nullptr, 0, &count); }},
         {"system info", [] { return orrelin_system_info_current(nullptr); }},
     };
     for (const auto& [name, call] : calls) {
@@ -183,31 +205,44 @@ TEST(CInterfaceTests, FormattedTextsFollowTheBufferRule) {
         std::string expected;
     };
     const Row rows[] = {
-        {"percent padded", [](char* b, size_t c, size_t* n) { return orrelin_format_percent(0.05, 3, b, c, n); },
+        {"percent padded",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_percent(0.05, 3, b, c, n); },
          Formatting::percent(0.05, 3)},
-        {"percent NaN", [](char* b, size_t c, size_t* n) { return orrelin_format_percent(nan, 0, b, c, n); },
+        {"percent NaN",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_percent(nan, 0, b, c, n); },
          Formatting::percent(nan, 0)},
-        {"bytes binary", [](char* b, size_t c, size_t* n) { return orrelin_format_bytes(1536, true, b, c, n); },
+        {"bytes binary",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_bytes(1536, true, b, c, n); },
          Formatting::bytes(1536, true)},
-        {"bytes largest", [](char* b, size_t c, size_t* n) { return orrelin_format_bytes(UINT64_MAX, false, b, c, n); },
+        {"bytes largest",
+         [](char* b, size_t c, size_t* n) {
+             return orrelin_format_bytes(UINT64_MAX, false, b, c, n);
+         },
          Formatting::bytes(UINT64_MAX, false)},
         {"rate", [](char* b, size_t c, size_t* n) { return orrelin_format_rate(2500000, b, c, n); },
          Formatting::rate(2500000)},
-        {"compact rate", [](char* b, size_t c, size_t* n) { return orrelin_format_compact_rate(999.5, b, c, n); },
+        {"compact rate",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_compact_rate(999.5, b, c, n); },
          Formatting::compactRate(999.5)},
-        {"duration", [](char* b, size_t c, size_t* n) { return orrelin_format_duration(200000, b, c, n); },
+        {"duration",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_duration(200000, b, c, n); },
          Formatting::duration(200000)},
-        {"short duration", [](char* b, size_t c, size_t* n) { return orrelin_format_short_duration(3600, b, c, n); },
+        {"short duration",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_short_duration(3600, b, c, n); },
          Formatting::shortDuration(3600)},
-        {"celsius", [](char* b, size_t c, size_t* n) { return orrelin_format_celsius(-0.5, b, c, n); },
+        {"celsius",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_celsius(-0.5, b, c, n); },
          Formatting::celsius(-0.5)},
         {"rpm", [](char* b, size_t c, size_t* n) { return orrelin_format_rpm(1199.5, b, c, n); },
          Formatting::rpm(1199.5)},
-        {"clock", [](char* b, size_t c, size_t* n) { return orrelin_format_clock_duration(125, b, c, n); },
+        {"clock",
+         [](char* b, size_t c, size_t* n) { return orrelin_format_clock_duration(125, b, c, n); },
          Formatting::clockDuration(125)},
-        {"rule JSON", [](char* b, size_t c, size_t* n) {
+        {"rule JSON",
+         [](char* b, size_t c, size_t* n) {
              const orrelin_threshold_rule rule{true, 70, 90};
-             return orrelin_threshold_rule_to_json(&rule, b, c, n); },
+             return orrelin_threshold_rule_to_json(&rule, b, c, n);
+         },
          nlohmann::json(ThresholdRule{true, 70, 90}).dump()},
     };
     for (const Row& row : rows) {
@@ -296,12 +331,14 @@ TEST(CInterfaceTests, RulesReadFromJSONOrRefuseItWithoutChange) {
 }
 
 TEST(CInterfaceTests, RuleRoundTripsAndGradesAsTheLibraryDoes) {
-    const orrelin_threshold_rule rules[] = {{true, 80, 95}, {true, 20, 10}, {false, 80, 95},
-                                            {true, 95, 80}, {true, nan, 95}};
+    const orrelin_threshold_rule rules[] = {
+        {true, 80, 95}, {true, 20, 10}, {false, 80, 95}, {true, 95, 80}, {true, nan, 95}};
     for (const orrelin_threshold_rule& rule : rules) {
-        SCOPED_TRACE(::testing::Message() << rule.enabled << ' ' << rule.warning << ' ' << rule.critical);
+        SCOPED_TRACE(::testing::Message()
+                     << rule.enabled << ' ' << rule.warning << ' ' << rule.critical);
         const ThresholdRule cpp{rule.enabled, rule.warning, rule.critical};
-        for (double value : {-inf, 0.0, 10.0, 10.5, 20.0, 50.0, 79.9, 80.0, 94.9, 95.0, 120.0, nan}) {
+        for (double value :
+             {-inf, 0.0, 10.0, 10.5, 20.0, 50.0, 79.9, 80.0, 94.9, 95.0, 120.0, nan}) {
             for (bool lowIsBad : {false, true}) {
                 orrelin_alert_level level = static_cast<orrelin_alert_level>(-1);
                 ASSERT_EQ(orrelin_threshold_rule_level(&rule, value, lowIsBad, &level), ORRELIN_OK);
@@ -332,9 +369,9 @@ TEST(CInterfaceTests, SystemInfoIsTheLibrarysRecord) {
     const SystemInfo& cpp = SystemInfo::current();
     EXPECT_EQ(info->size, sizeof(orrelin_system_info));
     EXPECT_EQ(info->chip ? std::optional<std::string>(info->chip) : std::nullopt, cpp.chip);
-    EXPECT_EQ(info->model_identifier ? std::optional<std::string>(info->model_identifier)
-                                     : std::nullopt,
-              cpp.modelIdentifier);
+    EXPECT_EQ(
+        info->model_identifier ? std::optional<std::string>(info->model_identifier) : std::nullopt,
+        cpp.modelIdentifier);
     EXPECT_EQ(info->os_version, cpp.osVersion);
     EXPECT_EQ(info->core_count, cpp.coreCount);
 }
@@ -346,10 +383,10 @@ TEST(CInterfaceTests, FeedReadsBackAndFeedsASampler) {
     const std::filesystem::path path = folder.path() / "group" / "sensors.json";
     const Date written = currentDate() - std::chrono::seconds(2);
     const Date second{std::chrono::floor<std::chrono::seconds>(written)};
-    const SensorFeed feed(written, "1.4",
-                          Temperatures({{"TC0P", SensorGroup::cpu, 52.25},
-                                        {"TW0P", SensorGroup::wireless, 44}}),
-                          Fans({{0, 2160, 1200, std::nullopt}}));
+    const SensorFeed feed(
+        written, "1.4",
+        Temperatures({{"TC0P", SensorGroup::cpu, 52.25}, {"TW0P", SensorGroup::wireless, 44}}),
+        Fans({{0, 2160, 1200, std::nullopt}}));
     SensorFeedStore::write(feed, path);
 
     orrelin_feed* read = nullptr;
@@ -377,8 +414,8 @@ TEST(CInterfaceTests, FeedReadsBackAndFeedsASampler) {
     EXPECT_EQ(fan->minimum_rpm, 1200);
     EXPECT_FALSE(fan->has_maximum_rpm);
     const std::int64_t at = second.time_since_epoch().count();
-    for (const auto& [age, fresh] : {std::pair{14'900'000, true}, {15'000'000, false},
-                                     {-5'000'000, true}}) {
+    for (const auto& [age, fresh] :
+         {std::pair{14'900'000, true}, {15'000'000, false}, {-5'000'000, true}}) {
         bool isFresh = !fresh;
         ASSERT_EQ(orrelin_feed_is_fresh(read, at + age, &isFresh), ORRELIN_OK);
         EXPECT_EQ(isFresh, fresh) << age;
@@ -467,10 +504,10 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     ASSERT_EQ(orrelin_snapshot_memory(snapshot, &memory), ORRELIN_OK);
     ASSERT_TRUE(expected.memory.has_value());
     ASSERT_NE(memory, nullptr);
-    EXPECT_EQ((MemoryUsage{memory->total, memory->used, memory->app, memory->wired,
-                           memory->compressed, memory->cached, memory->swap_used,
-                           memory->swap_total}),
-              *expected.memory);
+    EXPECT_EQ(
+        (MemoryUsage{memory->total, memory->used, memory->app, memory->wired, memory->compressed,
+                     memory->cached, memory->swap_used, memory->swap_total}),
+        *expected.memory);
     EXPECT_EQ(memory->used_fraction, expected.memory->usedFraction());
 
     std::size_t count = 0;
@@ -531,14 +568,13 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     ASSERT_EQ(orrelin_snapshot_battery(snapshot, &battery), ORRELIN_OK);
     ASSERT_TRUE(expected.battery.has_value()) << "the fixture is a laptop";
     ASSERT_NE(battery, nullptr);
-    EXPECT_EQ((BatteryStatus{battery->percentage, battery->is_charging, battery->is_plugged_in,
-                             battery->is_charged,
-                             battery->has_minutes_remaining
-                                 ? std::optional(battery->minutes_remaining)
-                                 : std::nullopt,
-                             battery->health ? std::optional<std::string>(battery->health)
-                                             : std::nullopt}),
-              *expected.battery);
+    EXPECT_EQ(
+        (BatteryStatus{
+            battery->percentage, battery->is_charging, battery->is_plugged_in, battery->is_charged,
+            battery->has_minutes_remaining ? std::optional(battery->minutes_remaining)
+                                           : std::nullopt,
+            battery->health ? std::optional<std::string>(battery->health) : std::nullopt}),
+        *expected.battery);
 
     bool present = false;
     ASSERT_EQ(orrelin_snapshot_temperature_count(snapshot, &present, &count), ORRELIN_OK);
@@ -548,8 +584,8 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     for (std::size_t i = 0; i < count; ++i) {
         const orrelin_temperature_reading* reading = nullptr;
         ASSERT_EQ(orrelin_snapshot_temperature(snapshot, i, &reading), ORRELIN_OK);
-        temperatures.push_back({reading->key, static_cast<SensorGroup>(reading->group),
-                                reading->celsius});
+        temperatures.push_back(
+            {reading->key, static_cast<SensorGroup>(reading->group), reading->celsius});
     }
     EXPECT_EQ(temperatures, expected.temperatures->readings);
 
@@ -581,7 +617,8 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     ASSERT_EQ(orrelin_snapshot_timestamp(snapshot, &timestamp), ORRELIN_OK);
     EXPECT_LE(uptime, expected.uptime);
     EXPECT_LE(timestamp, expected.timestamp.time_since_epoch().count());
-    EXPECT_GT(timestamp, (expected.timestamp - std::chrono::seconds(10)).time_since_epoch().count());
+    EXPECT_GT(timestamp,
+              (expected.timestamp - std::chrono::seconds(10)).time_since_epoch().count());
     orrelin_snapshot_free(snapshot);
     orrelin_sampler_destroy(sampler);
 }

@@ -81,22 +81,22 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                             {"usedFraction", memory.usedFraction()}};
                             })},
         {"volumes", volumes},
-        {"network", optional(snapshot.network,
-                             [](const NetworkThroughput& network) {
-                                 json interfaces = json::array();
-                                 for (const InterfaceThroughput& interface : network.interfaces) {
-                                     interfaces.push_back(
-                                         {{"name", interface.name},
-                                          {"bytesInPerSecond", optional(interface.bytesInPerSecond)},
-                                          {"bytesOutPerSecond",
-                                           optional(interface.bytesOutPerSecond)},
-                                          {"bytesInTotal", interface.bytesInTotal},
-                                          {"bytesOutTotal", interface.bytesOutTotal}});
-                                 }
-                                 return json{{"bytesInPerSecond", network.bytesInPerSecond},
-                                             {"bytesOutPerSecond", network.bytesOutPerSecond},
-                                             {"interfaces", interfaces}};
-                             })},
+        {"network",
+         optional(snapshot.network,
+                  [](const NetworkThroughput& network) {
+                      json interfaces = json::array();
+                      for (const InterfaceThroughput& interface : network.interfaces) {
+                          interfaces.push_back(
+                              {{"name", interface.name},
+                               {"bytesInPerSecond", optional(interface.bytesInPerSecond)},
+                               {"bytesOutPerSecond", optional(interface.bytesOutPerSecond)},
+                               {"bytesInTotal", interface.bytesInTotal},
+                               {"bytesOutTotal", interface.bytesOutTotal}});
+                      }
+                      return json{{"bytesInPerSecond", network.bytesInPerSecond},
+                                  {"bytesOutPerSecond", network.bytesOutPerSecond},
+                                  {"interfaces", interfaces}};
+                  })},
         {"battery", optional(snapshot.battery,
                              [](const BatteryStatus& battery) {
                                  return json{
@@ -107,39 +107,40 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                      {"minutesRemaining", battery.minutesRemaining
                                                               ? json(*battery.minutesRemaining)
                                                               : json(nullptr)},
-                                     {"health", battery.health ? json(*battery.health)
-                                                               : json(nullptr)}};
+                                     {"health",
+                                      battery.health ? json(*battery.health) : json(nullptr)}};
                              })},
         {"temperatures", optional(snapshot.temperatures, temperatures)},
         {"fans", optional(snapshot.fans, fans)},
         {"sensors",
          {{"kind", static_cast<int>(snapshot.sensors.kind())},
-          {"version", snapshot.sensors.version() ? json(*snapshot.sensors.version())
-                                                 : json(nullptr)},
+          {"version",
+           snapshot.sensors.version() ? json(*snapshot.sensors.version()) : json(nullptr)},
           {"lastSeen", lastSeen ? json(lastSeen->time_since_epoch().count()) : json(nullptr)}}},
         {"uptime", snapshot.uptime},
         {"timestamp", snapshot.timestamp.time_since_epoch().count()},
-        {"disks", optional(snapshot.disks,
-                           [](const DiskThroughput& disks) {
-                               json list = json::array();
-                               for (const DiskActivity& disk : disks.disks) {
-                                   list.push_back(
-                                       {{"name", disk.name},
-                                        {"bytesReadPerSecond", optional(disk.bytesReadPerSecond)},
-                                        {"bytesWrittenPerSecond",
-                                         optional(disk.bytesWrittenPerSecond)},
-                                        {"bytesReadTotal", disk.bytesReadTotal},
-                                        {"bytesWrittenTotal", disk.bytesWrittenTotal}});
-                               }
-                               return json{{"bytesReadPerSecond", disks.bytesReadPerSecond},
-                                           {"bytesWrittenPerSecond", disks.bytesWrittenPerSecond},
-                                           {"disks", list}};
-                           })},
-        {"load", optional(snapshot.load, [](const LoadAverage& load) {
-             return json{{"oneMinute", load.oneMinute},
-                         {"fiveMinutes", load.fiveMinutes},
-                         {"fifteenMinutes", load.fifteenMinutes}};
-         })},
+        {"disks",
+         optional(snapshot.disks,
+                  [](const DiskThroughput& disks) {
+                      json list = json::array();
+                      for (const DiskActivity& disk : disks.disks) {
+                          list.push_back(
+                              {{"name", disk.name},
+                               {"bytesReadPerSecond", optional(disk.bytesReadPerSecond)},
+                               {"bytesWrittenPerSecond", optional(disk.bytesWrittenPerSecond)},
+                               {"bytesReadTotal", disk.bytesReadTotal},
+                               {"bytesWrittenTotal", disk.bytesWrittenTotal}});
+                      }
+                      return json{{"bytesReadPerSecond", disks.bytesReadPerSecond},
+                                  {"bytesWrittenPerSecond", disks.bytesWrittenPerSecond},
+                                  {"disks", list}};
+                  })},
+        {"load", optional(snapshot.load,
+                          [](const LoadAverage& load) {
+                              return json{{"oneMinute", load.oneMinute},
+                                          {"fiveMinutes", load.fiveMinutes},
+                                          {"fifteenMinutes", load.fifteenMinutes}};
+                          })},
     };
 }
 
@@ -154,8 +155,8 @@ int main() {
         {"snapshot", snapshotJSON(snapshot)},
         {"systemInfo",
          {{"chip", machine.chip ? json(*machine.chip) : json(nullptr)},
-          {"modelIdentifier", machine.modelIdentifier ? json(*machine.modelIdentifier)
-                                                      : json(nullptr)},
+          {"modelIdentifier",
+           machine.modelIdentifier ? json(*machine.modelIdentifier) : json(nullptr)},
           {"osVersion", machine.osVersion},
           {"coreCount", machine.coreCount}}}};
     std::puts(document.dump(-1, ' ', false, json::error_handler_t::replace).c_str());

@@ -99,9 +99,10 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
             call(orrelin_snapshot_interface(snapshot, i, &interface), "interface");
             expect(interface->name != NULL, "interface name", n);
             sum->texts += text_length(interface->name);
-            sum->figures += (interface->has_bytes_in_per_second ? interface->bytes_in_per_second : 0) +
-                            (interface->has_bytes_out_per_second ? interface->bytes_out_per_second : 0) +
-                            (double)(interface->bytes_in_total + interface->bytes_out_total);
+            sum->figures +=
+                (interface->has_bytes_in_per_second ? interface->bytes_in_per_second : 0) +
+                (interface->has_bytes_out_per_second ? interface->bytes_out_per_second : 0) +
+                (double)(interface->bytes_in_total + interface->bytes_out_total);
         }
         sum->interfaces += network->interface_count;
         sum->figures += network->bytes_in_per_second + network->bytes_out_per_second;
@@ -113,9 +114,10 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
             call(orrelin_snapshot_disk(snapshot, i, &disk), "disk");
             expect(disk->name != NULL, "disk name", n);
             sum->texts += text_length(disk->name);
-            sum->figures += (disk->has_bytes_read_per_second ? disk->bytes_read_per_second : 0) +
-                            (disk->has_bytes_written_per_second ? disk->bytes_written_per_second : 0) +
-                            (double)(disk->bytes_read_total + disk->bytes_written_total);
+            sum->figures +=
+                (disk->has_bytes_read_per_second ? disk->bytes_read_per_second : 0) +
+                (disk->has_bytes_written_per_second ? disk->bytes_written_per_second : 0) +
+                (double)(disk->bytes_read_total + disk->bytes_written_total);
         }
         sum->disks += disks->disk_count;
     }
@@ -154,9 +156,9 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
         const orrelin_fan_reading* fan;
         call(orrelin_snapshot_fan(snapshot, i, &fan), "fan");
         expect(fan->index >= 0 && fan->rpm >= 0, "a fan's index and speed", n);
-        expect(!fan->has_minimum_rpm || !fan->has_maximum_rpm ||
-                   fan->minimum_rpm <= fan->maximum_rpm,
-               "a fan's rated range", n);
+        expect(
+            !fan->has_minimum_rpm || !fan->has_maximum_rpm || fan->minimum_rpm <= fan->maximum_rpm,
+            "a fan's rated range", n);
         sum->figures += fan->rpm + fan->minimum_rpm + fan->maximum_rpm;
     }
     sum->fans += count;
@@ -203,9 +205,10 @@ int main(int argc, char** argv) {
         expect(sum.processors == (snapshots - 1) * (size_t)machine->core_count,
                "a busy share per processor in every snapshot after the first", snapshots);
     }
-    printf("%zu snapshots of %s: %zu volumes, %zu interfaces, %zu disks, %zu temperatures, "
-           "%zu fans, %zu text bytes read\n",
-           snapshots, machine->model_identifier ? machine->model_identifier : "this machine",
-           sum.volumes, sum.interfaces, sum.disks, sum.temperatures, sum.fans, sum.texts);
+    printf(
+        "%zu snapshots of %s: %zu volumes, %zu interfaces, %zu disks, %zu temperatures, "
+        "%zu fans, %zu text bytes read\n",
+        snapshots, machine->model_identifier ? machine->model_identifier : "this machine",
+        sum.volumes, sum.interfaces, sum.disks, sum.temperatures, sum.fans, sum.texts);
     return failures == 0 ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "OrrelinC/orrelin.h"
 
@@ -22,6 +24,17 @@ orrelin_error guarded(Body&& body) noexcept {
     } catch (...) {
         return ORRELIN_ERROR_INTERNAL;
     }
+}
+
+// The integer a caller passed as the C enumeration `value`, which may be any integer a C
+// program cast to it. Read as bytes: in C++ loading an enumeration that holds a value outside
+// its range is itself undefined, so it is never read as the enumeration before it is checked.
+template <typename Enumeration>
+[[nodiscard]] std::underlying_type_t<Enumeration> rawEnumeration(
+    const Enumeration& value) noexcept {
+    std::underlying_type_t<Enumeration> raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    return raw;
 }
 
 // Copies `text` and a NUL into `buffer` when all of it fits in `capacity` bytes, else writes
