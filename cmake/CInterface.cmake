@@ -70,8 +70,8 @@ if(ORRELIN_INSTALL)
     install(FILES ${PROJECT_BINARY_DIR}/OrrelinConfig.cmake
         ${PROJECT_BINARY_DIR}/OrrelinConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Orrelin COMPONENT development)
-    # The prefix is found from the file's own place (pkg-config's ${pcfiledir}), so that the
-    # file holds wherever the tree is installed (`cmake --install --prefix`, a staged folder).
+    # pkg-config wants absolute folders: a relative install folder is taken from the prefix
+    # the build was configured with (a staged install configures its stage as the prefix).
     foreach(folder LIBDIR INCLUDEDIR)
         if(IS_ABSOLUTE "${CMAKE_INSTALL_${folder}}")
             set(orrelin_pc_${folder} "${CMAKE_INSTALL_${folder}}")
@@ -79,13 +79,6 @@ if(ORRELIN_INSTALL)
             set(orrelin_pc_${folder} "\${prefix}/${CMAKE_INSTALL_${folder}}")
         endif()
     endforeach()
-    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-        set(orrelin_pc_prefix "${CMAKE_INSTALL_PREFIX}")
-    else()
-        file(RELATIVE_PATH orrelin_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-        string(REGEX REPLACE "/$" "" orrelin_pc_up "${orrelin_pc_up}")
-        set(orrelin_pc_prefix "\${pcfiledir}/${orrelin_pc_up}")
-    endif()
     configure_file(packaging/c-interface/orrelin.pc.in ${PROJECT_BINARY_DIR}/orrelin.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/orrelin.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

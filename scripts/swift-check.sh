@@ -59,12 +59,13 @@ stage=$root/$build/stage
 targets=(OrrelinC ReferenceSnapshot)
 ! $benchmark || targets+=(CInterfaceBenchmark OrrelinReferenceSampler)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRELIN_WARNINGS_AS_ERRORS=ON \
-    -DBUILD_TESTING=ON -DORRELIN_BUILD_BENCHMARKS=$($benchmark && echo ON || echo OFF) >/dev/null
+    -DBUILD_TESTING=ON -DORRELIN_BUILD_BENCHMARKS=$($benchmark && echo ON || echo OFF) \
+    -DCMAKE_INSTALL_PREFIX="$stage" >/dev/null
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 # The libraries and their development files, as liborrelin0 and liborrelin-dev hold them.
 rm -rf "$stage"
 for component in runtime development; do
-    cmake --install "$build" --prefix "$stage" --component "$component" >/dev/null
+    cmake --install "$build" --component "$component" >/dev/null
 done
 libdir=$(dirname "$(find "$stage" -name orrelin.pc -path '*/pkgconfig/*' | head -n 1)")
 export PKG_CONFIG_PATH=$libdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
