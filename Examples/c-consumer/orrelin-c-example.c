@@ -1,5 +1,6 @@
 /* The smallest monitor in C, built against the installed liborrelin-dev:
  *   cc orrelin-c-example.c $(pkg-config --cflags --libs orrelin) -o orrelin-c-example
+ * or with CMake, find_package(Orrelin) and Orrelin::orrelin (CMakeLists.txt beside this file).
  * One snapshot's memory and volumes, and the library's version. Fails when the memory, which
  * every machine has, cannot be read. */
 #include <stdio.h>
