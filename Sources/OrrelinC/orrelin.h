@@ -272,7 +272,8 @@ ORRELIN_API void orrelin_sampler_destroy(orrelin_sampler* sampler);
 ORRELIN_API orrelin_error orrelin_sampler_sample(orrelin_sampler* sampler,
                                                  orrelin_snapshot** snapshot);
 
-/* Releases the snapshot and every record and text reached from it; NULL is ignored. */
+/* Releases the snapshot and every record and text reached from it; NULL is ignored. No other
+ * call may use it at the same time or after. */
 ORRELIN_API void orrelin_snapshot_free(orrelin_snapshot* snapshot);
 
 /* The snapshot's records. A snapshot never changes, so any number of threads may read it at
@@ -449,7 +450,8 @@ ORRELIN_API orrelin_error orrelin_feed_path(char* buffer, size_t capacity, size_
  * orrelin_feed_free. */
 ORRELIN_API orrelin_error orrelin_feed_read(const char* path, orrelin_feed** feed);
 
-/* Releases the feed and everything reached from it; NULL is ignored. */
+/* Releases the feed and everything reached from it; NULL is ignored. No other call may use it
+ * at the same time or after. */
 ORRELIN_API void orrelin_feed_free(orrelin_feed* feed);
 
 /* The feed's record, its readings by index (OUT_OF_RANGE past the count or when the feed lacks
