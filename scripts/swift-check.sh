@@ -25,14 +25,15 @@ case "${1:-}" in
     *) echo "swift-check.sh: unknown option $1 (see the top of $0)" >&2; exit 2 ;;
 esac
 
-swift=${SWIFT:-/opt/swift/usr/bin/swift}
+wanted=${SWIFT:-/opt/swift/usr/bin/swift}
+swift=$wanted
 if [ ! -x "$swift" ]; then
     swift=$(command -v swift || true)
 fi
 if [ -z "$swift" ]; then
-    echo "swift-check.sh: no Swift toolchain: /opt/swift/usr/bin/swift is missing and no swift" \
-        "is on the PATH (the Swift 6.3 toolchain is not a Debian package; install it in" \
-        "/opt/swift, or name it with SWIFT=)" >&2
+    echo "swift-check.sh: no Swift toolchain: $wanted is missing and no swift is on the PATH" \
+        "(the Swift 6.3 toolchain is not a Debian package; install it in /opt/swift, or name" \
+        "it with SWIFT=)" >&2
     exit 1
 fi
 install_stage_packages swift
