@@ -35,6 +35,7 @@ set(orrelin_platform_seams
     LocalizedStandardCompare    .cpp    .mm
     MountedVolumes              .cpp    .mm
     PowerSources                .cpp    .cpp
+    PressureStall               .cpp    .cpp
     ProcessInfo                 .cpp    .mm)
 
 # What the rooms of one system share. Linux: one parser per kernel file (or netlink message),
@@ -46,6 +47,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/PowerSupply.cpp
     Sources/OrrelinPlatform/Linux/ProcDiskstats.cpp
     Sources/OrrelinPlatform/Linux/ProcLoadavg.cpp
+    Sources/OrrelinPlatform/Linux/ProcPressure.cpp
     Sources/OrrelinPlatform/Linux/ProcMeminfo.cpp
     Sources/OrrelinPlatform/Linux/ProcStat.cpp
     Sources/OrrelinPlatform/Linux/SystemRoot.cpp)

@@ -16,6 +16,7 @@
 #include "OrrelinCore/Samplers/LoadAverageSampler.hpp"
 #include "OrrelinCore/Samplers/MemorySampler.hpp"
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/Samplers/PressureSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
@@ -27,6 +28,7 @@
 #include "OrrelinPlatform/LoadAverages.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/PowerSources.hpp"
+#include "OrrelinPlatform/PressureStall.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
 
 namespace orrelin {
@@ -60,6 +62,8 @@ SystemSampler::Platform completed(SystemSampler::Platform platform) {
         orMachine(std::move(platform.blockStorage), platform::machineBlockStorage);
     platform.loadAverages =
         orMachine(std::move(platform.loadAverages), platform::machineLoadAverages);
+    platform.pressureStall =
+        orMachine(std::move(platform.pressureStall), platform::machinePressureStall);
     return platform;
 }
 
@@ -78,6 +82,7 @@ public:
           battery_(platform.powerSources),
           diskIO_(platform.blockStorage, platform.clock),
           load_(platform.loadAverages),
+          pressure_(platform.pressureStall, platform.kernel),
           sensorSource_(std::move(sensorSource)),
           volumeRefreshInterval_(volumeRefreshInterval),
           clock_(platform.clock) {}
@@ -102,6 +107,7 @@ private:
     FanSampler fan_;
     DiskIOSampler diskIO_;
     LoadAverageSampler load_;
+    PressureSampler pressure_;
     const SensorSource sensorSource_;
     const Duration volumeRefreshInterval_;
     std::shared_ptr<platform::Clock> clock_;
@@ -143,6 +149,7 @@ SystemSnapshot SystemSampler::Impl::sample() {
     auto battery = battery_.sample();
     auto disks = diskIO_.sample();
     const auto load = load_.sample();
+    auto pressure = pressure_.sample();
     const double uptime = clock_->systemUptime();
     const Date timestamp = clock_->now();
     SystemSnapshot snapshot(std::move(cpu), memory, volumes_, std::move(network),
@@ -151,6 +158,7 @@ SystemSnapshot SystemSampler::Impl::sample() {
                             timestamp);
     snapshot.disks = std::move(disks);
     snapshot.load = load;
+    snapshot.pressure = std::move(pressure);
     return snapshot;
 }
 

@@ -138,6 +138,25 @@ void putLoad(Object& line, const LoadAverage& load) {
     putNumber(object, "fifteenMinutes", load.fifteenMinutes);
 }
 
+// The stall averages as ratios like every share in the line, nested by resource and kind
+// ("pressure": {"memory": {"some": {...}}}); macOS's level by its name.
+void putPressure(Object& line, const Pressure& pressure) {
+    Object& object = line["pressure"] = Object::object();
+    for (const NamedStall& stall : namedStalls(pressure)) {
+        Object& figures = object[stall.resource][stall.kind] = Object::object();
+        putNumber(figures, "tenSecondsRatio", stall.figures->tenSeconds / 100);
+        putNumber(figures, "sixtySecondsRatio", stall.figures->sixtySeconds / 100);
+        putNumber(figures, "threeHundredSecondsRatio", stall.figures->threeHundredSeconds / 100);
+        putNumber(figures, "totalSeconds", stall.figures->totalSeconds);
+    }
+    if (pressure.memoryLevel) {
+        object["memoryLevel"] = memoryPressureLevelName(*pressure.memoryLevel);
+    }
+    if (pressure.memoryAvailablePercent) {
+        putNumber(object, "memoryAvailableRatio", *pressure.memoryAvailablePercent / 100);
+    }
+}
+
 void putBattery(Object& line, const BatteryStatus& battery) {
     Object& object = line["battery"] = Object::object();
     putNumber(object, "chargeRatio", chargeFraction(battery));
@@ -226,6 +245,9 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
     }
     if (snapshot.load) {
         putLoad(line, *snapshot.load);
+    }
+    if (snapshot.pressure) {
+        putPressure(line, *snapshot.pressure);
     }
     if (snapshot.battery) {
         putBattery(line, *snapshot.battery);

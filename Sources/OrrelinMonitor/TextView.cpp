@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -310,6 +311,36 @@ void loadLine(Frame& frame, const SystemSnapshot& snapshot) {
                        loadFigure(load.fifteenMinutes), "  (1, 5, 15 min)"}));
 }
 
+// The kernel's own rating: on Linux the "some" stall share of the last 10 seconds per resource,
+// on macOS the memory pressure level and the share it counts as available.
+void pressureLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (!snapshot.pressure) {
+        frame.line("Pressure", AlertLevel::none, absent);
+        return;
+    }
+    const Pressure& pressure = *snapshot.pressure;
+    std::vector<Item> items;
+    for (const NamedStall& stall : namedStalls(pressure)) {
+        if (std::string_view(stall.kind) == "some") {
+            items.push_back(
+                {joined({stall.resource, " ", loadFigure(stall.figures->tenSeconds), "%"})});
+        }
+    }
+    const std::string_view lead = items.empty() ? "" : "some, 10 s: ";
+    if (pressure.memoryLevel) {
+        items.push_back({joined({"memory ", memoryPressureLevelName(*pressure.memoryLevel)})});
+    }
+    if (pressure.memoryAvailablePercent) {
+        items.push_back({joined(
+            {std::to_string(std::lround(*pressure.memoryAvailablePercent)), "% available"})});
+    }
+    if (items.empty()) {
+        frame.line("Pressure", AlertLevel::none, absent);
+        return;
+    }
+    frame.items("Pressure", lead, items);
+}
+
 void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
     if (!snapshot.battery) {
         frame.line("Battery", AlertLevel::none, "none");
@@ -432,6 +463,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     diskActivityLines(frame, snapshot, settings);
     networkLine(frame, snapshot, settings);
     loadLine(frame, snapshot);
+    pressureLine(frame, snapshot);
     batteryLines(frame, snapshot, settings.thresholds);
     temperatureLines(frame, snapshot, settings);
     fanLines(frame, snapshot);

@@ -51,7 +51,8 @@ protected:
     }
 
     SystemSampler::Platform platform() const {
-        return {host, process, kernel, powerSources, interfaces, volumes, clock, storage, load};
+        return {host,    process, kernel,  powerSources, interfaces,
+                volumes, clock,   storage, load,         pressure};
     }
 
     SystemSampler make(SystemSampler::Duration interval, SensorSource source) const {
@@ -70,6 +71,8 @@ protected:
     std::shared_ptr<testing::FakeBlockStorage> storage =
         std::make_shared<testing::FakeBlockStorage>();
     std::shared_ptr<testing::FakeLoadAverages> load = std::make_shared<testing::FakeLoadAverages>();
+    std::shared_ptr<testing::FakePressureStall> pressure =
+        std::make_shared<testing::FakePressureStall>();
 };
 
 TEST_F(SystemSamplerTests, TheFirstSnapshotHasNoRatesButListsTheVolumes) {

@@ -156,11 +156,30 @@ TEST(JSONLineTests, HoldsEveryFigureInBaseUnits) {
     EXPECT_FALSE(holdsNull(line));
 }
 
+// Each system's pressure under one member: Linux's stalls by resource and kind, their averages as
+// ratios like every share in the line; macOS's level by name and its available share.
+TEST(JSONLineTests, WritesThePressureEachSystemGives) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.pressure = testing::linuxPressure();
+    const json stalls = parsedLine(snapshot).at("pressure");
+    EXPECT_EQ(stalls.at("memory").at("full"), json({{"tenSecondsRatio", 0.04},
+                                                    {"sixtySecondsRatio", 0.02},
+                                                    {"threeHundredSecondsRatio", 0.0075},
+                                                    {"totalSeconds", 31.0}}));
+    EXPECT_EQ(stalls.at("cpu").at("some").at("totalSeconds").get<double>(), 4.2);
+    EXPECT_FALSE(stalls.at("cpu").contains("full"));
+    EXPECT_EQ(stalls.at("io").at("some").at("tenSecondsRatio").get<double>(), 0.003);
+    EXPECT_FALSE(stalls.contains("memoryLevel"));
+
+    const json mac = parsedLine(laptopSnapshot()).at("pressure");
+    EXPECT_EQ(mac, json({{"memoryLevel", "normal"}, {"memoryAvailableRatio", 0.62}}));
+}
+
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
     const json line =
         parsedLine(SystemSnapshot::empty(), SystemInfo{std::nullopt, std::nullopt, "Linux 6.1", 2});
-    for (const char* member :
-         {"cpu", "memory", "network", "disks", "loadAverage", "battery", "temperatures", "fans"}) {
+    for (const char* member : {"cpu", "memory", "network", "disks", "loadAverage", "pressure",
+                               "battery", "temperatures", "fans"}) {
         EXPECT_FALSE(line.contains(member)) << member;
     }
     EXPECT_FALSE(line.at("machine").contains("model"));

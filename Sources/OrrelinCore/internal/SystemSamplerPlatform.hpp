@@ -18,6 +18,7 @@ class KernelValues;
 class LoadAverages;
 class MountedVolumes;
 class PowerSources;
+class PressureStall;
 class ProcessInfo;
 }  // namespace platform
 
@@ -32,6 +33,7 @@ struct SystemSampler::Platform {
     std::shared_ptr<platform::Clock> clock;
     std::shared_ptr<platform::BlockStorage> blockStorage;
     std::shared_ptr<platform::LoadAverages> loadAverages;
+    std::shared_ptr<platform::PressureStall> pressureStall;
 };
 
 }  // namespace orrelin
