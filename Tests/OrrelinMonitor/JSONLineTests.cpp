@@ -264,6 +264,7 @@ TEST(JSONLineTests, GivesEachPresentFigureItsAlertLevel) {
     snapshot.volumes.push_back({"Full", "/Volumes/Full", 100, 8});
     snapshot.temperatures =
         Temperatures({{"TC0P", SensorGroup::cpu, 40}, {"TC1C", SensorGroup::cpu, 90}});
+    snapshot.pressure = testing::linuxPressure();  // memory stalled 12.5 % of the last 10 s
     Thresholds thresholds;
     thresholds.setRule(Figure::swap, {false, 0, 0});
     EXPECT_EQ(parsedLine(snapshot, laptopMachine(), thresholds).at("alerts"),
@@ -272,7 +273,8 @@ TEST(JSONLineTests, GivesEachPresentFigureItsAlertLevel) {
                     {"swap", "none"},
                     {"disk", "warning"},
                     {"battery", "warning"},
-                    {"cpu-temperature", "warning"}}));
+                    {"cpu-temperature", "warning"},
+                    {"memory-pressure", "warning"}}));
 }
 
 }  // namespace

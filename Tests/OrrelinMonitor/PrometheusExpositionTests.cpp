@@ -469,7 +469,8 @@ TEST(PrometheusExpositionTests, GivesEachPresentFigureItsAlertLevel) {
                                                      {"figure=\"disk\"", 0},
                                                      {"figure=\"battery\"", 1},
                                                      {"figure=\"cpu-temperature\"", 0},
-                                                     {"figure=\"gpu-temperature\"", 0}}));
+                                                     {"figure=\"gpu-temperature\"", 0},
+                                                     {"figure=\"memory-pressure\"", 0}}));
 }
 
 }  // namespace

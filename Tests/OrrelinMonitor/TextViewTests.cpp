@@ -108,18 +108,19 @@ TEST(TextViewTests, ShowsThePressureTheSystemGives) {
          Pressure{ResourceStall{StallFigures{1.25, 0.5, 0.1, 4.2}, std::nullopt},
                   ResourceStall{some, full}, ResourceStall{StallFigures{0.3, 0.2, 0.1, 7.5}, full},
                   std::nullopt, std::nullopt},
-         "Pressure       some, 10 s: cpu 1.25% · memory 12.50% · io 0.30%"},
+         // 12.5 % of the time stalled on memory passes the built-in warning limit.
+         "Pressure     ! some, 10 s: cpu 1.25% · memory 12.50% · io 0.30%"},
         {"Linux, a resource with only its full line",
          Pressure{std::nullopt, ResourceStall{std::nullopt, full}, ResourceStall{some, full},
                   std::nullopt, std::nullopt},
          "Pressure       some, 10 s: io 12.50%"},
         {"macOS under critical pressure",
          Pressure{std::nullopt, std::nullopt, std::nullopt, MemoryPressureLevel::critical, 7},
-         "Pressure       memory critical · 7% available"},
+         "Pressure     × memory critical · 7% available"},
         {"macOS, the level alone",
          Pressure{std::nullopt, std::nullopt, std::nullopt, MemoryPressureLevel::warning,
                   std::nullopt},
-         "Pressure       memory warning"},
+         "Pressure     ! memory warning"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

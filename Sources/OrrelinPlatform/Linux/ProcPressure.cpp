@@ -3,21 +3,12 @@
 #include "OrrelinPlatform/Linux/ProcPressure.hpp"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
+
+#include "OrrelinPlatform/Linux/ProcStat.hpp"
 
 namespace orrelin::platform::detail {
 namespace {
-
-std::optional<std::uint64_t> decimal(std::string_view text) {
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The kernel prints each average as "%lu.%02lu" (LOAD_INT, LOAD_FRAC): whole digits, a point
 // and two digits. Anything else, or a share above 100 percent, is garbage.
@@ -27,8 +18,8 @@ std::optional<double> percentage(std::string_view text) {
         text.size() - point - 1 != 2) {
         return std::nullopt;
     }
-    const std::optional<std::uint64_t> whole = decimal(text.substr(0, point));
-    const std::optional<std::uint64_t> hundredths = decimal(text.substr(point + 1));
+    const std::optional<std::uint64_t> whole = parseCounter(text.substr(0, point));
+    const std::optional<std::uint64_t> hundredths = parseCounter(text.substr(point + 1));
     if (!whole || !hundredths) {
         return std::nullopt;
     }
@@ -58,7 +49,7 @@ std::optional<StallLine> stallLine(std::array<std::string_view, 4> words) {
     const auto ten = percentage(*avg10);
     const auto sixty = percentage(*avg60);
     const auto threeHundred = percentage(*avg300);
-    const auto microseconds = decimal(*total);
+    const auto microseconds = parseCounter(*total);
     if (!ten || !sixty || !threeHundred || !microseconds) {
         return std::nullopt;
     }

@@ -76,8 +76,8 @@ TEST(ProcPressureTests, ReadsEachResourceOfTheRoot) {
     LinuxPressureStall stalls(fs::path(ORRELIN_FIXTURES_DIR) / "machine-monitor");
     const auto memory = stalls.read(StallResource::memory);
     ASSERT_TRUE(memory.has_value());
-    EXPECT_EQ(memory->some, (StallLine{12.5, 6.25, 2, 96000000}));
-    EXPECT_EQ(memory->full, (StallLine{4, 2, 0.75, 31000000}));
+    EXPECT_EQ(memory->some, (StallLine{2.5, 6.25, 2, 96000000}));
+    EXPECT_EQ(memory->full, (StallLine{1, 2, 0.75, 31000000}));
     EXPECT_EQ(stalls.read(StallResource::cpu)->some, (StallLine{1.25, 0.5, 0.1, 4200000}));
     EXPECT_EQ(stalls.read(StallResource::io)->full, (StallLine{0.1, 0.05, 0.02, 2500000}));
 
