@@ -144,9 +144,10 @@ void putPressure(Object& line, const Pressure& pressure) {
     Object& object = line["pressure"] = Object::object();
     for (const NamedStall& stall : namedStalls(pressure)) {
         Object& figures = object[stall.resource][stall.kind] = Object::object();
-        putNumber(figures, "tenSecondsRatio", stall.figures->tenSeconds / 100);
-        putNumber(figures, "sixtySecondsRatio", stall.figures->sixtySeconds / 100);
-        putNumber(figures, "threeHundredSecondsRatio", stall.figures->threeHundredSeconds / 100);
+        putNumber(figures, "tenSecondsRatio", stallRatio(stall.figures->tenSeconds));
+        putNumber(figures, "sixtySecondsRatio", stallRatio(stall.figures->sixtySeconds));
+        putNumber(figures, "threeHundredSecondsRatio",
+                  stallRatio(stall.figures->threeHundredSeconds));
         putNumber(figures, "totalSeconds", stall.figures->totalSeconds);
     }
     if (pressure.memoryLevel) {

@@ -265,7 +265,7 @@ void pressureFamilies(Exposition& out, const Pressure& pressure) {
             {"300s", stall.figures->threeHundredSeconds},
         }};
         for (const auto& [window, percent] : windows) {
-            out.sample(percent / 100,
+            out.sample(stallRatio(percent),
                        {{"resource", stall.resource}, {"kind", stall.kind}, {"window", window}});
         }
     }

@@ -169,6 +169,10 @@ TEST(JSONLineTests, WritesThePressureEachSystemGives) {
     EXPECT_EQ(stalls.at("cpu").at("some").at("totalSeconds").get<double>(), 4.2);
     EXPECT_FALSE(stalls.at("cpu").contains("full"));
     EXPECT_EQ(stalls.at("io").at("some").at("tenSecondsRatio").get<double>(), 0.003);
+    // Written as the kernel's hundredths of a percent, not as a division's rounding error.
+    snapshot.pressure->cpu->some->sixtySeconds = 47.01;
+    EXPECT_EQ(parsedLine(snapshot).at("pressure").at("cpu").at("some").at("sixtySecondsRatio"),
+              0.4701);
     EXPECT_FALSE(stalls.contains("memoryLevel"));
 
     const json mac = parsedLine(laptopSnapshot()).at("pressure");

@@ -1,5 +1,6 @@
 #include "OrrelinCore/Samplers/Pressure.hpp"
 
+#include <cmath>
 #include <utility>
 
 namespace orrelin {
@@ -14,6 +15,10 @@ const char* memoryPressureLevelName(MemoryPressureLevel level) {
             return "critical";
     }
     return "normal";
+}
+
+double stallRatio(double percent) {
+    return std::round(percent * 100) / 10000;
 }
 
 std::vector<NamedStall> namedStalls(const Pressure& pressure) {

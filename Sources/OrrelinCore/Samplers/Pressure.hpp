@@ -74,6 +74,10 @@ struct NamedStall {
     const StallFigures* figures;
 };
 
+// A stall share in percent as a ratio (0 to 1), rounded to the kernel's hundredths of a percent
+// so that 47.01 % is written 0.4701 and not 0.47009999999999996.
+[[nodiscard]] double stallRatio(double percent);
+
 // The stalls present in `pressure`, resource by resource (cpu, memory, io), "some" before "full".
 [[nodiscard]] std::vector<NamedStall> namedStalls(const Pressure& pressure);
 
