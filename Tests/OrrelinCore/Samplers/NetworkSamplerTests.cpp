@@ -58,6 +58,28 @@ TEST(NetworkMathTests, DeltaIsTakenIn64BitsAndNeverWraps) {
     }
 }
 
+// 32-bit counters wrap every 4 GiB in normal use: a smaller value is a wrap, differenced modulo
+// 2^32, never a counter that went backwards.
+TEST(NetworkMathTests, WrappingDeltaOf32BitCounters) {
+    constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+    struct Row {
+        std::uint32_t previous;
+        std::uint32_t current;
+        std::uint64_t delta;
+    };
+    const Row rows[] = {
+        {7, 7, 0},
+        {1000, 3000, 2000},
+        {kMax - 99, 50, 150},  // wrapped once
+        {kMax, 0, 1},
+        {1, 0, kMax},  // the largest increase a 32-bit counter can show
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.previous << " -> " << row.current);
+        EXPECT_EQ(NetworkMath::wrappingDelta(row.previous, row.current), row.delta);
+    }
+}
+
 TEST(NetworkMathTests, SecondsOfAnyDuration) {
     struct Row {
         const char* name;
