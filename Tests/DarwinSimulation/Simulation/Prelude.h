@@ -27,4 +27,11 @@ typedef __darwin_mach_port_name_t __darwin_mach_port_t;
  */
 #define sysconf orrelin_simulated_sysconf
 
+/*
+ * Darwin's struct stat names the modification time st_mtimespec, Linux's st_mtim, both a struct
+ * timespec: the Darwin name reaches Linux's field, so the Darwin file-time source runs here as
+ * it is.
+ */
+#define st_mtimespec st_mtim
+
 #endif

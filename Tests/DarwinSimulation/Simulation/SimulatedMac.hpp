@@ -186,6 +186,15 @@ struct Foundation {
     std::string operatingSystemVersion = "Version 14.5 (Build 23F79)";
 };
 
+// ---- dyld ------------------------------------------------------------------------------------
+
+struct Dyld {
+    // What _NSGetExecutablePath answers: the path the executable was started by, as dyld keeps
+    // it, which may pass through a symbolic link and hold "." or ".."
+    // (docs/platform/macos.md#executable-path).
+    std::string executablePath = "/Applications/Orrelin.app/Contents/MacOS/orrelin";
+};
+
 // ---- The machine ----------------------------------------------------------------------------
 
 struct Machine {
@@ -202,6 +211,7 @@ struct Machine {
     Storage storage;
     Signature signature;
     Foundation foundation;
+    Dyld dyld;
     StringStorage strings = StringStorage::compact;
 };
 
