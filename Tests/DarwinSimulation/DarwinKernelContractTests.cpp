@@ -63,9 +63,11 @@ std::vector<std::uint8_t> read(std::vector<int> name) {
     return bytes;
 }
 
-const std::vector<int> kList = {4, 17, 0, 0, 6, 0};   // CTL_NET, PF_ROUTE, NET_RT_IFLIST2
+const std::vector<int> kList = {4, 17, 0, 0, 6, 0};  // CTL_NET, PF_ROUTE, NET_RT_IFLIST2
+
+// CTL_NET, PF_LINK, NETLINK_GENERIC, IFMIB_IFDATA, the index, IFDATA_GENERAL.
 std::vector<int> ifmibName(int index) {
-    return {4, 18, 0, 2, index, 1};  // CTL_NET, PF_LINK, NETLINK_GENERIC, IFMIB_IFDATA, IFDATA_GENERAL
+    return {4, 18, 0, 2, index, 1};
 }
 
 // Worked out by hand from ALIGN_BYTES (x = (uint32_t)P2ALIGN(x, 1024)) and COPYFIELD32.
@@ -135,11 +137,11 @@ TEST_F(DarwinKernelContractTests, TheListHoldsEveryMessageOfSysctlIflist2) {
         at += length;
     }
     const std::vector<std::pair<int, std::uint32_t>> expected = {
-        {0x12, 0x10},         // en0: RTM_IFINFO2 with RTA_IFP
+        {0x12, 0x10},               // en0: RTM_IFINFO2 with RTA_IFP
         {0x0c, 0x4 | 0x20 | 0x80},  // RTM_NEWADDR: netmask, address, broadcast
         {0x13, 0x2 | 0x10 | 0x20},  // RTM_NEWMADDR2: gateway, interface, group
-        {0x12, 0x2 | 0x10},   // en1: the stale gateway, then RTA_IFP
-        {0x12, 0x2 | 0x10},   // en2: en0's group's gateway is still there
+        {0x12, 0x2 | 0x10},         // en1: the stale gateway, then RTA_IFP
+        {0x12, 0x2 | 0x10},         // en2: en0's group's gateway is still there
         {0x0c, 0x4 | 0x20 | 0x80},
         {0x13, 0x2 | 0x10 | 0x20},
     };
@@ -151,10 +153,10 @@ TEST_F(DarwinKernelContractTests, TheListHoldsEveryMessageOfSysctlIflist2) {
     }
     // en1's message: the 14-byte gateway at 160, its own sockaddr_dl 16 bytes further on.
     const std::size_t en1 = starts[3];
-    EXPECT_EQ(list[en1 + 160], 14);       // sa_len
-    EXPECT_EQ(list[en1 + 160 + 1], 18);   // AF_LINK
+    EXPECT_EQ(list[en1 + 160], 14);      // sa_len
+    EXPECT_EQ(list[en1 + 160 + 1], 18);  // AF_LINK
     EXPECT_EQ(list[en1 + 176 + 1], 18);
-    EXPECT_EQ(list[en1 + 176 + 5], 3);    // sdl_nlen
+    EXPECT_EQ(list[en1 + 176 + 5], 3);  // sdl_nlen
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data() + en1 + 176 + 8), 3), "en1");
 }
 

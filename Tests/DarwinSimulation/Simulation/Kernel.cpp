@@ -322,7 +322,7 @@ void appendInterfaceLink(std::vector<std::uint8_t>& message, const Interface& in
     message[at + 5] = static_cast<std::uint8_t>(interface.name.size());
     message[at + 6] = 6;
     std::memcpy(message.data() + at + 8, interface.name.data(), interface.name.size());
-    const std::uint8_t ethernet[6] = {0x02, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(index)};
+    const std::uint8_t ethernet[6] = {0x02, 0, 0, 0, 0, static_cast<std::uint8_t>(index)};
     std::memcpy(message.data() + at + 8 + interface.name.size(), ethernet, sizeof ethernet);
 }
 
@@ -344,8 +344,9 @@ void appendInternet(std::vector<std::uint8_t>& message, std::uint8_t length, std
 }
 
 // Starts a routing message: its header of `size` bytes, the length filled in by finish().
-std::vector<std::uint8_t> startMessage(std::size_t size, std::uint8_t type, std::uint32_t addresses,
-                                       std::uint32_t flags, std::uint16_t index) {
+std::vector<std::uint8_t> startMessage(std::size_t size, std::uint8_t type,
+                                       std::uint32_t addresses, std::uint32_t flags,
+                                       std::uint16_t index) {
     std::vector<std::uint8_t> message(size, 0);
     message[2] = rtmVersion;
     message[3] = type;
@@ -615,8 +616,9 @@ int getifaddrs(struct ifaddrs** out) {
             std::uint8_t* data = list->block(ifDataSize);
             // if_data's counters are 32-bit (if_data_internal_to_if_data), and rounded for a
             // program that is not Apple's as the other list's are (sysctl_iflist).
-            put32(data, ifDataIBytes, static_cast<std::uint32_t>(listedBytes(interface.bytes->first)));
-            put32(data, ifDataOBytes, static_cast<std::uint32_t>(listedBytes(interface.bytes->second)));
+            const auto [received, sent] = *interface.bytes;
+            put32(data, ifDataIBytes, static_cast<std::uint32_t>(listedBytes(received)));
+            put32(data, ifDataOBytes, static_cast<std::uint32_t>(listedBytes(sent)));
             link.ifa_data = data;
         }
         if (interface.hasInternetAddress) {
