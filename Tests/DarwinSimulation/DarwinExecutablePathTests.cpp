@@ -1,6 +1,6 @@
-// The monitor's own path on the simulated Mac: dyld hands out the path the executable was
+// The program's own path on the simulated Mac: dyld hands out the path the executable was
 // started by, which may pass through a symbolic link and hold "." or "..", and says how large a
-// buffer a long one needs; what the monitor reports is the canonical path of the same file.
+// buffer a long one needs; what the platform layer reports is the canonical path of the same file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "OrrelinMonitor/ExecutablePath.hpp"
+#include "OrrelinPlatform/ExecutablePath.hpp"
 #include "SimulatedMacTest.hpp"
 
 namespace orrelin::darwin_simulation {
@@ -49,7 +49,7 @@ TEST_F(DarwinExecutablePathTests, IsTheCanonicalPathOfWhatDyldNames) {
     struct Row {
         const char* label;
         fs::path started;                    // what dyld names
-        std::optional<fs::path> expected;    // what the monitor reports
+        std::optional<fs::path> expected;    // what the layer reports
         int calls;                           // _NSGetExecutablePath calls
     };
     const Row rows[] = {
@@ -65,7 +65,7 @@ TEST_F(DarwinExecutablePathTests, IsTheCanonicalPathOfWhatDyldNames) {
         SCOPED_TRACE(row.label);
         freshMachine();
         machine().dyld.executablePath = row.started.string();
-        EXPECT_EQ(monitor::executablePath(), row.expected);
+        EXPECT_EQ(platform::executablePath(), row.expected);
         EXPECT_EQ(calls("_NSGetExecutablePath"), row.calls);
     }
 }
