@@ -148,9 +148,12 @@ public struct TemperatureReading: Equatable, Sendable, Identifiable {
 
     public var id: String { key }
 
-    init(_ c: orrelin_temperature_reading) {
+    /// Nil for a group this package does not know (a newer library's): counted under any known
+    /// group, the reading would change that group's hottest figure and its alert.
+    init?(_ c: orrelin_temperature_reading) {
+        guard let group = SensorGroup(rawValue: Int(c.group.rawValue)) else { return nil }
         key = string(c.key)
-        group = SensorGroup(rawValue: Int(c.group.rawValue)) ?? .cpu
+        self.group = group
         celsius = c.celsius
     }
 }
