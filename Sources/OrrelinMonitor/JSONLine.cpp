@@ -110,6 +110,8 @@ void putNetwork(Object& line, const NetworkThroughput& network) {
         putRate(entry, "sentBytesPerSecond", interface.bytesOutPerSecond);
         entry["receivedBytesTotal"] = interface.bytesInTotal;
         entry["sentBytesTotal"] = interface.bytesOutTotal;
+        // 32: the totals are the low 32 bits of the kernel's counters and wrap every 4 GiB.
+        entry["counterBits"] = interface.counterBits;
         interfaces.push_back(std::move(entry));
     }
     object["interfaces"] = std::move(interfaces);

@@ -210,6 +210,13 @@ void interfaceCounterFamilies(Exposition& out, const NetworkThroughput& network)
     for (const InterfaceThroughput& interface : network.interfaces) {
         out.count(interface.bytesOutTotal, {{"interface", interface.name}});
     }
+    // A 32-bit total drops back to 0 every 4 GiB, which rate() takes for a reset: this lets a
+    // query tell the two apart.
+    out.family("orrelin_network_totals_wrapping",
+               "1 when the interface's byte totals are 32-bit and wrap every 4 GiB, 0 when whole.");
+    for (const InterfaceThroughput& interface : network.interfaces) {
+        out.sample(interface.counterBits < 64 ? 1.0 : 0.0, {{"interface", interface.name}});
+    }
 }
 
 void diskFamilies(Exposition& out, const DiskThroughput& disks) {

@@ -182,16 +182,23 @@ TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
 }
 
 // A device without a rate for the interval lists its totals and leaves the rates out; totals
-// above 2^53 keep every digit.
+// above 2^53 keep every digit; an interface says how wide its totals are.
 TEST(JSONLineTests, DevicesWithoutARateKeepTheirTotals) {
     SystemSnapshot snapshot = laptopSnapshot();
     constexpr std::uint64_t most = ~std::uint64_t{0};
-    snapshot.network->interfaces = {{"en9", std::nullopt, std::nullopt, most, most - 1}};
+    snapshot.network->interfaces = {{"en9", std::nullopt, std::nullopt, most, most - 1},
+                                    {"en0", std::nullopt, std::nullopt, 7, 8, 32}};
     snapshot.disks->disks = {{"sdb", std::nullopt, std::nullopt, 12, (std::uint64_t{1} << 60) + 1}};
     const json line = parsedLine(snapshot);
     EXPECT_EQ(line.at("network").at("interfaces"),
-              json::array(
-                  {{{"name", "en9"}, {"receivedBytesTotal", most}, {"sentBytesTotal", most - 1}}}));
+              json::array({{{"name", "en9"},
+                            {"receivedBytesTotal", most},
+                            {"sentBytesTotal", most - 1},
+                            {"counterBits", 64}},
+                           {{"name", "en0"},
+                            {"receivedBytesTotal", 7},
+                            {"sentBytesTotal", 8},
+                            {"counterBits", 32}}}));
     EXPECT_EQ(line.at("disks").at("devices").at(0).at("writtenBytesTotal").get<std::uint64_t>(),
               (std::uint64_t{1} << 60) + 1);
     EXPECT_FALSE(line.at("disks").at("devices").at(0).contains("readBytesPerSecond"));

@@ -316,8 +316,15 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
 TEST(PrometheusExpositionTests, WritesTotalsAsExactCounters) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.network->interfaces = {
-        {"en0", 1, 1, (std::uint64_t{1} << 60) + 1, 18446744073709551615u}};
+        {"en0", 1, 1, (std::uint64_t{1} << 60) + 1, 18446744073709551615u},
+        {"en1", 1, 1, 5, 6, 32}};
     const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    // Which totals wrap at 2^32, so that a drop to 0 is not taken for a reset of a whole one.
+    EXPECT_NE(exposition.find("# TYPE orrelin_network_totals_wrapping gauge\n"
+                              "orrelin_network_totals_wrapping{interface=\"en0\"} 0\n"
+                              "orrelin_network_totals_wrapping{interface=\"en1\"} 1\n"),
+              std::string::npos)
+        << exposition;
     EXPECT_NE(exposition.find("# TYPE orrelin_network_received_bytes_total counter\n"
                               "orrelin_network_received_bytes_total{interface=\"en0\"} "
                               "1152921504606846977\n"),

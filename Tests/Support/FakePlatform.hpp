@@ -116,18 +116,25 @@ public:
     };
     std::vector<Entry> entries;
     bool fails = false;
+    // What wholeCounters() answers per name (`unavailable` for a name not here), and the whole
+    // counters it gives with `read`; the names it was asked for, in order.
+    std::map<std::string, platform::WholeCounters> wholeAnswers;
+    std::map<std::string, platform::LinkData> whole;
+    std::vector<std::string> askedForWhole;
 
-    // An up, running link-layer entry with the given counters.
+    // An up, running link-layer entry with the given counters, of `bits` bits.
     void setLink(const std::string& name, std::uint64_t in, std::uint64_t out,
-                 unsigned flags = platform::interfaceUp | platform::interfaceRunning) {
+                 unsigned flags = platform::interfaceUp | platform::interfaceRunning,
+                 unsigned bits = 64) {
         for (Entry& entry : entries) {
             if (entry.name == name && entry.family == platform::addressFamilyLink) {
                 entry.flags = flags;
-                entry.data = platform::LinkData{in, out};
+                entry.data = platform::LinkData{in, out, bits};
                 return;
             }
         }
-        entries.push_back({name, flags, platform::addressFamilyLink, platform::LinkData{in, out}});
+        entries.push_back(
+            {name, flags, platform::addressFamilyLink, platform::LinkData{in, out, bits}});
     }
 
     bool read(std::vector<platform::InterfaceAddress>& out) override {
@@ -139,6 +146,20 @@ public:
             out.push_back({entry.name, entry.flags, entry.family, entry.data});
         }
         return true;
+    }
+
+    platform::WholeCounters wholeCounters(const platform::InterfaceAddress& entry,
+                                          platform::LinkData& data) override {
+        const std::string name(entry.name);
+        askedForWhole.push_back(name);
+        const auto answer = wholeAnswers.find(name);
+        if (answer == wholeAnswers.end()) {
+            return platform::WholeCounters::unavailable;
+        }
+        if (answer->second == platform::WholeCounters::read) {
+            data = whole.at(name);
+        }
+        return answer->second;
     }
 };
 

@@ -35,6 +35,7 @@ stage_packages() {
                 tmux                      # plays the terminal for the monitor's redraw tests
                 util-linux                # setpriv runs the helper as another user under root
                 libglib2.0-bin            # gio launches the autostart entry as a desktop would
+                python3                   # plistlib reads the launchd daemon as launchd would
             ) ;;
         demo)
             # scripts/demo.sh: builds only the helper and the monitor.

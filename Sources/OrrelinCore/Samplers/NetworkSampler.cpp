@@ -31,14 +31,21 @@ bool isRead(const platform::InterfaceAddress& entry) {
 }
 
 // Makes the entries that are read the history's new reading, in list order, a later entry of
-// the same name replacing an earlier one.
+// the same name replacing an earlier one. An entry whose list counters are narrow gets its whole
+// ones from the platform where it can; an interface gone meanwhile is left out of this reading.
 void collect(const std::vector<platform::InterfaceAddress>& entries,
-             detail::CounterHistory& history) {
+             platform::InterfaceAddresses& interfaces, detail::CounterHistory& history) {
     history.begin();
     for (const platform::InterfaceAddress& entry : entries) {
-        if (isRead(entry)) {
-            history.add(entry.name, entry.data->ibytes, entry.data->obytes);
+        if (!isRead(entry)) {
+            continue;
         }
+        platform::LinkData data = *entry.data;
+        if (data.bits < 64 &&
+            interfaces.wholeCounters(entry, data) == platform::WholeCounters::gone) {
+            continue;
+        }
+        history.add(entry.name, data.ibytes, data.obytes, data.bits);
     }
     history.finish();
 }
@@ -63,10 +70,11 @@ std::map<std::string, NetworkSampler::Counters> NetworkSampler::readCounters() {
             return {};
         }
         detail::CounterHistory history;
-        collect(entries, history);
+        collect(entries, *interfaces, history);
         std::map<std::string, Counters> counters;
         for (std::size_t i = 0; i < history.size(); ++i) {
-            counters[history[i].name] = Counters{history[i].first, history[i].second};
+            counters[history[i].name] =
+                Counters{history[i].first, history[i].second, history[i].bits};
         }
         return counters;
     } catch (...) {
@@ -84,7 +92,7 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
         const platform::ContinuousClock::time_point now = clock_->continuousNow();
         entries_.clear();
         if (interfaces_ && interfaces_->read(entries_)) {
-            collect(entries_, history_);
+            collect(entries_, *interfaces_, history_);
         } else {
             // An unreadable list counts as no interfaces: zero now, and the next call has
             // nothing to compare with either.

@@ -29,12 +29,23 @@ namespace orrelin::detail {
     return current - previous;
 }
 
+// The increase of a counter of which only the low `bits` bits (1 to 64) are known: current −
+// previous modulo 2^bits. Such a counter wraps in normal use (a 32-bit byte counter every 4 GiB),
+// so a smaller value is a wrap, never a reset; the increase is right as long as the counter
+// wrapped at most once in the interval.
+[[nodiscard]] constexpr std::uint64_t wrappingIncrease(std::uint64_t previous,
+                                                       std::uint64_t current, unsigned bits) {
+    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    return (current - previous) & mask;
+}
+
 class CounterHistory {
 public:
     struct Reading {
         std::string name;
         std::uint64_t first = 0;
         std::uint64_t second = 0;
+        unsigned bits = 64;  // how many low bits of the counters are known (both the same)
     };
 
     // The rates of one reading over the interval since the previous one.
@@ -46,17 +57,19 @@ public:
     // Starts a new reading; the previous one stays for lookups.
     void begin() { count_ = 0; }
 
-    // Adds a named pair to the new reading. A name that was already added keeps its place and
-    // takes the later values. Reuses the storage of earlier readings, so once the lists have
-    // grown to the machine's devices nothing is allocated (the names fit a string's inline
-    // storage).
-    void add(std::string_view name, std::uint64_t first, std::uint64_t second) {
+    // Adds a named pair to the new reading, of which the low `bits` bits are known (64: whole
+    // counters). A name that was already added keeps its place and takes the later values.
+    // Reuses the storage of earlier readings, so once the lists have grown to the machine's
+    // devices nothing is allocated (the names fit a string's inline storage).
+    void add(std::string_view name, std::uint64_t first, std::uint64_t second,
+             unsigned bits = 64) {
         if (count_ < current_.size()) {
             current_[count_].name.assign(name);
             current_[count_].first = first;
             current_[count_].second = second;
+            current_[count_].bits = bits;
         } else {
-            current_.push_back({std::string(name), first, second});
+            current_.push_back({std::string(name), first, second, bits});
         }
         ++count_;
     }
@@ -83,6 +96,7 @@ public:
             const Reading& last = current_[order_[end - 1]];
             kept.first = last.first;
             kept.second = last.second;
+            kept.bits = last.bits;
             for (std::size_t j = i + 1; j < end; ++j) {
                 dropped[order_[j]] = true;
             }
@@ -104,12 +118,19 @@ public:
 
     // The rates of the new reading's entry `index` over `elapsed` seconds (greater than 0): each
     // absent when the previous reading has no entry of the name (it just appeared) or when
-    // either counter went backwards, since then neither can be trusted.
+    // either whole counter went backwards, since then neither can be trusted. Where either
+    // reading knew fewer bits, the low bits that both know are differenced modulo their width.
     [[nodiscard]] Rates rates(std::size_t index, double elapsed) const {
         const Reading& now = current_[index];
         const Reading* before = previous(now.name);
         if (before == nullptr) {
             return {};
+        }
+        const unsigned bits = std::min(now.bits, before->bits);
+        if (bits < 64) {
+            return {static_cast<double>(wrappingIncrease(before->first, now.first, bits)) / elapsed,
+                    static_cast<double>(wrappingIncrease(before->second, now.second, bits)) /
+                        elapsed};
         }
         const std::optional<std::uint64_t> first = increase(before->first, now.first);
         const std::optional<std::uint64_t> second = increase(before->second, now.second);
