@@ -96,7 +96,8 @@ orrelin_interface_throughput interfaceRecord(const InterfaceThroughput& interfac
             interface.bytesOutPerSecond.has_value(),
             interface.bytesOutPerSecond.value_or(0),
             interface.bytesInTotal,
-            interface.bytesOutTotal};
+            interface.bytesOutTotal,
+            interface.counterBits};
 }
 
 orrelin_disk_activity diskRecord(const DiskActivity& disk) {

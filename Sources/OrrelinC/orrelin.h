@@ -189,8 +189,11 @@ typedef struct orrelin_interface_throughput {
     double bytes_in_per_second;
     bool has_bytes_out_per_second;
     double bytes_out_per_second;
-    uint64_t bytes_in_total; /* since the interface's counters started */
+    uint64_t bytes_in_total; /* since the interface's counters started: their low counter_bits */
     uint64_t bytes_out_total;
+    /* 64: the totals are whole and never wrap. 32: only 32-bit counters could be had (on macOS,
+     * when the interface's own record is refused), so the totals wrap every 4 GiB. */
+    uint32_t counter_bits;
 } orrelin_interface_throughput;
 
 typedef struct orrelin_disk_throughput {

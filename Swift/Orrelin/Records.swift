@@ -69,6 +69,8 @@ public struct InterfaceThroughput: Equatable, Sendable, Identifiable {
     public var bytesOutPerSecond: Double?
     public var bytesInTotal: UInt64        // since the interface's counters started
     public var bytesOutTotal: UInt64
+    /// 64: the totals are whole. 32: only 32-bit counters could be had, so they wrap every 4 GiB.
+    public var counterBits: Int
 
     public var id: String { name }
 
@@ -78,6 +80,7 @@ public struct InterfaceThroughput: Equatable, Sendable, Identifiable {
         bytesOutPerSecond = c.has_bytes_out_per_second ? c.bytes_out_per_second : nil
         bytesInTotal = c.bytes_in_total
         bytesOutTotal = c.bytes_out_total
+        counterBits = Int(c.counter_bits)
     }
 }
 

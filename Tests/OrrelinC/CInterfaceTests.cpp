@@ -531,6 +531,7 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
             const orrelin_interface_throughput* interface = nullptr;
             ASSERT_EQ(orrelin_snapshot_interface(snapshot, i, &interface), ORRELIN_OK);
             EXPECT_EQ(interface->name, expected.network->interfaces[i].name);
+            EXPECT_EQ(interface->counter_bits, expected.network->interfaces[i].counterBits);
         }
     }
 

@@ -91,7 +91,8 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                {"bytesInPerSecond", optional(interface.bytesInPerSecond)},
                                {"bytesOutPerSecond", optional(interface.bytesOutPerSecond)},
                                {"bytesInTotal", interface.bytesInTotal},
-                               {"bytesOutTotal", interface.bytesOutTotal}});
+                               {"bytesOutTotal", interface.bytesOutTotal},
+                               {"counterBits", interface.counterBits}});
                       }
                       return json{{"bytesInPerSecond", network.bytesInPerSecond},
                                   {"bytesOutPerSecond", network.bytesOutPerSecond},

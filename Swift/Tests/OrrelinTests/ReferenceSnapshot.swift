@@ -18,6 +18,7 @@ struct Reference: Decodable {
         let name: String
         let bytesInPerSecond, bytesOutPerSecond: Double?
         let bytesInTotal, bytesOutTotal: UInt64
+        let counterBits: Int
     }
     struct Network: Decodable {
         let bytesInPerSecond, bytesOutPerSecond: Double

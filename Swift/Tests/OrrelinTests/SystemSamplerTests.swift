@@ -52,6 +52,7 @@ final class SystemSamplerTests: XCTestCase {
             // Counters only grow between the reference's sample and ours.
             XCTAssertGreaterThanOrEqual(interface.bytesInTotal, reference.bytesInTotal)
             XCTAssertGreaterThanOrEqual(interface.bytesOutTotal, reference.bytesOutTotal)
+            XCTAssertEqual(interface.counterBits, reference.counterBits, interface.name)
             XCTAssertEqual(interface.bytesInPerSecond == nil, reference.bytesInPerSecond == nil)
             XCTAssertEqual(interface.bytesOutPerSecond == nil, reference.bytesOutPerSecond == nil)
         }
