@@ -12,7 +12,7 @@
 // otherwise). Disks and processors come from fixture roots written into a temporary folder: a
 // /proc/diskstats of N disks, a /proc/stat of N processors.
 //
-// Each sample benchmark prints its time as a ratio to the floor of its size measured just before
+// Each sample benchmark prints its processor time as a ratio to the floor of its size measured just before
 // it ("vs_floor"), and the largest size of each kind the cost per added item between the smallest
 // and the largest size, its own and the floor's ("slope_us", "floor_slope_us",
 // "slope_vs_floor"). The goals: every ratio 1.3 or less, every slope ratio 1.5 or less.
@@ -26,6 +26,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -166,18 +167,23 @@ private:
     alignas(nlmsghdr) char buffer_[32768];
 };
 
-// Times the loop itself, so that the ratio can be printed in the same run.
+// Times the loop itself in this thread's processor time, user and system, so that the ratio can
+// be printed in the same run and the other work of a busy machine does not count.
 class LoopTimer {
 public:
-    LoopTimer() : start_(std::chrono::steady_clock::now()) {}
+    LoopTimer() : start_(now()) {}
     [[nodiscard]] double microsecondsPer(benchmark::IterationCount iterations) const {
-        const std::chrono::duration<double, std::micro> elapsed =
-            std::chrono::steady_clock::now() - start_;
-        return elapsed.count() / static_cast<double>(iterations);
+        return (now() - start_) / 1e3 / static_cast<double>(iterations);
     }
 
 private:
-    std::chrono::steady_clock::time_point start_;
+    static double now() {
+        timespec time{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return static_cast<double>(time.tv_sec) * 1e9 + static_cast<double>(time.tv_nsec);
+    }
+
+    double start_;
 };
 
 // The fixture roots, written once into a temporary folder that is removed at exit.
