@@ -28,27 +28,32 @@ bool isProcessorLabel(std::string_view label) {
     return true;
 }
 
-// The fields after the label, separated by single or repeated spaces.
+// The fields after the label, separated by single or repeated spaces. One pass: each number is
+// read where it stands (from_chars takes only digits for an unsigned type, no sign or space, and
+// says when it does not fit), and it must fill its whole field.
 std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
     std::array<std::uint64_t, fieldCount> values{};
     std::size_t count = 0;
-    while (!rest.empty()) {
-        const std::size_t start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
+    const char* at = rest.data();
+    const char* const end = at + rest.size();
+    for (;;) {
+        while (at != end && *at == ' ') {
+            ++at;
+        }
+        if (at == end) {
             break;
         }
-        rest.remove_prefix(start);
-        const std::size_t end = std::min(rest.find(' '), rest.size());
-        const std::optional<std::uint64_t> value = parseCounter(rest.substr(0, end));
-        if (!value) {
+        std::uint64_t value = 0;
+        const auto [stop, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || (stop != end && *stop != ' ')) {
             return std::nullopt;
         }
         // Fields a later kernel may add are checked but not used.
         if (count < fieldCount) {
-            values[count] = *value;
+            values[count] = value;
         }
         ++count;
-        rest.remove_prefix(end);
+        at = stop;
     }
     if (count < requiredFields) {
         return std::nullopt;
