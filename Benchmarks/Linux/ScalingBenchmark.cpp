@@ -15,7 +15,8 @@
 // Each sample benchmark prints its processor time as a ratio to the floor of its size measured just before
 // it ("vs_floor"), and the largest size of each kind the cost per added item between the smallest
 // and the largest size, its own and the floor's ("slope_us", "floor_slope_us",
-// "slope_vs_floor"). The goals: every ratio 1.3 or less, every slope ratio 1.5 or less.
+// "slope_vs_floor"), and the allocations per call, which must not grow with the size. The goals:
+// every ratio 1.3 or less, every slope ratio 1.5 or less.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/if_link.h>
@@ -46,6 +47,7 @@
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "OrrelinPlatform/Linux/ProcDiskstats.hpp"
+#include "Support/Allocations/AllocationCounter.hpp"
 
 namespace {
 
@@ -414,12 +416,17 @@ void sampleAtSize(benchmark::State& state, Kind kind) {
     for (int i = 0; i < 3; ++i) {
         benchmark::DoNotOptimize(sampler.sample());
     }
+    const long long before = orrelin::testing::allocationCount();
     const LoopTimer timer;
     for (auto _ : state) {
         benchmark::DoNotOptimize(sampler.sample());
     }
     const double microseconds = timer.microsecondsPer(state.iterations());
     sampleMicroseconds[{kind, size}] = microseconds;
+    // The snapshot's own lists, the same at every size: nothing is allocated per entry.
+    state.counters["allocations_per_call"] = benchmark::Counter(
+        static_cast<double>(orrelin::testing::allocationCount() - before),
+        benchmark::Counter::kAvgIterations);
     const orrelin::SystemSnapshot snapshot = sampler.sample();
     switch (kind) {
         case Kind::interfaces:
