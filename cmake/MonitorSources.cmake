@@ -9,6 +9,7 @@ set(ORRELIN_MONITOR_PORTABLE_SOURCES
     FrameWriter.cpp
     HelperCommand.cpp
     JSONLine.cpp
+    JSONWriter.cpp
     MonitorMain.cpp
     MonitorOptions.cpp
     MonitorThresholds.cpp
