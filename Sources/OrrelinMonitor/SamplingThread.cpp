@@ -2,9 +2,9 @@
 // the snapshot, the request and the pipe that says a snapshot is there). The thread waits on a
 // condition variable between samples, so a frame costs one wake-up and one byte on the pipe
 // instead of a thread's creation and end (a stack mapped and given back, signal masks, robust
-// lists: nine system calls). At the end an idle thread is told to stop and joined, so nothing of
-// it runs on while the process exits; only a thread with a sample under way is detached (and the
-// process then ends without its exit-time destructors).
+// lists: nine system calls). At the end the thread is told to stop: an idle one is joined, so
+// nothing of it runs on while the process exits; one with a sample under way is detached and ends
+// when that sample comes back (the process ends meanwhile without its exit-time destructors).
 #include "OrrelinMonitor/SamplingThread.hpp"
 
 #include <fcntl.h>
@@ -84,16 +84,17 @@ SamplingThread::~SamplingThread() {
     if (!thread_.joinable()) {
         return;
     }
-    if (underWay_) {
-        thread_.detach();  // it keeps the shared block and ends with the process
-        return;
-    }
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->stopping = true;
     }
     shared_->wake.notify_one();
-    thread_.join();
+    if (underWay_) {
+        // It keeps the shared block, and ends once the sample under way comes back (if ever).
+        thread_.detach();
+    } else {
+        thread_.join();
+    }
 }
 
 void SamplingThread::start() {

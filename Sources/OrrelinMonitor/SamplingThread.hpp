@@ -20,8 +20,8 @@ public:
     // One SystemSampler for the whole run, reading nothing yet; the thread starts with the first
     // sample and takes every later one.
     SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source);
-    // Abandons a sample under way: the thread is detached, keeps what it needs and ends with the
-    // process. An idle thread is stopped and joined.
+    // Abandons a sample under way: the thread is detached, keeps what it needs and ends when the
+    // sample comes back. An idle thread is stopped and joined.
     ~SamplingThread();
     SamplingThread(const SamplingThread&) = delete;
     SamplingThread& operator=(const SamplingThread&) = delete;
