@@ -45,8 +45,8 @@
 
 #include "OrrelinCore/SystemSampler.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
+#include "OrrelinPlatform/Linux/BlockStorage.hpp"
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
-#include "OrrelinPlatform/Linux/ProcDiskstats.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace {
