@@ -9,48 +9,6 @@
 #include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace orrelin::monitor {
-namespace {
-
-// A byte written as it is: printable ASCII but the two that JSON escapes.
-bool standsForItself(unsigned char byte) {
-    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-}
-
-// The escape of a control character or of `"` or `\`, as the library writes it: the short forms
-// where JSON has one, else \u and four lower-case hexadecimal digits.
-void appendEscape(std::string& out, unsigned char byte) {
-    switch (byte) {
-        case '\b':
-            out += "\\b";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\f':
-            out += "\\f";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '"':
-            out += "\\\"";
-            return;
-        case '\\':
-            out += "\\\\";
-            return;
-        default:
-            break;
-    }
-    constexpr std::string_view digits = "0123456789abcdef";
-    out += "\\u00";
-    out += digits[byte >> 4];
-    out += digits[byte & 0xf];
-}
-
-}  // namespace
 
 void JSONWriter::separate() {
     if (separated_) {
@@ -89,32 +47,7 @@ void JSONWriter::name(std::string_view name) {
 
 void JSONWriter::string(std::string_view text) {
     separate();
-    out_ += '"';
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = at;
-        while (end < text.size() && standsForItself(static_cast<unsigned char>(text[end]))) {
-            ++end;
-        }
-        out_.append(text, at, end - at);
-        if (end == text.size()) {
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(text[end]);
-        if (byte < 0x80) {
-            appendEscape(out_, byte);
-            at = end + 1;
-            continue;
-        }
-        const platform::Utf8Sequence sequence = platform::firstUtf8Sequence(text.substr(end));
-        if (sequence.wellFormed) {
-            out_.append(text, end, sequence.length);
-        } else {
-            out_ += platform::replacementCharacter;
-        }
-        at = end + sequence.length;
-    }
-    out_ += '"';
+    platform::appendJSONString(out_, text);
 }
 
 void JSONWriter::number(double value) {
