@@ -27,8 +27,8 @@ using nlohmann::json;
 
 // Writes the document token by token. The key order is part of the file format, and floats
 // need a form of their own: nlohmann writes 1840.0 as "1840.0", while the feed writes the
-// shortest text that reads back to the same double, "1840". Strings still go through
-// nlohmann's serializer so that escaping follows the JSON rules exactly.
+// shortest text that reads back to the same double, "1840". Strings are written with the
+// platform's JSON escaping, the bytes nlohmann's serializer writes for them.
 class DocumentWriter {
 public:
     void beginObject() { open('{'); }
@@ -101,10 +101,9 @@ private:
 
     void writeString(std::string_view text) {
         // Repairing ill-formed UTF-8 keeps the helper publishing; the texts come from the build
-        // and from SMC key names, which are decoded the same way. Nothing is left for the replace
-        // handler to repair; it only keeps the dump from throwing.
-        out_ += json(platform::replacingIllFormedUtf8(text))
-                    .dump(-1, ' ', false, json::error_handler_t::replace);
+        // and from SMC key names, which are decoded the same way. Written in place: a value of
+        // the JSON library per text cost a few allocations each, a hundred a feed.
+        platform::appendJSONString(out_, text);
     }
 
     std::string out_;

@@ -217,13 +217,15 @@ public:
         : output_(output), machine_(machine), thresholds_(std::move(thresholds)) {}
 
     void write(const SystemSnapshot& snapshot) override {
-        static_cast<void>(output_.write(renderJSONLine(snapshot, machine_, thresholds_)));
+        renderJSONLine(line_, snapshot, machine_, thresholds_);
+        static_cast<void>(output_.write(line_));
     }
 
 private:
     StandardOutput& output_;
     const SystemInfo& machine_;
     Thresholds thresholds_;
+    std::string line_;  // reused frame after frame
 };
 
 class PrometheusFileWriter final : public FrameWriter {

@@ -1,215 +1,251 @@
-// The JSON line, written with nlohmann's ordered object so that members keep the documented
-// order, one writer per member.
+// The JSON line, written member by member straight into the caller's buffer, one writer per
+// member, in the documented order.
 #include "OrrelinMonitor/JSONLine.hpp"
 
 #include <cmath>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
+#include "OrrelinMonitor/JSONWriter.hpp"
 #include "OrrelinMonitor/SnapshotFigures.hpp"
-#include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace orrelin::monitor {
 namespace {
 
-using Object = nlohmann::ordered_json;
-
-// Every text in `value` repaired as every other output repairs it. Member names are the line's
-// own ASCII names and need none.
-void repairTexts(Object& value) {
-    if (value.is_string()) {
-        auto& text = value.get_ref<std::string&>();
-        text = platform::replacingIllFormedUtf8(text);
-    } else if (value.is_structured()) {
-        for (Object& member : value) {
-            repairTexts(member);
-        }
-    }
-}
-
-void putNumber(Object& object, const char* name, double value) {
+// A number that is not finite is left out, as an absent figure is.
+void putNumber(JSONWriter& object, std::string_view name, double value) {
     if (std::isfinite(value)) {
-        object[name] = value;
+        object.name(name);
+        object.number(value);
     }
 }
 
-void putDate(Object& object, const char* name, Date date) {
+void putText(JSONWriter& object, std::string_view name, std::string_view text) {
+    object.name(name);
+    object.string(text);
+}
+
+template <class Integer>
+void putInteger(JSONWriter& object, std::string_view name, Integer value) {
+    object.name(name);
+    object.integer(value);
+}
+
+void putBoolean(JSONWriter& object, std::string_view name, bool value) {
+    object.name(name);
+    object.boolean(value);
+}
+
+void putDate(JSONWriter& object, std::string_view name, Date date) {
     if (const auto text = rfc3339(date)) {
-        object[name] = *text;
+        putText(object, name, *text);
     }
 }
 
-void putMachine(Object& line, const SystemInfo& machine) {
-    Object& identity = line["machine"] = Object::object();
+void putMachine(JSONWriter& line, const SystemInfo& machine) {
+    line.name("machine");
+    line.beginObject();
     if (machine.modelIdentifier) {
-        identity["model"] = *machine.modelIdentifier;
+        putText(line, "model", *machine.modelIdentifier);
     }
     if (machine.chip) {
-        identity["chip"] = *machine.chip;
+        putText(line, "chip", *machine.chip);
     }
-    identity["osVersion"] = machine.osVersion;
-    identity["processorCount"] = machine.coreCount;
+    putText(line, "osVersion", machine.osVersion);
+    putInteger(line, "processorCount", machine.coreCount);
+    line.endObject();
 }
 
-void putCPU(Object& line, const CPUUsage& cpu) {
-    Object& object = line["cpu"] = Object::object();
-    putNumber(object, "busyRatio", cpu.busy());
-    putNumber(object, "userRatio", cpu.user);
-    putNumber(object, "systemRatio", cpu.system);
-    putNumber(object, "idleRatio", cpu.idle);
-    Object processors = Object::array();
+void putCPU(JSONWriter& line, const CPUUsage& cpu) {
+    line.name("cpu");
+    line.beginObject();
+    putNumber(line, "busyRatio", cpu.busy());
+    putNumber(line, "userRatio", cpu.user);
+    putNumber(line, "systemRatio", cpu.system);
+    putNumber(line, "idleRatio", cpu.idle);
+    line.name("processorBusyRatios");
+    line.beginArray();
     for (const double busy : cpu.perCoreBusy) {
         // A list keeps its positions: a processor without a finite figure is null here.
-        processors.push_back(std::isfinite(busy) ? Object(busy) : Object());
+        line.number(busy);
     }
-    object["processorBusyRatios"] = std::move(processors);
+    line.endArray();
+    line.endObject();
 }
 
-void putMemory(Object& line, const MemoryUsage& memory) {
-    line["memory"] = {{"totalBytes", memory.total},
-                      {"usedBytes", memory.used},
-                      {"appBytes", memory.app},
-                      {"wiredBytes", memory.wired},
-                      {"compressedBytes", memory.compressed},
-                      {"cachedBytes", memory.cached},
-                      {"swapUsedBytes", memory.swapUsed},
-                      {"swapTotalBytes", memory.swapTotal}};
+void putMemory(JSONWriter& line, const MemoryUsage& memory) {
+    line.name("memory");
+    line.beginObject();
+    putInteger(line, "totalBytes", memory.total);
+    putInteger(line, "usedBytes", memory.used);
+    putInteger(line, "appBytes", memory.app);
+    putInteger(line, "wiredBytes", memory.wired);
+    putInteger(line, "compressedBytes", memory.compressed);
+    putInteger(line, "cachedBytes", memory.cached);
+    putInteger(line, "swapUsedBytes", memory.swapUsed);
+    putInteger(line, "swapTotalBytes", memory.swapTotal);
+    line.endObject();
 }
 
-void putVolumes(Object& line, const std::vector<VolumeUsage>& volumes) {
-    Object list = Object::array();
+void putVolumes(JSONWriter& line, const std::vector<VolumeUsage>& volumes) {
+    line.name("volumes");
+    line.beginArray();
     for (const VolumeUsage& volume : volumes) {
-        Object object = {{"name", volume.name},
-                         {"path", volume.path},
-                         {"totalBytes", volume.total},
-                         {"availableBytes", volume.available},
-                         {"usedBytes", volume.used()}};
-        putNumber(object, "usedRatio", volume.usedFraction());
-        list.push_back(std::move(object));
+        line.beginObject();
+        putText(line, "name", volume.name);
+        putText(line, "path", volume.path);
+        putInteger(line, "totalBytes", volume.total);
+        putInteger(line, "availableBytes", volume.available);
+        putInteger(line, "usedBytes", volume.used());
+        putNumber(line, "usedRatio", volume.usedFraction());
+        line.endObject();
     }
-    line["volumes"] = std::move(list);
+    line.endArray();
 }
 
 // A rate that may be absent (a device new in the interval, or whose counters went backwards)
 // is left out, as every absent figure is.
-void putRate(Object& object, const char* name, std::optional<double> value) {
+void putRate(JSONWriter& object, std::string_view name, std::optional<double> value) {
     if (value) {
         putNumber(object, name, *value);
     }
 }
 
-void putNetwork(Object& line, const NetworkThroughput& network) {
-    Object& object = line["network"] = Object::object();
-    putNumber(object, "receivedBytesPerSecond", network.bytesInPerSecond);
-    putNumber(object, "sentBytesPerSecond", network.bytesOutPerSecond);
-    Object interfaces = Object::array();
+void putNetwork(JSONWriter& line, const NetworkThroughput& network) {
+    line.name("network");
+    line.beginObject();
+    putNumber(line, "receivedBytesPerSecond", network.bytesInPerSecond);
+    putNumber(line, "sentBytesPerSecond", network.bytesOutPerSecond);
+    line.name("interfaces");
+    line.beginArray();
     for (const InterfaceThroughput& interface : network.interfaces) {
-        Object entry = {{"name", interface.name}};
-        putRate(entry, "receivedBytesPerSecond", interface.bytesInPerSecond);
-        putRate(entry, "sentBytesPerSecond", interface.bytesOutPerSecond);
-        entry["receivedBytesTotal"] = interface.bytesInTotal;
-        entry["sentBytesTotal"] = interface.bytesOutTotal;
+        line.beginObject();
+        putText(line, "name", interface.name);
+        putRate(line, "receivedBytesPerSecond", interface.bytesInPerSecond);
+        putRate(line, "sentBytesPerSecond", interface.bytesOutPerSecond);
+        putInteger(line, "receivedBytesTotal", interface.bytesInTotal);
+        putInteger(line, "sentBytesTotal", interface.bytesOutTotal);
         // 32: the totals are the low 32 bits of the kernel's counters and wrap every 4 GiB.
-        entry["counterBits"] = interface.counterBits;
-        interfaces.push_back(std::move(entry));
+        putInteger(line, "counterBits", interface.counterBits);
+        line.endObject();
     }
-    object["interfaces"] = std::move(interfaces);
+    line.endArray();
+    line.endObject();
 }
 
-void putDisks(Object& line, const DiskThroughput& disks) {
-    Object& object = line["disks"] = Object::object();
-    putNumber(object, "readBytesPerSecond", disks.bytesReadPerSecond);
-    putNumber(object, "writtenBytesPerSecond", disks.bytesWrittenPerSecond);
-    Object devices = Object::array();
+void putDisks(JSONWriter& line, const DiskThroughput& disks) {
+    line.name("disks");
+    line.beginObject();
+    putNumber(line, "readBytesPerSecond", disks.bytesReadPerSecond);
+    putNumber(line, "writtenBytesPerSecond", disks.bytesWrittenPerSecond);
+    line.name("devices");
+    line.beginArray();
     for (const DiskActivity& disk : disks.disks) {
-        Object entry = {{"name", disk.name}};
-        putRate(entry, "readBytesPerSecond", disk.bytesReadPerSecond);
-        putRate(entry, "writtenBytesPerSecond", disk.bytesWrittenPerSecond);
-        entry["readBytesTotal"] = disk.bytesReadTotal;
-        entry["writtenBytesTotal"] = disk.bytesWrittenTotal;
-        devices.push_back(std::move(entry));
+        line.beginObject();
+        putText(line, "name", disk.name);
+        putRate(line, "readBytesPerSecond", disk.bytesReadPerSecond);
+        putRate(line, "writtenBytesPerSecond", disk.bytesWrittenPerSecond);
+        putInteger(line, "readBytesTotal", disk.bytesReadTotal);
+        putInteger(line, "writtenBytesTotal", disk.bytesWrittenTotal);
+        line.endObject();
     }
-    object["devices"] = std::move(devices);
+    line.endArray();
+    line.endObject();
 }
 
-void putLoad(Object& line, const LoadAverage& load) {
-    Object& object = line["loadAverage"] = Object::object();
-    putNumber(object, "oneMinute", load.oneMinute);
-    putNumber(object, "fiveMinutes", load.fiveMinutes);
-    putNumber(object, "fifteenMinutes", load.fifteenMinutes);
+void putLoad(JSONWriter& line, const LoadAverage& load) {
+    line.name("loadAverage");
+    line.beginObject();
+    putNumber(line, "oneMinute", load.oneMinute);
+    putNumber(line, "fiveMinutes", load.fiveMinutes);
+    putNumber(line, "fifteenMinutes", load.fifteenMinutes);
+    line.endObject();
 }
 
-void putBattery(Object& line, const BatteryStatus& battery) {
-    Object& object = line["battery"] = Object::object();
-    putNumber(object, "chargeRatio", chargeFraction(battery));
-    object["charging"] = battery.isCharging;
-    object["pluggedIn"] = battery.isPluggedIn;
-    object["charged"] = battery.isCharged;
+void putBattery(JSONWriter& line, const BatteryStatus& battery) {
+    line.name("battery");
+    line.beginObject();
+    putNumber(line, "chargeRatio", chargeFraction(battery));
+    putBoolean(line, "charging", battery.isCharging);
+    putBoolean(line, "pluggedIn", battery.isPluggedIn);
+    putBoolean(line, "charged", battery.isCharged);
     if (const auto seconds = secondsRemaining(battery)) {
-        object["remainingSeconds"] = *seconds;
+        putInteger(line, "remainingSeconds", *seconds);
     }
     if (battery.health) {
-        object["health"] = *battery.health;
+        putText(line, "health", *battery.health);
     }
+    line.endObject();
 }
 
-void putTemperatures(Object& line, const Temperatures& temperatures) {
-    Object readings = Object::array();
+void putTemperatures(JSONWriter& line, const Temperatures& temperatures) {
+    line.name("temperatures");
+    line.beginArray();
     for (const TemperatureReading& reading : temperatures.readings) {
         if (std::isfinite(reading.celsius)) {
-            readings.push_back({{"group", rawValue(reading.group)},
-                                {"key", reading.key},
-                                {"celsius", reading.celsius}});
+            line.beginObject();
+            putText(line, "group", rawValue(reading.group));
+            putText(line, "key", reading.key);
+            putNumber(line, "celsius", reading.celsius);
+            line.endObject();
         }
     }
-    line["temperatures"] = std::move(readings);
+    line.endArray();
 }
 
-void putFans(Object& line, const Fans& fans) {
-    Object readings = Object::array();
+void putFans(JSONWriter& line, const Fans& fans) {
+    line.name("fans");
+    line.beginArray();
     for (const FanReading& fan : fans.readings) {
         if (!isPlausibleSpeed(fan.rpm)) {
             continue;
         }
-        Object object = {{"index", fan.index}, {"name", fan.name()}};
-        putNumber(object, "rpm", fan.rpm);
+        line.beginObject();
+        putInteger(line, "index", fan.index);
+        putText(line, "name", fan.name());
+        putNumber(line, "rpm", fan.rpm);
         if (const auto minimum = plausibleSpeed(fan.minimumRPM)) {
-            putNumber(object, "minimumRPM", *minimum);
+            putNumber(line, "minimumRPM", *minimum);
         }
         if (const auto maximum = plausibleSpeed(fan.maximumRPM)) {
-            putNumber(object, "maximumRPM", *maximum);
+            putNumber(line, "maximumRPM", *maximum);
         }
         if (const auto fraction = fan.fraction()) {
-            putNumber(object, "speedRatio", *fraction);
+            putNumber(line, "speedRatio", *fraction);
         }
-        readings.push_back(std::move(object));
+        line.endObject();
     }
-    line["fans"] = std::move(readings);
+    line.endArray();
 }
 
-void putSensors(Object& line, const SensorAvailability& availability) {
-    Object& sensors = line["sensors"] = {{"source", sensorSourceName(availability.kind())}};
+void putSensors(JSONWriter& line, const SensorAvailability& availability) {
+    line.name("sensors");
+    line.beginObject();
+    putText(line, "source", sensorSourceName(availability.kind()));
     if (const auto version = availability.version()) {
-        sensors["helperVersion"] = *version;
+        putText(line, "helperVersion", *version);
     }
     if (const auto lastSeen = availability.lastSeen()) {
-        putDate(sensors, "lastSeen", *lastSeen);
+        putDate(line, "lastSeen", *lastSeen);
     }
+    line.endObject();
 }
 
-void putAlerts(Object& line, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
-    Object& alerts = line["alerts"] = Object::object();
+void putAlerts(JSONWriter& line, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    line.name("alerts");
+    line.beginObject();
     for (const auto& [figure, level] : gradeSnapshot(snapshot, thresholds)) {
-        alerts[std::string(figureName(figure))] = alertLevelName(level);
+        putText(line, figureName(figure), alertLevelName(level));
     }
+    line.endObject();
 }
 
 }  // namespace
 
-std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
-                           const Thresholds& thresholds) {
-    Object line = Object::object();
+void renderJSONLine(std::string& text, const SystemSnapshot& snapshot, const SystemInfo& machine,
+                    const Thresholds& thresholds) {
+    text.clear();
+    JSONWriter line(text);
+    line.beginObject();
     putDate(line, "timestamp", snapshot.timestamp);
     putNumber(line, "uptimeSeconds", snapshot.uptime);
     putMachine(line, machine);
@@ -240,9 +276,15 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
     }
     putSensors(line, snapshot.sensors);
     putAlerts(line, snapshot, thresholds);
-    repairTexts(line);
-    // Nothing is left for the replace handler to repair; it only keeps the dump from throwing.
-    return line.dump(-1, ' ', false, Object::error_handler_t::replace) + "\n";
+    line.endObject();
+    text += '\n';
+}
+
+std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
+                           const Thresholds& thresholds) {
+    std::string text;
+    renderJSONLine(text, snapshot, machine, thresholds);
+    return text;
 }
 
 }  // namespace orrelin::monitor

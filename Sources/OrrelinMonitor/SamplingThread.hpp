@@ -17,10 +17,11 @@ namespace orrelin::monitor {
 
 class SamplingThread {
 public:
-    // One SystemSampler for the whole run, reading nothing yet.
+    // One SystemSampler for the whole run, reading nothing yet; the thread starts with the first
+    // sample and takes every later one.
     SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source);
-    // Abandons a sample under way: its thread is detached, keeps what it needs and ends on its
-    // own. A finished sample's thread is joined.
+    // Abandons a sample under way: the thread is detached, keeps what it needs and ends when the
+    // sample comes back. An idle thread is stopped and joined.
     ~SamplingThread();
     SamplingThread(const SamplingThread&) = delete;
     SamplingThread& operator=(const SamplingThread&) = delete;
@@ -41,7 +42,7 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;  // the latest sample's
+    std::thread thread_;  // the sampling thread, once the first sample started it
     bool underWay_ = false;
 };
 

@@ -225,6 +225,42 @@ TEST(JSONLineTests, StaysOneValidLineWhateverTheSnapshotHolds) {
     EXPECT_EQ(line.at("machine").at("chip"), "\uFFFD(");
 }
 
+// The line's bytes are the JSON library's own compact dump: read back with it and dumped again,
+// member order kept, a line is the same bytes, numbers, escapes and repaired texts included. The
+// line written into a buffer is the same line, whatever the buffer held before.
+TEST(JSONLineTests, IsByteForByteTheLibrarysDumpOfItself) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    SystemSnapshot awkward = laptopSnapshot(3);
+    awkward.volumes[0].name = "Tab\there \"q\" \\ \x01\x7f caf\xc3\xa9 \xff\xe2\x82";
+    awkward.cpu->perCoreBusy[1] = nan;
+    awkward.uptime = 1e-7;
+    awkward.load = LoadAverage{0.1, 1e21, 123456789.125};
+    awkward.sensors = SensorAvailability::helperStale(testing::at(2026, 3, 1, 9, 29, 40, 500000));
+    SystemInfo odd = laptopMachine();
+    odd.chip = "\xc0\x80 \xed\xa0\x80 \xf0\x9f\x98\x80";
+    struct Row {
+        const char* name;
+        SystemSnapshot snapshot;
+        SystemInfo machine;
+    };
+    const Row rows[] = {
+        {"every figure", laptopSnapshot(), laptopMachine()},
+        {"nothing sampled", SystemSnapshot::empty(), laptopMachine()},
+        {"awkward texts and numbers", awkward, odd},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string line = renderJSONLine(row.snapshot, row.machine, {});
+        ASSERT_TRUE(line.ends_with("\n"));
+        const auto parsed = nlohmann::ordered_json::parse(line);
+        using Strict = nlohmann::ordered_json::error_handler_t;
+        EXPECT_EQ(parsed.dump(-1, ' ', false, Strict::strict) + "\n", line);
+        std::string buffer = "left from an earlier, longer frame: " + std::string(4'000, 'x');
+        renderJSONLine(buffer, row.snapshot, row.machine, {});
+        EXPECT_EQ(buffer, line);
+    }
+}
+
 TEST(JSONLineTests, SaysWhereTheSensorDataCameFrom) {
     struct Row {
         SensorAvailability sensors;

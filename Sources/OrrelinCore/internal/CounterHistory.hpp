@@ -75,7 +75,20 @@ public:
     }
 
     // Ends the new reading: merges the repeated names and orders the lookup of the next call.
+    // A reading that names the same devices in the same order as the previous one (the steady
+    // state) takes its order as it is and is matched to it place by place, so a steady call
+    // costs one comparison of names per device, not a sort and a search per device.
     void finish() {
+        aligned_ = count_ == previousCount_;
+        for (std::size_t i = 0; i < count_ && aligned_; ++i) {
+            aligned_ = current_[i].name == previous_[i].name;
+        }
+        if (aligned_) {
+            // The previous reading had its repeats merged already, so this one has none.
+            order_.assign(previousOrder_.begin(),
+                          previousOrder_.begin() + static_cast<std::ptrdiff_t>(count_));
+            return;
+        }
         sortByName(current_, count_, order_);
         bool repeated = false;
         for (std::size_t i = 1; i < count_ && !repeated; ++i) {
@@ -122,7 +135,7 @@ public:
     // reading knew fewer bits, the low bits that both know are differenced modulo their width.
     [[nodiscard]] Rates rates(std::size_t index, double elapsed) const {
         const Reading& now = current_[index];
-        const Reading* before = previous(now.name);
+        const Reading* before = aligned_ ? &previous_[index] : previous(now.name);
         if (before == nullptr) {
             return {};
         }
@@ -163,6 +176,7 @@ public:
 
     // Makes the new reading the previous one.
     void advance() {
+        aligned_ = false;
         std::swap(current_, previous_);
         std::swap(order_, previousOrder_);
         std::swap(count_, previousCount_);
@@ -170,6 +184,7 @@ public:
 
     // Forgets both readings.
     void clear() {
+        aligned_ = false;
         count_ = 0;
         previousCount_ = 0;
         order_.clear();
@@ -207,6 +222,7 @@ private:
     std::vector<Reading> previous_;
     std::vector<std::uint32_t> previousOrder_;
     std::size_t previousCount_ = 0;
+    bool aligned_ = false;  // after finish(): entry i of both readings has the same name
 };
 
 }  // namespace orrelin::detail

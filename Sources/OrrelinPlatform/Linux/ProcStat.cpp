@@ -15,40 +15,32 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// "cpu" followed by at least one digit: a processor's line, not the aggregate one.
-bool isProcessorLabel(std::string_view label) {
-    if (label.size() <= 3 || !label.starts_with("cpu")) {
-        return false;
-    }
-    for (char c : label.substr(3)) {
-        if (!isDigit(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The fields after the label, separated by single or repeated spaces.
+// The fields after the label, separated by single or repeated spaces. One pass: each number is
+// read where it stands (from_chars takes only digits for an unsigned type, no sign or space, and
+// says when it does not fit), and it must fill its whole field.
 std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
     std::array<std::uint64_t, fieldCount> values{};
     std::size_t count = 0;
-    while (!rest.empty()) {
-        const std::size_t start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
+    const char* at = rest.data();
+    const char* const end = at + rest.size();
+    for (;;) {
+        while (at != end && *at == ' ') {
+            ++at;
+        }
+        if (at == end) {
             break;
         }
-        rest.remove_prefix(start);
-        const std::size_t end = std::min(rest.find(' '), rest.size());
-        const std::optional<std::uint64_t> value = parseCounter(rest.substr(0, end));
-        if (!value) {
+        std::uint64_t value = 0;
+        const auto [stop, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || (stop != end && *stop != ' ')) {
             return std::nullopt;
         }
         // Fields a later kernel may add are checked but not used.
         if (count < fieldCount) {
-            values[count] = *value;
+            values[count] = value;
         }
         ++count;
-        rest.remove_prefix(end);
+        at = stop;
     }
     if (count < requiredFields) {
         return std::nullopt;
@@ -85,15 +77,21 @@ bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks) {
         const std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
 
-        const std::size_t space = line.find(' ');
-        if (!isProcessorLabel(line.substr(0, space))) {
+        // The label ends at the first space; only "cpu" and digits make a processor's line.
+        std::size_t space = 3;
+        if (!line.starts_with("cpu")) {
+            continue;
+        }
+        while (space < line.size() && isDigit(line[space])) {
+            ++space;
+        }
+        if (space == 3 || (space < line.size() && line[space] != ' ')) {
             continue;
         }
         if (newline == std::string_view::npos) {
             return false;  // the file ended inside this line: its last field may be cut short
         }
-        const std::optional<CPUTicks> record =
-            parseProcessorFields(space == std::string_view::npos ? "" : line.substr(space + 1));
+        const std::optional<CPUTicks> record = parseProcessorFields(line.substr(space));
         if (!record) {
             return false;
         }

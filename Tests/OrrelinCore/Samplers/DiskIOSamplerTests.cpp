@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "OrrelinCore/Samplers/LoadAverageSampler.hpp"
 #include "Support/FakePlatform.hpp"
@@ -69,6 +71,51 @@ TEST_F(DiskIOSamplerTests, BackwardsCountersAndNewDisksHaveNoRate) {
     ASSERT_TRUE(throughput);
     EXPECT_EQ(throughput->disks[0].bytesReadPerSecond, 1'000);
     EXPECT_EQ(throughput->bytesReadPerSecond, 1'000);
+}
+
+// The previous reading is matched by name, whatever the order of the list: a steady list is
+// matched place by place, and a list of as many disks in another order, or with one of them
+// replaced by another name at its place, still gives each disk its own rate (or none).
+TEST_F(DiskIOSamplerTests, DisksAreMatchedByNameWhateverTheirOrder) {
+    using Disks = std::vector<testing::FakeBlockStorage::Disk>;
+    struct Row {
+        const char* name;
+        Disks next;  // the second reading, one second after {sda 100, sdb 1000, sdc 10000}
+        std::vector<std::optional<double>> readRates;
+    };
+    const Row rows[] = {
+        {"the same order",
+         {{"sda", 150, 0}, {"sdb", 1'500, 0}, {"sdc", 15'000, 0}},
+         {50, 500, 5'000}},
+        {"the order turned round",
+         {{"sdc", 15'000, 0}, {"sdb", 1'500, 0}, {"sda", 150, 0}},
+         {5'000, 500, 50}},
+        {"one renamed in place",
+         {{"sda", 150, 0}, {"sdd", 1'500, 0}, {"sdc", 15'000, 0}},
+         {50, std::nullopt, 5'000}},
+        {"two swapped",
+         {{"sdb", 1'500, 0}, {"sda", 150, 0}, {"sdc", 15'000, 0}},
+         {500, 50, 5'000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DiskIOSampler fresh{storage, clock};
+        storage->disks = {{"sda", 100, 0}, {"sdb", 1'000, 0}, {"sdc", 10'000, 0}};
+        ASSERT_EQ(fresh.sample(), std::nullopt);
+        // A steady reading in between, so the second one follows a reading already aligned.
+        clock->advance(1s);
+        ASSERT_TRUE(fresh.sample());
+        clock->advance(1s);
+        storage->disks = row.next;
+        const std::optional<DiskThroughput> throughput = fresh.sample();
+        ASSERT_TRUE(throughput);
+        ASSERT_EQ(throughput->disks.size(), row.readRates.size());
+        for (std::size_t i = 0; i < row.readRates.size(); ++i) {
+            SCOPED_TRACE(throughput->disks[i].name);
+            EXPECT_EQ(throughput->disks[i].name, row.next[i].name);
+            EXPECT_EQ(throughput->disks[i].bytesReadPerSecond, row.readRates[i]);
+        }
+    }
 }
 
 // No statistics (unreadable, or no disk listed): absent, and the disks after it start over.
