@@ -4,6 +4,8 @@
 // Facts: docs/platform/linux.md#loadavg.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,5 +15,9 @@ namespace orrelin::platform::detail {
 // optional fraction ("0.20"). Returns 3 with `averages` filled, or -1 when the text does not
 // begin with three such numbers.
 [[nodiscard]] int parseLoadavg(std::string_view text, std::span<double, 3> averages);
+
+// The total of the fourth field, "running/total": the number of scheduling entities (threads)
+// that exist. Absent when the line has no such field.
+[[nodiscard]] std::optional<std::uint64_t> parseLoadavgThreads(std::string_view text);
 
 }  // namespace orrelin::platform::detail
