@@ -3,7 +3,9 @@
 #include "OrrelinMonitor/JSONLine.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -138,6 +140,63 @@ void putLoad(Object& line, const LoadAverage& load) {
     putNumber(object, "fifteenMinutes", load.fifteenMinutes);
 }
 
+void putProcess(Object& list, const ProcessUsage& process) {
+    Object object = {{"pid", process.pid}, {"name", process.name}};
+    if (process.parentPid) {
+        object["parentPid"] = *process.parentPid;
+    }
+    if (process.uid) {
+        object["uid"] = *process.uid;
+    }
+    if (process.user) {
+        object["user"] = *process.user;
+    }
+    object["state"] = rawValue(process.state);
+    if (process.cpu) {
+        putNumber(object, "cpuRatio", *process.cpu);
+    }
+    if (process.residentBytes) {
+        object["residentBytes"] = *process.residentBytes;
+    }
+    if (process.threads) {
+        object["threads"] = *process.threads;
+    }
+    if (process.startTime) {
+        putDate(object, "startTime", *process.startTime);
+    }
+    list.push_back(std::move(object));
+}
+
+// The counts of every snapshot, and the top lists when they were asked for. A CPU ratio is of
+// one processor, as top shows it: 1 is one processor busy the whole interval.
+void putProcesses(Object& line, const std::optional<ProcessCounts>& counts,
+                  const std::optional<Processes>& processes) {
+    Object& object = line["processes"] = Object::object();
+    if (counts) {
+        const std::pair<const char*, const std::optional<std::uint64_t>&> rows[] = {
+            {"processes", counts->processes},
+            {"threads", counts->threads},
+            {"running", counts->running},
+            {"blocked", counts->blocked},
+        };
+        for (const auto& [name, value] : rows) {
+            if (value) {
+                object[name] = *value;
+            }
+        }
+    }
+    if (processes) {
+        Object& byCPU = object["byCPU"] = Object::array();
+        for (const ProcessUsage& process : processes->byCPU) {
+            putProcess(byCPU, process);
+        }
+        Object& byMemory = object["byMemory"] = Object::array();
+        for (const ProcessUsage& process : processes->byMemory) {
+            putProcess(byMemory, process);
+        }
+    }
+}
+
 void putBattery(Object& line, const BatteryStatus& battery) {
     Object& object = line["battery"] = Object::object();
     putNumber(object, "chargeRatio", chargeFraction(battery));
@@ -226,6 +285,9 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
     }
     if (snapshot.load) {
         putLoad(line, *snapshot.load);
+    }
+    if (snapshot.processCounts || snapshot.processes) {
+        putProcesses(line, snapshot.processCounts, snapshot.processes);
     }
     if (snapshot.battery) {
         putBattery(line, *snapshot.battery);
