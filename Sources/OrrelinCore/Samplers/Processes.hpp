@@ -50,7 +50,8 @@ struct ProcessUsage {
     // time; a process with threads on four processors reaches 4). Absent when the process
     // started within the interval or its pid belonged to another process before.
     std::optional<double> cpu;
-    // Resident memory in bytes: Linux's resident set (statm, what top's RES shows), macOS's
+    // Resident memory in bytes: Linux's resident set (statm's resident pages, what top's RES
+    // shows; not the proportional set size, which costs a walk of every mapping), macOS's
     // physical footprint (what Activity Monitor's Memory column shows).
     std::optional<std::uint64_t> residentBytes;
     std::optional<std::uint32_t> threads;

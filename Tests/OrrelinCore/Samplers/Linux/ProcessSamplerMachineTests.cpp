@@ -3,14 +3,18 @@
 #include "OrrelinCore/Samplers/ProcessSampler.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrrelinPlatform/Linux/ProcessTable.hpp"
@@ -249,6 +253,46 @@ TEST(ProcessTableMachineTests, AMachineWithoutProcReportsNothing) {
     EXPECT_FALSE(table->list(records));
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(table->counts(), platform::ProcessCountValues{});
+}
+
+// A child that spins for the test's life: its share and resident memory as the kernel counts
+// them, and the counts as /proc/stat and /proc/loadavg give them.
+TEST(ProcessSamplerLiveTests, ABusyChildIsMeasuredAsTheKernelCountsIt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) {
+            spin = spin + 1;
+        }
+    }
+    ProcessSampler sampler(100000, platform::machineProcessTable(), platform::machineClock());
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    std::this_thread::sleep_for(1s);
+    const std::optional<Processes> processes = sampler.sample();
+    std::ifstream statm("/proc/" + std::to_string(child) + "/statm");
+    std::uint64_t size = 0;
+    std::uint64_t residentPages = 0;
+    statm >> size >> residentPages;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    ASSERT_TRUE(processes);
+    const auto found = std::find_if(processes->byCPU.begin(), processes->byCPU.end(),
+                                    [&](const ProcessUsage& usage) { return usage.pid == child; });
+    ASSERT_NE(found, processes->byCPU.end());
+    ASSERT_TRUE(found->cpu);
+    // One processor at most; at least half of one, as a machine shared with other builds may
+    // give the spinning child less than all of one.
+    EXPECT_GE(*found->cpu, 0.5);
+    EXPECT_LE(*found->cpu, 1.05);
+    EXPECT_EQ(found->residentBytes, residentPages * static_cast<std::uint64_t>(getpagesize()));
+    EXPECT_EQ(found->parentPid, getpid());
+    EXPECT_EQ(found->uid, getuid());
+    ASSERT_TRUE(processes->counts.processes);
+    ASSERT_TRUE(processes->counts.threads);
+    EXPECT_GE(*processes->counts.threads, *processes->counts.processes);
+    EXPECT_GE(*processes->counts.processes, processes->byCPU.size());
 }
 
 }  // namespace
