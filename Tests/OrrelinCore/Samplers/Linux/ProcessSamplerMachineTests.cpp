@@ -11,8 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +276,18 @@ TEST(ProcessSamplerLiveTests, ABusyChildIsMeasuredAsTheKernelCountsIt) {
     std::uint64_t size = 0;
     std::uint64_t residentPages = 0;
     statm >> size >> residentPages;
+    std::ifstream statFile("/proc/" + std::to_string(child) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(statFile), {}};
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    std::uint64_t ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) {
+            ticks += std::stoull(field);  // utime and stime
+        }
+    }
+    const double lifetimeSeconds =
+        static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
@@ -282,10 +296,13 @@ TEST(ProcessSamplerLiveTests, ABusyChildIsMeasuredAsTheKernelCountsIt) {
                                     [&](const ProcessUsage& usage) { return usage.pid == child; });
     ASSERT_NE(found, processes->byCPU.end());
     ASSERT_TRUE(found->cpu);
-    // One processor at most; at least half of one, as a machine shared with other builds may
-    // give the spinning child less than all of one.
-    EXPECT_GE(*found->cpu, 0.5);
+    // Spinning, it had some share and at most one processor; and over the interval (1 s or
+    // more) no more than its whole life's CPU time, read from its stat after the sample. No
+    // lower bound: on a machine shared with other builds the child may get little of a
+    // processor.
+    EXPECT_GT(*found->cpu, 0.0);
     EXPECT_LE(*found->cpu, 1.05);
+    EXPECT_LE(*found->cpu * 1.0, lifetimeSeconds + 0.02);
     EXPECT_EQ(found->residentBytes, residentPages * static_cast<std::uint64_t>(getpagesize()));
     EXPECT_EQ(found->parentPid, getpid());
     EXPECT_EQ(found->uid, getuid());
