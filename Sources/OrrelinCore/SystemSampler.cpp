@@ -82,7 +82,7 @@ public:
           battery_(platform.powerSources),
           diskIO_(platform.blockStorage, platform.clock),
           load_(platform.loadAverages),
-          processCounts_(platform.processTable),
+          processCounts_(platform.processTable, platform.host),
           processTable_(platform.processTable),
           sensorSource_(std::move(sensorSource)),
           volumeRefreshInterval_(volumeRefreshInterval),
@@ -199,6 +199,15 @@ SystemSnapshot SystemSampler::Impl::sample() {
     snapshot.load = load;
     snapshot.processCounts = processCounts;
     snapshot.processes = processes_;
+    // Where only a list counts the processes (Linux), the latest list's count.
+    if (processes_ && processes_->counts.processes) {
+        if (!snapshot.processCounts) {
+            snapshot.processCounts = ProcessCounts{};
+        }
+        if (!snapshot.processCounts->processes) {
+            snapshot.processCounts->processes = processes_->counts.processes;
+        }
+    }
     return snapshot;
 }
 

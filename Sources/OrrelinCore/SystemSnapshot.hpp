@@ -39,7 +39,9 @@ struct SystemSnapshot {
     // absent on the first and on a machine without disk statistics.
     std::optional<DiskThroughput> disks;
     std::optional<LoadAverage> load;  // the 1-, 5- and 15-minute averages; absent if unreadable
-    // The process and thread counts, read afresh; absent when the platform gives none.
+    // The process and thread counts, read afresh; absent when the platform gives none. Linux
+    // counts processes only by listing them: there `processes` is the latest process list's
+    // count, absent when no processes are asked for.
     std::optional<ProcessCounts> processCounts;
     // The top processes, when the sampler was asked for them (SystemSampler::setProcesses); may
     // be up to one process refresh interval old; absent until two process samples were taken.

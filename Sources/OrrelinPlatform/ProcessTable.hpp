@@ -45,7 +45,8 @@ class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
 
-    // The counts now. Cheap: no per-process read.
+    // The counts now. Cheap: no per-process read and no listing (so Linux gives no process
+    // count here; a list() gives one).
     [[nodiscard]] virtual ProcessCountValues counts() = 0;
 
     // Replaces `records` with one record per process that could be looked at, in no particular

@@ -147,6 +147,8 @@ TEST_F(SystemSamplerTests, CountsComeEverySampleAndProcessesOnlyWhenAskedForOnce
     EXPECT_DOUBLE_EQ(*listed.processes->byCPU[0].cpu, 0.5);
     EXPECT_EQ(processTable->listCalls, 2);
 
+    EXPECT_EQ(listed.processCounts, (ProcessCounts{300, 900, 4, 1}));  // the table's own count
+
     clock->advance(9s);
     EXPECT_EQ(sampler.sample().processes, listed.processes);  // reused within the interval
     EXPECT_EQ(processTable->listCalls, 2);
@@ -158,6 +160,14 @@ TEST_F(SystemSamplerTests, CountsComeEverySampleAndProcessesOnlyWhenAskedForOnce
     clock->advance(20s);
     EXPECT_EQ(sampler.sample().processes, std::nullopt);
     EXPECT_EQ(processTable->listCalls, 3);
+
+    // A platform that counts processes only by listing them (Linux): the list's count.
+    processTable->countValues.processes.reset();
+    EXPECT_EQ(sampler.sample().processCounts, (ProcessCounts{std::nullopt, 900, 4, 1}));
+    sampler.setProcesses(5, 10s);
+    static_cast<void>(sampler.sample());
+    clock->advance(1s);
+    EXPECT_EQ(sampler.sample().processCounts, (ProcessCounts{1, 900, 4, 1}));
 }
 
 TEST_F(SystemSamplerTests, TheVolumeListIsRefreshedOncePerInterval) {

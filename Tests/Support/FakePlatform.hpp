@@ -34,6 +34,7 @@ public:
     std::optional<std::vector<CPUTicks>> ticks;   // absent: the processor query fails
     std::optional<platform::VMPageCounts> pages;  // absent: the statistics query fails
     std::uint64_t pageBytes = 4096;
+    std::optional<std::uint64_t> blocked;  // the threads waiting for I/O it reports
     int processorLoadCalls = 0;
     int vmStatisticsCalls = 0;
 
@@ -50,6 +51,7 @@ public:
         return pages;
     }
     std::uint64_t pageSize() override { return pageBytes; }
+    std::optional<std::uint64_t> threadsBlockedOnIO() override { return blocked; }
 };
 
 class FakeProcessInfo : public platform::ProcessInfo {

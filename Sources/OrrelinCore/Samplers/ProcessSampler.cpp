@@ -36,8 +36,9 @@ ProcessCounts countsOf(const platform::ProcessCountValues& values) {
 
 ProcessCountSampler::ProcessCountSampler() : ProcessCountSampler(platform::machineProcessTable()) {}
 
-ProcessCountSampler::ProcessCountSampler(std::shared_ptr<platform::ProcessTable> source)
-    : source_(std::move(source)) {}
+ProcessCountSampler::ProcessCountSampler(std::shared_ptr<platform::ProcessTable> source,
+                                         std::shared_ptr<platform::HostStatistics> host)
+    : source_(std::move(source)), host_(std::move(host)) {}
 
 ProcessCountSampler::~ProcessCountSampler() = default;
 
@@ -46,7 +47,10 @@ std::optional<ProcessCounts> ProcessCountSampler::sample() noexcept {
         if (!source_) {
             return std::nullopt;
         }
-        const ProcessCounts counts = countsOf(source_->counts());
+        ProcessCounts counts = countsOf(source_->counts());
+        if (!counts.blocked && host_) {
+            counts.blocked = host_->threadsBlockedOnIO();
+        }
         if (counts == ProcessCounts{}) {
             return std::nullopt;
         }
@@ -140,6 +144,9 @@ std::optional<Processes> ProcessSampler::sample() noexcept {
 
         Processes processes;
         processes.counts = countsOf(source_->counts());
+        if (!processes.counts.processes) {
+            processes.counts.processes = records_.size();  // the list is the count
+        }
         const auto top = [&](auto higher, auto eligible, std::vector<ProcessUsage>& into) {
             order_.clear();
             for (std::size_t i = 0; i < records_.size(); ++i) {

@@ -12,6 +12,7 @@
 
 #include "OrrelinCore/Samplers/Processes.hpp"
 #include "OrrelinPlatform/Clock.hpp"
+#include "OrrelinPlatform/HostStatistics.hpp"
 #include "OrrelinPlatform/ProcessTable.hpp"
 
 namespace orrelin {
@@ -21,17 +22,23 @@ class ProcessCountSampler {
 public:
     // Reads this machine's counts; touches nothing until the first sample().
     ProcessCountSampler();
-    explicit ProcessCountSampler(std::shared_ptr<platform::ProcessTable> source);
+    // `host`, when given, adds the blocked threads its latest processor read counted (Linux's
+    // /proc/stat, read by the CPU sampler anyway): sample after the CPU sampler for this
+    // instant's count.
+    explicit ProcessCountSampler(std::shared_ptr<platform::ProcessTable> source,
+                                 std::shared_ptr<platform::HostStatistics> host = nullptr);
     ~ProcessCountSampler();
     ProcessCountSampler(const ProcessCountSampler&) = delete;
     ProcessCountSampler& operator=(const ProcessCountSampler&) = delete;
 
     // The counts now; absent when the platform gives none of them. Needs no earlier call. Never
-    // throws. Costs no per-process read.
+    // throws. Costs no per-process read and lists no process, so on Linux `processes` is
+    // absent (ProcessSampler's counts have it).
     [[nodiscard]] std::optional<ProcessCounts> sample() noexcept;
 
 private:
     std::shared_ptr<platform::ProcessTable> source_;
+    std::shared_ptr<platform::HostStatistics> host_;
 };
 
 // Not copyable; one caller at a time.
@@ -46,7 +53,8 @@ public:
     ProcessSampler(const ProcessSampler&) = delete;
     ProcessSampler& operator=(const ProcessSampler&) = delete;
 
-    // The counts and the two lists, CPU shares since the previous call; absent on the first
+    // The counts (the processes those listed, where the platform counts none apart) and the
+    // two lists, CPU shares since the previous call; absent on the first
     // call (no share can be measured yet) and when the table cannot be listed. In the steady
     // state it allocates only for processes and users it has not seen before. Never throws.
     [[nodiscard]] std::optional<Processes> sample() noexcept;

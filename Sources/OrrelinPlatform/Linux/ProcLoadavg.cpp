@@ -71,7 +71,7 @@ int parseLoadavg(std::string_view text, std::span<double, 3> averages) {
     return 3;
 }
 
-std::optional<std::uint64_t> parseLoadavgThreads(std::string_view text) {
+std::optional<LoadavgTasks> parseLoadavgTasks(std::string_view text) {
     std::string_view field;
     for (int i = 0; i < 4; ++i) {
         const std::size_t start = text.find_first_not_of(' ');
@@ -84,10 +84,15 @@ std::optional<std::uint64_t> parseLoadavgThreads(std::string_view text) {
         text.remove_prefix(end);
     }
     const std::size_t slash = field.find('/');
-    if (slash == std::string_view::npos || !decimal(field.substr(0, slash))) {
+    if (slash == std::string_view::npos) {
         return std::nullopt;
     }
-    return decimal(field.substr(slash + 1));
+    const std::optional<std::uint64_t> running = decimal(field.substr(0, slash));
+    const std::optional<std::uint64_t> total = decimal(field.substr(slash + 1));
+    if (!running || !total) {
+        return std::nullopt;
+    }
+    return LoadavgTasks{*running, *total};
 }
 
 }  // namespace orrelin::platform::detail

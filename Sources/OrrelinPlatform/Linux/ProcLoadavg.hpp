@@ -16,8 +16,14 @@ namespace orrelin::platform::detail {
 // begin with three such numbers.
 [[nodiscard]] int parseLoadavg(std::string_view text, std::span<double, 3> averages);
 
-// The total of the fourth field, "running/total": the number of scheduling entities (threads)
-// that exist. Absent when the line has no such field.
-[[nodiscard]] std::optional<std::uint64_t> parseLoadavgThreads(std::string_view text);
+// The fourth field, "running/total": the scheduling entities (threads) running or ready to run,
+// and those that exist. Absent when the line has no such field.
+struct LoadavgTasks {
+    std::uint64_t running = 0;
+    std::uint64_t total = 0;
+
+    bool operator==(const LoadavgTasks&) const = default;
+};
+[[nodiscard]] std::optional<LoadavgTasks> parseLoadavgTasks(std::string_view text);
 
 }  // namespace orrelin::platform::detail

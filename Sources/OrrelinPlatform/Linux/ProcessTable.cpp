@@ -67,19 +67,18 @@ public:
           ticksPerSecond_(sysconf(_SC_CLK_TCK)),
           pageSize_(sysconf(_SC_PAGESIZE)) {}
 
+    // /proc/loadavg alone, a few dozen bytes: its "running/total" are the kernel's nr_running
+    // (what /proc/stat's procs_running says) and its thread count. No process count: Linux keeps
+    // none but the folders of /proc, and listing them costs more than the rest of a steady
+    // sample; no blocked count: that is in /proc/stat, which the host statistics read anyway.
     ProcessCountValues counts() override {
         ProcessCountValues values;
-        if (const auto text = stat_.readWhole()) {
-            const detail::ProcStatTasks tasks = detail::parseProcStatTasks(*text);
-            values.running = tasks.running;
-            values.blocked = tasks.blocked;
-            bootTime_ = tasks.bootTime;
-        }
         if (const auto text = loadavg_.readWhole()) {
-            values.threads = detail::parseLoadavgThreads(*text);
-        }
-        if (listPids()) {
-            values.processes = pids_.size();
+            const auto tasks = detail::parseLoadavgTasks(*text);
+            if (tasks) {
+                values.running = tasks->running;
+                values.threads = tasks->total;
+            }
         }
         return values;
     }

@@ -151,6 +151,12 @@ TEST(ProcessCountSamplerTests, CarriesEachCountAndIsAbsentWithoutAny) {
     table->countValues = {412, 1500, 3, std::nullopt};
     EXPECT_EQ(sampler.sample(), (ProcessCounts{412, 1500, 3, std::nullopt}));
     EXPECT_EQ(table->listCalls, 0);
+
+    // The blocked threads from the host statistics' latest read, where the table has none.
+    const auto host = std::make_shared<testing::FakeHostStatistics>();
+    host->blocked = 5;
+    ProcessCountSampler withHost(table, host);
+    EXPECT_EQ(withHost.sample(), (ProcessCounts{412, 1500, 3, 5}));
 }
 
 }  // namespace

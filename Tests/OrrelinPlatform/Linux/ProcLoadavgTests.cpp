@@ -51,15 +51,15 @@ TEST(ProcLoadavgTests, ParsesTheThreeAverages) {
     }
 }
 
-TEST(ProcLoadavgTests, ReadsTheThreadTotal) {
+TEST(ProcLoadavgTests, ReadsTheRunningAndAllThreads) {
     struct Row {
         const char* name;
         std::string_view text;
-        std::optional<std::uint64_t> threads;
+        std::optional<detail::LoadavgTasks> threads;
     };
     const Row rows[] = {
-        {"a line", "0.52 1.07 12.35 2/411 88123\n", 411},
-        {"no newline", "0.52 1.07 12.35 12/40000 1", 40000},
+        {"a line", "0.52 1.07 12.35 2/411 88123\n", detail::LoadavgTasks{2, 411}},
+        {"no newline", "0.52 1.07 12.35 12/40000 1", detail::LoadavgTasks{12, 40000}},
         {"no fourth field", "0.52 1.07 12.35\n", std::nullopt},
         {"no slash", "0.52 1.07 12.35 411 88123\n", std::nullopt},
         {"no running count", "0.52 1.07 12.35 /411 88123\n", std::nullopt},
@@ -67,7 +67,7 @@ TEST(ProcLoadavgTests, ReadsTheThreadTotal) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(detail::parseLoadavgThreads(row.text), row.threads);
+        EXPECT_EQ(detail::parseLoadavgTasks(row.text), row.threads);
     }
 }
 

@@ -191,5 +191,18 @@ TEST(ProcStatTests, ReadsTheTaskLines) {
     }
 }
 
+TEST(ProcStatTests, TheHostStatisticsKeepTheBlockedCountOfTheirLatestRead) {
+    testing::TemporaryDirectory root;
+    testing::writeFile(root.path() / "proc/stat", "cpu  1 2 3 4\ncpu0 1 2 3 4\nprocs_blocked 4\n");
+    platform::LinuxHostStatistics host(root.path());
+    EXPECT_EQ(host.threadsBlockedOnIO(), std::nullopt);  // nothing read yet
+    std::vector<CPUTicks> ticks;
+    ASSERT_TRUE(host.processorLoad(ticks));
+    EXPECT_EQ(host.threadsBlockedOnIO(), 4u);
+    testing::writeFile(root.path() / "proc/stat", "cpu  1 2 3 4\ncpu0 1 2 3 4\nprocs_blocked 0\n");
+    ASSERT_TRUE(host.processorLoad(ticks));
+    EXPECT_EQ(host.threadsBlockedOnIO(), 0u);
+}
+
 }  // namespace
 }  // namespace orrelin

@@ -197,8 +197,7 @@ TEST_F(ProcessSamplerMachineTests, RanksFiveThousandProcessesAsATableComputedApa
 
     EXPECT_EQ(processes->counts.processes, made.size());
     EXPECT_EQ(processes->counts.threads, made.size() * 3);
-    EXPECT_EQ(processes->counts.running, 7u);
-    EXPECT_EQ(processes->counts.blocked, 2u);
+    EXPECT_EQ(processes->counts.running, 7u);  // /proc/loadavg's, the kernel's nr_running
 }
 
 // A steady sample reads every process into kept records and buffers: what it allocates is the
@@ -244,8 +243,8 @@ TEST(ProcessTableMachineTests, ListsWhatCanBeReadAndLeavesOutWhatIsNoProcess) {
     EXPECT_EQ(records[1].name, "no statm");
     EXPECT_EQ(records[1].residentBytes, std::nullopt);
     EXPECT_TRUE(records[1].cpuNanoseconds);
-    // Counted are the pid folders, read or not: 10 to 13.
-    EXPECT_EQ(table->counts().processes, 4u);
+    // The counts list nothing: the processes are counted by a list.
+    EXPECT_EQ(table->counts(), (platform::ProcessCountValues{std::nullopt, 9, 7, std::nullopt}));
 }
 
 TEST(ProcessTableMachineTests, AMachineWithoutProcReportsNothing) {
