@@ -35,7 +35,8 @@ set(orrelin_platform_seams
     LocalizedStandardCompare    .cpp    .mm
     MountedVolumes              .cpp    .mm
     PowerSources                .cpp    .cpp
-    ProcessInfo                 .cpp    .mm)
+    ProcessInfo                 .cpp    .mm
+    ProcessTable                .cpp    .cpp)
 
 # What the rooms of one system share. Linux: one parser per kernel file (or netlink message),
 # the machine files of /proc and /sys, and the root they are read under.
@@ -47,6 +48,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/ProcDiskstats.cpp
     Sources/OrrelinPlatform/Linux/ProcLoadavg.cpp
     Sources/OrrelinPlatform/Linux/ProcMeminfo.cpp
+    Sources/OrrelinPlatform/Linux/ProcPidStat.cpp
     Sources/OrrelinPlatform/Linux/ProcStat.cpp
     Sources/OrrelinPlatform/Linux/SystemRoot.cpp)
 # macOS: Core Foundation's and the Mach records' conversions, the decisions on Foundation's

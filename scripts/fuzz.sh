@@ -27,7 +27,8 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(FeedDocumentFuzzer ThresholdRuleFuzzer SMCImageFuzzer DateFuzzer HwmonAttributeFuzzer
              AppleSMCAttributeFuzzer ProcStatFuzzer MachineFilesFuzzer PowerSupplyFuzzer
-             MountTableFuzzer NetlinkLinksFuzzer DiskstatsFuzzer LoadavgFuzzer InterfaceListFuzzer)
+             MountTableFuzzer NetlinkLinksFuzzer DiskstatsFuzzer LoadavgFuzzer PidStatFuzzer
+             InterfaceListFuzzer)
 fi
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}

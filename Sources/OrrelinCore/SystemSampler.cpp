@@ -16,6 +16,7 @@
 #include "OrrelinCore/Samplers/LoadAverageSampler.hpp"
 #include "OrrelinCore/Samplers/MemorySampler.hpp"
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/Samplers/ProcessSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
@@ -28,6 +29,7 @@
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/PowerSources.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
+#include "OrrelinPlatform/ProcessTable.hpp"
 
 namespace orrelin {
 
@@ -60,6 +62,8 @@ SystemSampler::Platform completed(SystemSampler::Platform platform) {
         orMachine(std::move(platform.blockStorage), platform::machineBlockStorage);
     platform.loadAverages =
         orMachine(std::move(platform.loadAverages), platform::machineLoadAverages);
+    platform.processTable =
+        orMachine(std::move(platform.processTable), platform::machineProcessTable);
     return platform;
 }
 
@@ -78,13 +82,18 @@ public:
           battery_(platform.powerSources),
           diskIO_(platform.blockStorage, platform.clock),
           load_(platform.loadAverages),
+          processCounts_(platform.processTable, platform.host),
+          processTable_(platform.processTable),
           sensorSource_(std::move(sensorSource)),
           volumeRefreshInterval_(volumeRefreshInterval),
           clock_(platform.clock) {}
 
     [[nodiscard]] SystemSnapshot sample();
+    void setProcesses(std::size_t count, Duration refreshInterval);
 
 private:
+    void sampleProcesses(platform::ContinuousClock::time_point now);
+
     struct SensorData {
         std::optional<Temperatures> temperatures;
         std::optional<Fans> fans;
@@ -102,6 +111,12 @@ private:
     FanSampler fan_;
     DiskIOSampler diskIO_;
     LoadAverageSampler load_;
+    ProcessCountSampler processCounts_;
+    std::shared_ptr<platform::ProcessTable> processTable_;
+    std::unique_ptr<ProcessSampler> processSampler_;  // null while no processes are asked for
+    Duration processRefreshInterval_{0};
+    std::optional<platform::ContinuousClock::time_point> lastProcessSample_;
+    std::optional<Processes> processes_;
     const SensorSource sensorSource_;
     const Duration volumeRefreshInterval_;
     std::shared_ptr<platform::Clock> clock_;
@@ -125,6 +140,35 @@ SystemSnapshot SystemSampler::sample() {
     return impl_->sample();
 }
 
+void SystemSampler::setProcesses(std::size_t count, Duration refreshInterval) {
+    impl_->setProcesses(count, refreshInterval);
+}
+
+void SystemSampler::Impl::setProcesses(std::size_t count, Duration refreshInterval) {
+    const std::lock_guard lock(mutex_);
+    processSampler_ =
+        count == 0 ? nullptr : std::make_unique<ProcessSampler>(count, processTable_, clock_);
+    processRefreshInterval_ = refreshInterval;
+    lastProcessSample_.reset();
+    processes_.reset();
+}
+
+// Until a first list exists every call samples (the first only primes the CPU times); after
+// that, once per refresh interval.
+void SystemSampler::Impl::sampleProcesses(platform::ContinuousClock::time_point now) {
+    if (!processSampler_) {
+        return;
+    }
+    if (processes_ && lastProcessSample_ && now - *lastProcessSample_ < processRefreshInterval_) {
+        return;
+    }
+    auto processes = processSampler_->sample();
+    lastProcessSample_ = now;
+    if (processes || processes_) {
+        processes_ = std::move(processes);
+    }
+}
+
 SystemSnapshot SystemSampler::Impl::sample() {
     const std::lock_guard lock(mutex_);
 
@@ -143,6 +187,8 @@ SystemSnapshot SystemSampler::Impl::sample() {
     auto battery = battery_.sample();
     auto disks = diskIO_.sample();
     const auto load = load_.sample();
+    const auto processCounts = processCounts_.sample();
+    sampleProcesses(now);
     const double uptime = clock_->systemUptime();
     const Date timestamp = clock_->now();
     SystemSnapshot snapshot(std::move(cpu), memory, volumes_, std::move(network),
@@ -151,6 +197,17 @@ SystemSnapshot SystemSampler::Impl::sample() {
                             timestamp);
     snapshot.disks = std::move(disks);
     snapshot.load = load;
+    snapshot.processCounts = processCounts;
+    snapshot.processes = processes_;
+    // Where only a list counts the processes (Linux), the latest list's count.
+    if (processes_ && processes_->counts.processes) {
+        if (!snapshot.processCounts) {
+            snapshot.processCounts = ProcessCounts{};
+        }
+        if (!snapshot.processCounts->processes) {
+            snapshot.processCounts->processes = processes_->counts.processes;
+        }
+    }
     return snapshot;
 }
 

@@ -14,6 +14,7 @@
 #include "OrrelinCore/Samplers/LoadAverage.hpp"
 #include "OrrelinCore/Samplers/MemoryUsage.hpp"
 #include "OrrelinCore/Samplers/NetworkThroughput.hpp"
+#include "OrrelinCore/Samplers/Processes.hpp"
 #include "OrrelinCore/Samplers/Temperatures.hpp"
 #include "OrrelinCore/Samplers/VolumeUsage.hpp"
 #include "OrrelinCore/SensorAvailability.hpp"
@@ -38,8 +39,16 @@ struct SystemSnapshot {
     // absent on the first and on a machine without disk statistics.
     std::optional<DiskThroughput> disks;
     std::optional<LoadAverage> load;  // the 1-, 5- and 15-minute averages; absent if unreadable
+    // The process and thread counts, read afresh; absent when the platform gives none. Linux
+    // counts processes only by listing them: there `processes` is the latest process list's
+    // count, absent when no processes are asked for.
+    std::optional<ProcessCounts> processCounts;
+    // The top processes, when the sampler was asked for them (SystemSampler::setProcesses); may
+    // be up to one process refresh interval old; absent until two process samples were taken.
+    std::optional<Processes> processes;
 
-    // Stores the ten values unchanged; `disks` and `load` are absent, to be set afterwards.
+    // Stores the ten values unchanged; `disks`, `load`, `processCounts` and `processes` are
+    // absent, to be set afterwards.
     SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<MemoryUsage> memory,
                    std::vector<VolumeUsage> volumes, std::optional<NetworkThroughput> network,
                    std::optional<BatteryStatus> battery, std::optional<Temperatures> temperatures,

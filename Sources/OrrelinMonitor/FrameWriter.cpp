@@ -150,6 +150,16 @@ private:
                "\n";
     }
 
+    // The rows a frame fills in place (see fitRows), less the keys' line; absent when it need
+    // not fit.
+    [[nodiscard]] std::optional<std::size_t> frameRows() const {
+        if (!layout_.inPlace || !layout_.rows) {
+            return std::nullopt;
+        }
+        const std::size_t room = std::max<std::size_t>(*layout_.rows, 2) - 1;
+        return showKeys_ ? room - 1 : room;
+    }
+
     // The frame with the keys under it when they were asked for, cut to the terminal's rows: a
     // taller one would scroll its top lines (the CPU and memory) out of sight and into the
     // scrollback on every redraw. The last row then says how many lines are hidden.
@@ -184,6 +194,7 @@ private:
     }
 
     void draw(const SystemSnapshot& snapshot, bool again) {
+        settings_.rows = frameRows();
         std::string text = fitRows(tooNarrow() ? tooNarrowNotice()
                                                : renderText(snapshot, machine_, settings_));
         if (layout_.ascii) {

@@ -161,6 +161,69 @@ void putLoad(JSONWriter& line, const LoadAverage& load) {
     line.endObject();
 }
 
+void putProcess(JSONWriter& list, const ProcessUsage& process) {
+    list.beginObject();
+    putInteger(list, "pid", process.pid);
+    putText(list, "name", process.name);
+    if (process.parentPid) {
+        putInteger(list, "parentPid", *process.parentPid);
+    }
+    if (process.uid) {
+        putInteger(list, "uid", *process.uid);
+    }
+    if (process.user) {
+        putText(list, "user", *process.user);
+    }
+    putText(list, "state", rawValue(process.state));
+    if (process.cpu) {
+        putNumber(list, "cpuRatio", *process.cpu);
+    }
+    if (process.residentBytes) {
+        putInteger(list, "residentBytes", *process.residentBytes);
+    }
+    if (process.threads) {
+        putInteger(list, "threads", *process.threads);
+    }
+    if (process.startTime) {
+        putDate(list, "startTime", *process.startTime);
+    }
+    list.endObject();
+}
+
+void putProcessList(JSONWriter& object, std::string_view name,
+                    const std::vector<ProcessUsage>& processes) {
+    object.name(name);
+    object.beginArray();
+    for (const ProcessUsage& process : processes) {
+        putProcess(object, process);
+    }
+    object.endArray();
+}
+
+void putProcesses(JSONWriter& line, const std::optional<ProcessCounts>& counts,
+                  const std::optional<Processes>& processes) {
+    line.name("processes");
+    line.beginObject();
+    if (counts) {
+        const std::pair<const char*, const std::optional<std::uint64_t>&> rows[] = {
+            {"processes", counts->processes},
+            {"threads", counts->threads},
+            {"running", counts->running},
+            {"blocked", counts->blocked},
+        };
+        for (const auto& [name, value] : rows) {
+            if (value) {
+                putInteger(line, name, *value);
+            }
+        }
+    }
+    if (processes) {
+        putProcessList(line, "byCPU", processes->byCPU);
+        putProcessList(line, "byMemory", processes->byMemory);
+    }
+    line.endObject();
+}
+
 void putBattery(JSONWriter& line, const BatteryStatus& battery) {
     line.name("battery");
     line.beginObject();
@@ -264,6 +327,9 @@ void renderJSONLine(std::string& text, const SystemSnapshot& snapshot, const Sys
     }
     if (snapshot.load) {
         putLoad(line, *snapshot.load);
+    }
+    if (snapshot.processCounts || snapshot.processes) {
+        putProcesses(line, snapshot.processCounts, snapshot.processes);
     }
     if (snapshot.battery) {
         putBattery(line, *snapshot.battery);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -253,6 +254,24 @@ void loadFamilies(Exposition& out, const LoadAverage& load) {
     }
 }
 
+// Only the counts: a series per process would give a fleet one time series per pid ever seen.
+void processFamilies(Exposition& out, const ProcessCounts& counts) {
+    const std::array<
+        std::tuple<std::string_view, std::string_view, const std::optional<std::uint64_t>&>, 4>
+        rows{{
+            {"orrelin_processes", "Processes in all.", counts.processes},
+            {"orrelin_threads", "Threads in all.", counts.threads},
+            {"orrelin_processes_running", "Threads running or ready to run.", counts.running},
+            {"orrelin_processes_blocked", "Threads waiting for I/O.", counts.blocked},
+        }};
+    for (const auto& [name, help, value] : rows) {
+        if (value) {
+            out.family(name, help);
+            out.sample(*value);
+        }
+    }
+}
+
 void networkFamilies(Exposition& out, const NetworkThroughput& network) {
     out.family("orrelin_network_receive_bytes_per_second",
                "Bytes received per second over the counted interfaces since the last sample.");
@@ -418,6 +437,9 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
     }
     if (snapshot.load) {
         loadFamilies(out, *snapshot.load);
+    }
+    if (snapshot.processCounts) {
+        processFamilies(out, *snapshot.processCounts);
     }
     if (snapshot.battery) {
         batteryFamilies(out, *snapshot.battery);

@@ -80,6 +80,10 @@ struct SamplingThread::Shared {
 SamplingThread::SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source)
     : shared_(std::make_shared<Shared>(volumeRefreshInterval, std::move(source))) {}
 
+void SamplingThread::setProcesses(std::size_t count, SystemSampler::Duration refreshInterval) {
+    shared_->sampler.setProcesses(count, refreshInterval);
+}
+
 SamplingThread::~SamplingThread() {
     if (!thread_.joinable()) {
         return;

@@ -26,6 +26,10 @@ public:
     SamplingThread(const SamplingThread&) = delete;
     SamplingThread& operator=(const SamplingThread&) = delete;
 
+    // Every later snapshot carries the top `count` processes (SystemSampler::setProcesses).
+    // Call only when no sample is under way.
+    void setProcesses(std::size_t count, SystemSampler::Duration refreshInterval);
+
     // Begins one sample. When no thread (or no pipe) can be had, the sample is taken here and now
     // instead, and is ready when this returns. Call only when no sample is under way.
     void start();

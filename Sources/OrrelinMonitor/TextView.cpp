@@ -10,8 +10,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OrrelinCore/Formatting.hpp"
@@ -47,6 +49,7 @@ public:
     [[nodiscard]] std::size_t valueWidth() const { return width_ - valueColumn; }
     [[nodiscard]] bool colour() const { return settings_.colour; }
     [[nodiscard]] AlertLevel highest() const { return highest_; }
+    [[nodiscard]] std::size_t lines() const { return lines_; }
 
     // One line. `value` may hold colour sequences; the caller keeps it within valueWidth().
     void line(std::string_view label, AlertLevel level, std::string_view value) {
@@ -56,6 +59,7 @@ public:
         text_.push_back(' ');
         text_.append(value);
         text_.push_back('\n');
+        ++lines_;
     }
 
     // A single text from the machine, cut to the value column.
@@ -108,6 +112,7 @@ private:
     std::size_t width_;
     std::string text_;
     AlertLevel highest_ = AlertLevel::none;
+    std::size_t lines_ = 0;
 };
 
 std::string joined(std::initializer_list<std::string_view> parts) {
@@ -310,6 +315,82 @@ void loadLine(Frame& frame, const SystemSnapshot& snapshot) {
                        loadFigure(load.fifteenMinutes), "  (1, 5, 15 min)"}));
 }
 
+// The counts, on their own line; nothing when the platform gives none.
+void taskLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (!snapshot.processCounts) {
+        return;
+    }
+    const ProcessCounts& counts = *snapshot.processCounts;
+    std::vector<Item> items;
+    const std::pair<const std::optional<std::uint64_t>&, std::string_view> rows[] = {
+        {counts.processes, " processes"},
+        {counts.threads, " threads"},
+        {counts.running, " running"},
+        {counts.blocked, " blocked"},
+    };
+    for (const auto& [value, unit] : rows) {
+        if (value) {
+            items.push_back({joined({std::to_string(*value), unit})});
+        }
+    }
+    frame.items("Tasks", "", items);
+}
+
+// A CPU share of one processor as top writes it, one decimal: "99.8%", "312.0%".
+std::string shareFigure(std::optional<double> share) {
+    if (!share || !std::isfinite(*share) || *share < 0) {
+        return std::string(absent);
+    }
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), *share * 100,
+                                      std::chars_format::fixed, 1);
+    return result.ec == std::errc() ? std::string(text.data(), result.ptr) + "%"
+                                    : std::string(absent);
+}
+
+// The top processes by CPU, a header and one row each, in the columns top uses: pid, user,
+// CPU of one processor, resident memory, name (cut to what is left of the width).
+void processLines(Frame& frame, const SystemSnapshot& snapshot, std::size_t count,
+                  std::optional<std::size_t> rows) {
+    if (rows) {
+        // The header and at least one process, or nothing.
+        const std::size_t left = *rows > frame.lines() ? *rows - frame.lines() : 0;
+        count = left < 2 ? 0 : std::min(count, left - 1);
+    }
+    if (count == 0 || !snapshot.processes) {
+        return;
+    }
+    constexpr std::size_t pidWidth = 7;
+    constexpr std::size_t userWidth = 9;
+    constexpr std::size_t cpuWidth = 7;
+    constexpr std::size_t memoryWidth = 9;
+    const auto right = [](std::string_view text, std::size_t width) {
+        const std::size_t used = displayWidth(text);
+        return std::string(used < width ? width - used : 0, ' ') + std::string(text);
+    };
+    const std::size_t nameWidth =
+        frame.valueWidth() - (pidWidth + 1 + userWidth + 1 + cpuWidth + 1 + memoryWidth + 2);
+    frame.line("Processes", AlertLevel::none,
+               joined({right("PID", pidWidth), " ", padToWidth("USER", userWidth), " ",
+                       right("CPU", cpuWidth), " ", right("MEMORY", memoryWidth), "  NAME"}));
+    const std::vector<ProcessUsage>& byCPU = snapshot.processes->byCPU;
+    for (std::size_t i = 0; i < std::min(count, byCPU.size()); ++i) {
+        const ProcessUsage& process = byCPU[i];
+        const std::string user = process.user  ? printable(*process.user)
+                                 : process.uid ? std::to_string(*process.uid)
+                                               : std::string(absent);
+        const std::string memory = process.residentBytes
+                                       ? Formatting::bytes(*process.residentBytes, true)
+                                       : std::string(absent);
+        frame.line(
+            "", AlertLevel::none,
+            joined({right(std::to_string(process.pid), pidWidth), " ",
+                    padToWidth(truncateToWidth(user, userWidth), userWidth), " ",
+                    right(shareFigure(process.cpu), cpuWidth), " ", right(memory, memoryWidth),
+                    "  ", truncateToWidth(printable(process.name), nameWidth)}));
+    }
+}
+
 void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
     if (!snapshot.battery) {
         frame.line("Battery", AlertLevel::none, "none");
@@ -432,6 +513,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     diskActivityLines(frame, snapshot, settings);
     networkLine(frame, snapshot, settings);
     loadLine(frame, snapshot);
+    taskLine(frame, snapshot);
     batteryLines(frame, snapshot, settings.thresholds);
     temperatureLines(frame, snapshot, settings);
     fanLines(frame, snapshot);
@@ -444,6 +526,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
                     coloured(marker(AlertLevel::critical), AlertLevel::critical, settings.colour),
                     " critical"}));
     }
+    processLines(frame, snapshot, settings.processes, settings.rows);
     return frame.take();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "OrrelinCore/SystemInfo.hpp"
@@ -22,6 +23,12 @@ struct TextViewSettings {
     // The command a user runs to start the sensor helper, shown when the snapshot needs it.
     std::string helperCommand = "OrrelinSensors &";
     std::size_t width = 80;  // no line is wider; 60 columns at least
+    // At most this many of the snapshot's top processes by CPU, in rows under the figures
+    // (--processes); 0 for none.
+    std::size_t processes = 0;
+    // The rows the frame may fill, when it has to fit a terminal: the process rows are the ones
+    // left out to make it fit (the figures above are cut by the frame writer, with a notice).
+    std::optional<std::size_t> rows;
 };
 
 // The frame for `snapshot` on `machine`: lines ending in a line feed, each at most

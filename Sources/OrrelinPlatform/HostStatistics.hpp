@@ -38,6 +38,11 @@ public:
 
     // The size of a page in bytes, the unit of every VMPageCounts field.
     [[nodiscard]] virtual std::uint64_t pageSize() = 0;
+
+    // The threads waiting for I/O as the latest processorLoad() read them, where the processor
+    // counters come with that count (Linux's /proc/stat), so it costs no read of its own;
+    // absent elsewhere or before the first read.
+    [[nodiscard]] virtual std::optional<std::uint64_t> threadsBlockedOnIO() { return std::nullopt; }
 };
 
 // This machine's host statistics. Opens nothing until first asked.

@@ -29,6 +29,30 @@ json parsedLine(const SystemSnapshot& snapshot, const SystemInfo& machine = lapt
     return json::parse(line);
 }
 
+// The counts and a top list of two processes, one of another user without a name.
+Processes twoProcesses() {
+    ProcessUsage compiler;
+    compiler.pid = 4242;
+    compiler.parentPid = 17;
+    compiler.name = "cc1plus";
+    compiler.uid = 501;
+    compiler.user = "ada";
+    compiler.state = ProcessState::running;
+    compiler.cpu = 1.5;
+    compiler.residentBytes = 3u << 20;
+    compiler.threads = 1;
+    compiler.startTime = Date(std::chrono::seconds(1772357400));
+    ProcessUsage other;
+    other.pid = 99;
+    other.name = std::string("we\xffird\x1b", 7);
+    other.uid = 777;
+    other.state = ProcessState::sleeping;
+    Processes processes;
+    processes.byCPU = {compiler};
+    processes.byMemory = {compiler, other};
+    return processes;
+}
+
 bool holdsNull(const json& value) {
     if (value.is_null()) {
         return true;
@@ -154,6 +178,35 @@ TEST(JSONLineTests, HoldsEveryFigureInBaseUnits) {
     }
     EXPECT_EQ(line.at("sensors"), json({{"source", "helper"}, {"helperVersion", "0.1.0"}}));
     EXPECT_FALSE(holdsNull(line));
+}
+
+TEST(JSONLineTests, ListsTheCountsAndTheTopProcesses) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.processCounts = ProcessCounts{412, 1500, 3, std::nullopt};
+    snapshot.processes = twoProcesses();
+    const json line = parsedLine(snapshot);
+    const json& processes = line.at("processes");
+    EXPECT_EQ(processes.at("processes"), 412);
+    EXPECT_EQ(processes.at("threads"), 1500);
+    EXPECT_EQ(processes.at("running"), 3);
+    EXPECT_FALSE(processes.contains("blocked"));
+    ASSERT_EQ(processes.at("byCPU").size(), 1u);
+    EXPECT_EQ(processes.at("byCPU")[0],
+              json::parse(R"({"pid": 4242, "name": "cc1plus", "parentPid": 17, "uid": 501,
+                              "user": "ada", "state": "R", "cpuRatio": 1.5,
+                              "residentBytes": 3145728, "threads": 1,
+                              "startTime": "2026-03-01T09:30:00Z"})"));
+    ASSERT_EQ(processes.at("byMemory").size(), 2u);
+    // What could not be read is left out, and a name of raw bytes comes out as valid text.
+    EXPECT_EQ(processes.at("byMemory")[1],
+              json::parse(R"({"pid": 99, "name": "we\ufffdird\u001b", "uid": 777,
+                              "state": "S"})"));
+
+    snapshot.processes.reset();
+    const json countsOnly = parsedLine(snapshot);
+    EXPECT_FALSE(countsOnly.at("processes").contains("byCPU"));
+    snapshot.processCounts.reset();
+    EXPECT_FALSE(parsedLine(snapshot).contains("processes"));
 }
 
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {

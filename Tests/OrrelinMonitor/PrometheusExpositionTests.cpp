@@ -201,10 +201,10 @@ TEST(PrometheusExpositionTests, WritesTheFirstOfARepeatedSeries) {
     const auto temperatures = named(samples, "orrelin_temperature_celsius");
     ASSERT_EQ(temperatures.size(), 1U);
     EXPECT_EQ(temperatures[0].value, 40);
-    for (const auto& [family, value] : std::vector<std::pair<std::string, double>>{
-             {"orrelin_fan_speed_rpm", 1200},
-             {"orrelin_fan_minimum_rpm", 1000},
-             {"orrelin_fan_maximum_rpm", 6000}}) {
+    for (const auto& [family, value] :
+         std::vector<std::pair<std::string, double>>{{"orrelin_fan_speed_rpm", 1200},
+                                                     {"orrelin_fan_minimum_rpm", 1000},
+                                                     {"orrelin_fan_maximum_rpm", 6000}}) {
         SCOPED_TRACE(family);
         const auto found = named(samples, family);
         ASSERT_EQ(found.size(), 1U);
@@ -417,6 +417,34 @@ TEST(PrometheusExpositionTests, LeavesOutTheFamiliesOfAbsentFigures) {
                                             "orrelin_uptime_seconds", "orrelin_sensors_info"}));
     EXPECT_EQ(named(samples, "orrelin_sensors_info").at(0).labels,
               "source=\"direct\",helper_version=\"\"");
+}
+
+// Counts only: a series per process would give a fleet one series per pid it ever ran.
+TEST(PrometheusExpositionTests, WritesTheProcessCountsAndNoSeriesPerProcess) {
+    SystemSnapshot snapshot = SystemSnapshot::empty();
+    snapshot.processCounts = ProcessCounts{412, 1500, 3, std::nullopt};
+    Processes processes;
+    ProcessUsage compiler;
+    compiler.pid = 4242;
+    compiler.name = "cc1plus";
+    compiler.cpu = 1;
+    processes.byCPU = {compiler};
+    snapshot.processes = processes;
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const std::pair<const char*, double> rows[] = {
+        {"orrelin_processes", 412},
+        {"orrelin_threads", 1500},
+        {"orrelin_processes_running", 3},
+    };
+    for (const auto& [name, value] : rows) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(named(samples, name).size(), 1u);
+        EXPECT_EQ(named(samples, name)[0].value, value);
+    }
+    EXPECT_TRUE(named(samples, "orrelin_processes_blocked").empty());
+    EXPECT_EQ(exposition.find("4242"), std::string::npos);
+    EXPECT_EQ(exposition.find("cc1plus"), std::string::npos);
 }
 
 TEST(PrometheusExpositionTests, GivesEachPresentFigureItsAlertLevel) {

@@ -186,6 +186,70 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
     }
 }
 
+// The top processes by CPU under the figures, as many as asked and as the rows allow, each
+// row within the width whatever the names.
+TEST(TextViewTests, ListsTheTopProcessesAsFarAsTheRowsAllow) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.processCounts = ProcessCounts{412, 1500, 3, std::nullopt};
+    Processes processes;
+    for (std::int32_t pid = 1; pid <= 6; ++pid) {
+        ProcessUsage usage;
+        usage.pid = pid * 1000;
+        usage.name = pid == 1 ? std::string(200, 'x') : "worker\t" + std::to_string(pid);
+        usage.uid = 501;
+        usage.user = pid == 2 ? std::optional<std::string>() : std::optional("ada");
+        usage.cpu = 4.0 / pid;
+        usage.residentBytes = 1u << 20;
+        processes.byCPU.push_back(usage);
+    }
+    snapshot.processes = processes;
+    const std::size_t figures = count(renderText(snapshot, laptopMachine(), {}), "\n");
+    EXPECT_NE(renderText(snapshot, laptopMachine(), {})
+                  .find("Tasks          412 processes · "
+                        "1500 threads · 3 running\n"),
+              std::string::npos);
+
+    struct Row {
+        const char* name;
+        std::size_t asked;
+        std::optional<std::size_t> rows;
+        std::size_t width;
+        std::size_t listed;
+    };
+    const Row rows[] = {
+        {"none asked", 0, std::nullopt, 80, 0},
+        {"three asked", 3, std::nullopt, 80, 3},
+        {"more asked than there are", 10, std::nullopt, 80, 6},
+        {"three asked in 60 columns", 3, std::nullopt, 60, 3},
+        {"rows for the header and two", 5, figures + 3, 80, 2},
+        {"rows for the header alone", 5, figures + 1, 80, 0},
+        {"no rows left", 5, figures, 80, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextViewSettings settings;
+        settings.processes = row.asked;
+        settings.rows = row.rows;
+        settings.width = row.width;
+        const std::string text = renderText(snapshot, laptopMachine(), settings);
+        TextViewSettings without = settings;
+        without.processes = 0;
+        const std::size_t above = count(renderText(snapshot, laptopMachine(), without), "\n");
+        EXPECT_EQ(count(text, "\n"), above + (row.listed == 0 ? 0 : row.listed + 1));
+        for (const std::string& line : linesOf(text)) {
+            EXPECT_LE(displayWidth(line), row.width) << line;
+        }
+        if (row.listed > 0) {
+            EXPECT_NE(text.find("Processes          PID USER          CPU    MEMORY  NAME\n"),
+                      std::string::npos);
+            EXPECT_NE(text.find("   1000 ada        400.0%    1.0 MB  xxxx"), std::string::npos);
+            // A user without a name shows its uid; a control character in a name is drawn.
+            EXPECT_NE(text.find("   2000 501        200.0%    1.0 MB  worker\u24092"),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST(TextViewTests, CutsLongNamesButKeepsEveryVolumeApart) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.volumes = testing::sixVolumes();

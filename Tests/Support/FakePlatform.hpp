@@ -25,6 +25,7 @@
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/PowerSources.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
+#include "OrrelinPlatform/ProcessTable.hpp"
 
 namespace orrelin::testing {
 
@@ -33,6 +34,7 @@ public:
     std::optional<std::vector<CPUTicks>> ticks;   // absent: the processor query fails
     std::optional<platform::VMPageCounts> pages;  // absent: the statistics query fails
     std::uint64_t pageBytes = 4096;
+    std::optional<std::uint64_t> blocked;  // the threads waiting for I/O it reports
     int processorLoadCalls = 0;
     int vmStatisticsCalls = 0;
 
@@ -49,6 +51,7 @@ public:
         return pages;
     }
     std::uint64_t pageSize() override { return pageBytes; }
+    std::optional<std::uint64_t> threadsBlockedOnIO() override { return blocked; }
 };
 
 class FakeProcessInfo : public platform::ProcessInfo {
@@ -208,6 +211,30 @@ public:
             out[static_cast<std::size_t>(i)] = averages[static_cast<std::size_t>(i)];
         }
         return count;
+    }
+};
+
+// A process table the test fills: `listable` false makes list() fail; userName answers from
+// `users` (a uid not in it has no name). Counts each call.
+class FakeProcessTable : public platform::ProcessTable {
+public:
+    platform::ProcessCountValues countValues;
+    std::vector<platform::ProcessRecord> records;
+    std::map<std::uint32_t, std::string> users;
+    bool listable = true;
+    int listCalls = 0;
+    int userNameCalls = 0;
+
+    platform::ProcessCountValues counts() override { return countValues; }
+    bool list(std::vector<platform::ProcessRecord>& out) override {
+        ++listCalls;
+        out = listable ? records : std::vector<platform::ProcessRecord>{};
+        return listable;
+    }
+    std::optional<std::string> userName(std::uint32_t uid) override {
+        ++userNameCalls;
+        const auto found = users.find(uid);
+        return found == users.end() ? std::nullopt : std::optional(found->second);
     }
 };
 

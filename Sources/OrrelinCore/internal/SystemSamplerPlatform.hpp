@@ -19,6 +19,7 @@ class LoadAverages;
 class MountedVolumes;
 class PowerSources;
 class ProcessInfo;
+class ProcessTable;
 }  // namespace platform
 
 // The platform sources a sampler reads. Every one left null is this machine's own.
@@ -32,6 +33,7 @@ struct SystemSampler::Platform {
     std::shared_ptr<platform::Clock> clock;
     std::shared_ptr<platform::BlockStorage> blockStorage;
     std::shared_ptr<platform::LoadAverages> loadAverages;
+    std::shared_ptr<platform::ProcessTable> processTable;
 };
 
 }  // namespace orrelin

@@ -24,6 +24,7 @@ LinuxHostStatistics::LinuxHostStatistics(const std::filesystem::path& root, std:
 
 bool LinuxHostStatistics::processorLoad(std::vector<CPUTicks>& ticks) {
     const std::optional<std::string_view> text = stat_.readWhole();
+    blocked_ = text ? detail::parseProcStatTasks(*text).blocked : std::nullopt;
     return text && detail::parseProcStat(*text, ticks);
 }
 

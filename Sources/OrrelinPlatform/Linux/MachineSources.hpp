@@ -30,11 +30,13 @@ public:
     bool processorLoad(std::vector<CPUTicks>& ticks) override;
     std::optional<VMPageCounts> vmStatistics() override;
     std::uint64_t pageSize() override { return pageSize_; }
+    std::optional<std::uint64_t> threadsBlockedOnIO() override { return blocked_; }
 
 private:
     KernelFile stat_;
     KernelFile meminfo_;
     std::uint64_t pageSize_;
+    std::optional<std::uint64_t> blocked_;  // procs_blocked of the latest /proc/stat read
 };
 
 // The machine described by files under the root: MemTotal of <root>/proc/meminfo, the online

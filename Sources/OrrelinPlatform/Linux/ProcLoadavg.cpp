@@ -2,6 +2,7 @@
 // Facts: docs/platform/linux.md#loadavg.
 #include "OrrelinPlatform/Linux/ProcLoadavg.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -68,6 +69,30 @@ int parseLoadavg(std::string_view text, std::span<double, 3> averages) {
         average = *value;
     }
     return 3;
+}
+
+std::optional<LoadavgTasks> parseLoadavgTasks(std::string_view text) {
+    std::string_view field;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            return std::nullopt;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find_first_of(" \n"), text.size());
+        field = text.substr(0, end);
+        text.remove_prefix(end);
+    }
+    const std::size_t slash = field.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> running = decimal(field.substr(0, slash));
+    const std::optional<std::uint64_t> total = decimal(field.substr(slash + 1));
+    if (!running || !total) {
+        return std::nullopt;
+    }
+    return LoadavgTasks{*running, *total};
 }
 
 }  // namespace orrelin::platform::detail

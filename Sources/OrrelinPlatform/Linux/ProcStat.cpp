@@ -100,4 +100,30 @@ bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks) {
     return !ticks.empty();
 }
 
+ProcStatTasks parseProcStatTasks(std::string_view text) {
+    ProcStatTasks tasks;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        if (newline == std::string_view::npos) {
+            break;  // a line cut off before its newline may hold half a number
+        }
+        const std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline + 1);
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view label = line.substr(0, space);
+        const std::optional<std::uint64_t> value = parseCounter(line.substr(space + 1));
+        if (label == "procs_running") {
+            tasks.running = value;
+        } else if (label == "procs_blocked") {
+            tasks.blocked = value;
+        } else if (label == "btime") {
+            tasks.bootTime = value;
+        }
+    }
+    return tasks;
+}
+
 }  // namespace orrelin::platform::detail

@@ -30,4 +30,16 @@ namespace orrelin::platform::detail {
 // cut off before its newline.
 [[nodiscard]] bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks);
 
+// The task lines of /proc/stat: "procs_running N" (threads running or ready), "procs_blocked N"
+// (threads waiting for I/O) and "btime N" (the boot, in seconds since the epoch). Each absent
+// when its line is missing or not a number.
+struct ProcStatTasks {
+    std::optional<std::uint64_t> running;
+    std::optional<std::uint64_t> blocked;
+    std::optional<std::uint64_t> bootTime;
+
+    bool operator==(const ProcStatTasks&) const = default;
+};
+[[nodiscard]] ProcStatTasks parseProcStatTasks(std::string_view text);
+
 }  // namespace orrelin::platform::detail

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "OrrelinPlatform/Linux/LoadAverages.hpp"
@@ -46,6 +48,26 @@ TEST(ProcLoadavgTests, ParsesTheThreeAverages) {
                 EXPECT_DOUBLE_EQ(averages[i], row.averages[i]);
             }
         }
+    }
+}
+
+TEST(ProcLoadavgTests, ReadsTheRunningAndAllThreads) {
+    struct Row {
+        const char* name;
+        std::string_view text;
+        std::optional<detail::LoadavgTasks> threads;
+    };
+    const Row rows[] = {
+        {"a line", "0.52 1.07 12.35 2/411 88123\n", detail::LoadavgTasks{2, 411}},
+        {"no newline", "0.52 1.07 12.35 12/40000 1", detail::LoadavgTasks{12, 40000}},
+        {"no fourth field", "0.52 1.07 12.35\n", std::nullopt},
+        {"no slash", "0.52 1.07 12.35 411 88123\n", std::nullopt},
+        {"no running count", "0.52 1.07 12.35 /411 88123\n", std::nullopt},
+        {"garbage", "0.52 1.07 12.35 2/many 1\n", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(detail::parseLoadavgTasks(row.text), row.threads);
     }
 }
 

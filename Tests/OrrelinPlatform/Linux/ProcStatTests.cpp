@@ -167,5 +167,42 @@ TEST(ProcStatTests, KeptFileRereadsWholeContentsWhenItOutgrowsTheBuffer) {
     EXPECT_EQ(file.readWhole(), "");
 }
 
+TEST(ProcStatTests, ReadsTheTaskLines) {
+    using platform::detail::ProcStatTasks;
+    struct Row {
+        const char* name;
+        std::string text;
+        ProcStatTasks tasks;
+    };
+    const std::string head = "cpu  1 2 3 4\ncpu0 1 2 3 4\nintr 5 6\nctxt 77\n";
+    const Row rows[] = {
+        {"a kernel's file",
+         head + "btime 1700000000\nprocesses 9\nprocs_running 3\n"
+                "procs_blocked 1\nsoftirq 1 2\n",
+         {3, 1, 1700000000}},
+        {"no task lines", head, {}},
+        {"a garbled count", head + "procs_running many\nprocs_blocked 0\n", {std::nullopt, 0, {}}},
+        {"the last line cut off", head + "procs_running 3\nprocs_blocked 1", {3, {}, {}}},
+        {"a label that only begins alike", head + "procs_running_total 3\n", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::detail::parseProcStatTasks(row.text), row.tasks);
+    }
+}
+
+TEST(ProcStatTests, TheHostStatisticsKeepTheBlockedCountOfTheirLatestRead) {
+    testing::TemporaryDirectory root;
+    testing::writeFile(root.path() / "proc/stat", "cpu  1 2 3 4\ncpu0 1 2 3 4\nprocs_blocked 4\n");
+    platform::LinuxHostStatistics host(root.path());
+    EXPECT_EQ(host.threadsBlockedOnIO(), std::nullopt);  // nothing read yet
+    std::vector<CPUTicks> ticks;
+    ASSERT_TRUE(host.processorLoad(ticks));
+    EXPECT_EQ(host.threadsBlockedOnIO(), 4u);
+    testing::writeFile(root.path() / "proc/stat", "cpu  1 2 3 4\ncpu0 1 2 3 4\nprocs_blocked 0\n");
+    ASSERT_TRUE(host.processorLoad(ticks));
+    EXPECT_EQ(host.threadsBlockedOnIO(), 0u);
+}
+
 }  // namespace
 }  // namespace orrelin
