@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
+jobs=$(build_jobs)
 install_stage_packages darwin-syntax
 
 read -r -a clangs <<<"${CLANGS:-clang-16 clang-14}"
@@ -114,7 +116,7 @@ common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc
 printf '%s\n' "$PWD/Tests/DarwinDeclarations/Facts.mm" | cat - "$list" >"$scratch/all"
 mv "$scratch/all" "$list"
 
-# One compile per compiler and source, two at a time per processor; a failure prints the
+# One compile per compiler and source, two at a time per build job; a failure prints the
 # compiler's messages and its own line, and is counted for its compiler.
 failures=$scratch/failures
 : >"$failures"
@@ -141,7 +143,7 @@ compile_one() {
         echo "$clang" >>"$failures"
     fi
 }
-parallel=$(($(nproc) * 2))
+parallel=$((jobs * 2))
 for clang in "${clangs[@]}"; do
     while IFS= read -r source; do
         [ -n "$source" ] || continue
