@@ -32,7 +32,8 @@ inline constexpr const char* kImageVariable = "ORRELIN_SMC_IMAGE";
 
 // The selection rule: with an image, that image and nothing else (a bad image is no service);
 // otherwise applesmc when present, otherwise hwmon when it has any sensor, otherwise nullptr.
-// openMachineTransport() applies it to $ORRELIN_SMC_IMAGE and the root "/".
+// openMachineTransport() applies it to $ORRELIN_SMC_IMAGE and the platform layer's system root
+// ("/", or $ORRELIN_SYSTEM_ROOT).
 [[nodiscard]] std::unique_ptr<Transport> openTransport(
     const std::optional<std::filesystem::path>& image, const std::filesystem::path& root);
 

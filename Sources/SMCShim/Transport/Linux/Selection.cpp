@@ -1,7 +1,9 @@
 // Which SMC transport serves this machine. An image named in the environment wins outright, so
 // a demo or an end-to-end test never falls back to real sensors by accident; then the real SMC
 // through applesmc, whose key names and types are the SMC's own; then the hwmon sensors that any
-// Linux machine has, renamed into SMC keys.
+// Linux machine has, renamed into SMC keys. The drivers' /sys is the platform layer's system
+// root, so a fixture tree named by ORRELIN_SYSTEM_ROOT stands in for them too.
+#include "OrrelinPlatform/Linux/SystemRoot.hpp"
 #include "OrrelinPlatform/Posix/Environment.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 #include "SMCShim/Transport/Transport.hpp"
@@ -24,7 +26,7 @@ std::unique_ptr<Transport> openMachineTransport() {
     if (std::optional<std::string> value = platform::environmentValue(kImageVariable)) {
         image = std::move(*value);
     }
-    return openTransport(image, "/");
+    return openTransport(image, platform::systemRoot());
 }
 
 }  // namespace orrelin::smc

@@ -66,5 +66,31 @@ TEST(SelectionTests, TheEnvironmentNamesTheImageForTheBridge) {
     ::unsetenv(kImageVariable);
 }
 
+// The drivers' /sys is read through the same system root as the rest of the platform layer, so
+// a fixture machine's sensors are reached without mounting anything over the machine's own.
+TEST(SelectionTests, TheSystemRootNamesTheDriversSys) {
+    setTransportOpener(nullptr);
+    ::unsetenv(kImageVariable);
+    struct Row {
+        const char* root;
+        const char* key;  // a key only that root's transport serves; nullptr: no service
+    };
+    const Row rows[] = {
+        {"hwmon-laptop", "TC00"},
+        {"applesmc-labels", "TC0P"},
+        {"no-such-root", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.root);
+        ASSERT_EQ(::setenv("ORRELIN_SYSTEM_ROOT", (kFixtures / row.root).c_str(), 1), 0);
+        std::unique_ptr<Transport> transport = openMachineTransport();
+        ASSERT_EQ(transport != nullptr, row.key != nullptr);
+        if (transport) {
+            EXPECT_EQ(probe::typeOf(*transport, row.key), "flt ");
+        }
+    }
+    ::unsetenv("ORRELIN_SYSTEM_ROOT");
+}
+
 }  // namespace
 }  // namespace orrelin::smc
