@@ -6,7 +6,7 @@
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "OrrelinPlatform/Linux/ProcMeminfo.hpp"
 #include "OrrelinPlatform/Linux/ProcStat.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace detail {

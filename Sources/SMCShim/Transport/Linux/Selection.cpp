@@ -3,7 +3,7 @@
 // through applesmc, whose key names and types are the SMC's own; then the hwmon sensors that any
 // Linux machine has, renamed into SMC keys. The drivers' /sys is the platform layer's system
 // root, so a fixture tree named by ORRELIN_SYSTEM_ROOT stands in for them too.
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 #include "OrrelinPlatform/Posix/Environment.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 #include "SMCShim/Transport/Transport.hpp"
