@@ -138,13 +138,24 @@ void putBattery(Object& line, const BatteryStatus& battery) {
     }
 }
 
+// The driver's chip and label of a sensor, each only when known (Linux's hwmon and applesmc).
+void putSensorName(Object& object, const std::string& chip, const std::string& label) {
+    if (!chip.empty()) {
+        object["chip"] = chip;
+    }
+    if (!label.empty()) {
+        object["label"] = label;
+    }
+}
+
 void putTemperatures(Object& line, const Temperatures& temperatures) {
     Object readings = Object::array();
     for (const TemperatureReading& reading : temperatures.readings) {
         if (std::isfinite(reading.celsius)) {
-            readings.push_back({{"group", rawValue(reading.group)},
-                                {"key", reading.key},
-                                {"celsius", reading.celsius}});
+            Object object = {{"group", rawValue(reading.group)}, {"key", reading.key}};
+            putSensorName(object, reading.chip, reading.label);
+            object["celsius"] = reading.celsius;
+            readings.push_back(std::move(object));
         }
     }
     line["temperatures"] = std::move(readings);
@@ -157,6 +168,7 @@ void putFans(Object& line, const Fans& fans) {
             continue;
         }
         Object object = {{"index", fan.index}, {"name", fan.name()}};
+        putSensorName(object, fan.chip, fan.label);
         putNumber(object, "rpm", fan.rpm);
         if (const auto minimum = plausibleSpeed(fan.minimumRPM)) {
             putNumber(object, "minimumRPM", *minimum);

@@ -289,17 +289,32 @@ void batteryFamilies(Exposition& out, const BatteryStatus& battery) {
     }
 }
 
+// The driver's chip and label of a sensor as the labels `chip` and `label`, each only when known.
+// The SMC key or fan number stays in every series, so two sensors of one label (two chips' "temp1"
+// or "edge") never make one series twice.
+void addSensorName(Labels& labels, const std::string& chip, const std::string& label) {
+    if (!chip.empty()) {
+        labels.emplace_back("chip", chip);
+    }
+    if (!label.empty()) {
+        labels.emplace_back("label", label);
+    }
+}
+
 void temperatureFamilies(Exposition& out, const Temperatures& temperatures) {
     out.family("orrelin_temperature_celsius", "Temperature of one SMC sensor.");
     for (const TemperatureReading& reading : temperatures.readings) {
-        out.sample(reading.celsius,
-                   {{"group", std::string(rawValue(reading.group))}, {"sensor", reading.key}});
+        Labels labels{{"group", std::string(rawValue(reading.group))}, {"sensor", reading.key}};
+        addSensorName(labels, reading.chip, reading.label);
+        out.sample(reading.celsius, labels);
     }
 }
 
 void fanFamilies(Exposition& out, const Fans& fans) {
     const auto label = [](const FanReading& fan) {
-        return Labels{{"fan", std::to_string(fan.index)}};
+        Labels labels{{"fan", std::to_string(fan.index)}};
+        addSensorName(labels, fan.chip, fan.label);
+        return labels;
     };
     // A fan without a plausible speed is left out of every family, as of the other outputs.
     std::vector<FanReading> shown;
