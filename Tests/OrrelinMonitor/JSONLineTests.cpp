@@ -156,6 +156,25 @@ TEST(JSONLineTests, HoldsEveryFigureInBaseUnits) {
     EXPECT_FALSE(holdsNull(line));
 }
 
+// The driver's chip and label of each sensor, each member only where the driver gave one; the
+// fan's name is its label where it has one.
+TEST(JSONLineTests, NamesEachSensorByItsChipAndLabelWhereKnown) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TC00", SensorGroup::cpu, 48, "coretemp", "Package id 0"},
+                                          {"TC0P", SensorGroup::cpu, 50, "applesmc", ""},
+                                          {"TC1C", SensorGroup::cpu, 47}});
+    snapshot.fans = Fans({{0, 2000, std::nullopt, std::nullopt, "applesmc", "Left side"},
+                          {1, 1800, std::nullopt, std::nullopt, "amdgpu", ""}});
+    const json line = parsedLine(snapshot);
+    EXPECT_EQ(line.at("temperatures"),
+              json::parse(R"([{"group":"CPU","key":"TC00","chip":"coretemp","label":"Package id 0",)"
+                          R"("celsius":48},{"group":"CPU","key":"TC0P","chip":"applesmc",)"
+                          R"("celsius":50},{"group":"CPU","key":"TC1C","celsius":47}])"));
+    EXPECT_EQ(line.at("fans"),
+              json::parse(R"([{"index":0,"name":"Left side","chip":"applesmc","label":"Left side",)"
+                          R"("rpm":2000},{"index":1,"name":"Fan 2","chip":"amdgpu","rpm":1800}])"));
+}
+
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
     const json line =
         parsedLine(SystemSnapshot::empty(), SystemInfo{std::nullopt, std::nullopt, "Linux 6.1", 2});

@@ -311,6 +311,32 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     EXPECT_EQ(named(samples, "orrelin_disk_read_bytes_total").size(), snapshot.disks->disks.size());
 }
 
+// The driver's chip and label as the labels chip and label, only where known; two sensors of one
+// label on two chips stay two series, since the SMC key or the fan number is in each.
+TEST(PrometheusExpositionTests, LabelsEachSensorWithItsChipAndLabelWhereKnown) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TG00", SensorGroup::gpu, 52, "amdgpu", "edge"},
+                                          {"TG01", SensorGroup::gpu, 50, "amdgpu", "edge"},
+                                          {"TG0P", SensorGroup::gpu, 55}});
+    snapshot.fans = Fans({{0, 2000, 1000, 6000, "applesmc", "Left side"}});
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const auto temperatures = named(samples, "orrelin_temperature_celsius");
+    ASSERT_EQ(temperatures.size(), 3u);
+    EXPECT_EQ(temperatures[0].labels, R"(group="GPU",sensor="TG00",chip="amdgpu",label="edge")");
+    EXPECT_EQ(temperatures[1].labels, R"(group="GPU",sensor="TG01",chip="amdgpu",label="edge")");
+    EXPECT_EQ(temperatures[2].labels, R"(group="GPU",sensor="TG0P")");
+    for (const char* family : {"orrelin_fan_speed_rpm", "orrelin_fan_minimum_rpm",
+                               "orrelin_fan_maximum_rpm", "orrelin_fan_speed_ratio"}) {
+        SCOPED_TRACE(family);
+        const auto fans = named(samples, family);
+        ASSERT_EQ(fans.size(), 1u);
+        EXPECT_EQ(fans[0].labels, R"(fan="0",chip="applesmc",label="Left side")");
+    }
+    const Check check = promtool(exposition);
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
 // The totals are counters, written as exact integers even past 2^53, where a double would
 // round them; the rates and load averages are gauges.
 TEST(PrometheusExpositionTests, WritesTotalsAsExactCounters) {
