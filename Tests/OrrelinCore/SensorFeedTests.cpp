@@ -1,3 +1,4 @@
+#include "Support/JSONSchema.hpp"
 #include "OrrelinCore/SensorFeed.hpp"
 
 #include <bit>
@@ -86,10 +87,13 @@ TEST(SensorFeedTests, EncodesDocumentsExactly) {
          "{\"format\":1,\"timestamp\":\"2025-03-01T09:30:05Z\","
          "\"helperVersion\":\"\\\"\xce\xb2\\\"\\\\\\n\\u0001\xef\xbf\xbd\"}"},
     };
+    std::string documents;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(encodeSensorFeed(row.feed), row.document);
+        documents += encodeSensorFeed(row.feed) + "\n";
     }
+    EXPECT_TRUE(testing::matchesSchema(documents, testing::JSONSchema::sensorFeed));
 }
 
 TEST(SensorFeedTests, FloatsReadBackToTheSameBits) {

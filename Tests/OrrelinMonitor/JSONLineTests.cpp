@@ -1,5 +1,6 @@
 // JSON lines parsed back: each figure under its documented name in base units, absent figures
 // left out, and one valid line whatever the snapshot holds.
+#include "Support/JSONSchema.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ json parsedLine(const SystemSnapshot& snapshot, const SystemInfo& machine = lapt
     const std::string line = renderJSONLine(snapshot, machine, thresholds);
     EXPECT_TRUE(line.ends_with("\n"));
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "one object on one line";
+    EXPECT_TRUE(testing::matchesSchema(line, testing::JSONSchema::jsonLine));
     return json::parse(line);
 }
 
