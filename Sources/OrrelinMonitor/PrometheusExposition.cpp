@@ -159,7 +159,32 @@ void cpuFamilies(Exposition& out, const CPUUsage& cpu) {
     out.family("orrelin_processor_busy_ratio",
                "Busy fraction of one logical processor since the last sample.");
     for (std::size_t index = 0; index < cpu.perCoreBusy.size(); ++index) {
-        out.sample(cpu.perCoreBusy[index], {{"processor", std::to_string(index)}});
+        out.sample(cpu.perCoreBusy[index], {{"cpu", std::to_string(index)}});
+    }
+    // The kernel's own counters, as node_exporter's node_cpu_seconds_total has them: a rate over
+    // any window follows from them, where the ratios above cover only the last interval.
+    if (cpu.processorSeconds.empty()) {
+        return;
+    }
+    out.family("orrelin_cpu_seconds_total",
+               "Seconds a logical processor spent in each mode since it started counting.",
+               "counter");
+    for (std::size_t index = 0; index < cpu.processorSeconds.size(); ++index) {
+        const ProcessorSeconds& seconds = cpu.processorSeconds[index];
+        const std::string number = std::to_string(index);
+        const std::array<std::pair<std::string_view, double>, 8> modes{{
+            {"user", seconds.user},
+            {"nice", seconds.nice},
+            {"system", seconds.system},
+            {"idle", seconds.idle},
+            {"iowait", seconds.iowait},
+            {"irq", seconds.irq},
+            {"softirq", seconds.softirq},
+            {"steal", seconds.steal},
+        }};
+        for (const auto& [mode, value] : modes) {
+            out.sample(value, {{"cpu", number}, {"mode", std::string(mode)}});
+        }
     }
 }
 
@@ -207,15 +232,17 @@ void interfaceCounterFamilies(Exposition& out, const NetworkThroughput& network)
     if (network.interfaces.empty()) {
         return;
     }
-    out.family("orrelin_network_received_bytes_total",
+    // receive and transmit, and the label device, as node_exporter names them and as the
+    // per-second gauges and the disks' counters here already do.
+    out.family("orrelin_network_receive_bytes_total",
                "Bytes received by a counted interface since its counters started.", "counter");
     for (const InterfaceThroughput& interface : network.interfaces) {
-        out.count(interface.bytesInTotal, {{"interface", interface.name}});
+        out.count(interface.bytesInTotal, {{"device", interface.name}});
     }
-    out.family("orrelin_network_sent_bytes_total",
+    out.family("orrelin_network_transmit_bytes_total",
                "Bytes sent by a counted interface since its counters started.", "counter");
     for (const InterfaceThroughput& interface : network.interfaces) {
-        out.count(interface.bytesOutTotal, {{"interface", interface.name}});
+        out.count(interface.bytesOutTotal, {{"device", interface.name}});
     }
 }
 

@@ -261,7 +261,7 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     const auto processors = named(samples, "orrelin_processor_busy_ratio");
     ASSERT_EQ(processors.size(), snapshot.cpu->perCoreBusy.size());
     for (std::size_t index = 0; index < processors.size(); ++index) {
-        EXPECT_EQ(processors[index].labels, "processor=\"" + std::to_string(index) + "\"");
+        EXPECT_EQ(processors[index].labels, "cpu=\"" + std::to_string(index) + "\"");
         EXPECT_EQ(processors[index].value, snapshot.cpu->perCoreBusy[index]);
     }
     const auto volumes = named(samples, "orrelin_volume_total_bytes");
@@ -296,14 +296,14 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     EXPECT_EQ(single("orrelin_load15"), 0.61);
     EXPECT_EQ(single("orrelin_disk_written_bytes_per_second"),
               snapshot.disks->bytesWrittenPerSecond);
-    const auto received = named(samples, "orrelin_network_received_bytes_total");
+    const auto received = named(samples, "orrelin_network_receive_bytes_total");
     const auto& interfaces = snapshot.network->interfaces;
     ASSERT_EQ(received.size(), interfaces.size());
     for (std::size_t index = 0; index < interfaces.size(); ++index) {
-        EXPECT_EQ(received[index].labels, "interface=\"" + interfaces[index].name + "\"");
+        EXPECT_EQ(received[index].labels, "device=\"" + interfaces[index].name + "\"");
         EXPECT_EQ(received[index].value, static_cast<double>(interfaces[index].bytesInTotal));
     }
-    EXPECT_EQ(named(samples, "orrelin_network_sent_bytes_total").size(), interfaces.size());
+    EXPECT_EQ(named(samples, "orrelin_network_transmit_bytes_total").size(), interfaces.size());
     const auto written = named(samples, "orrelin_disk_written_bytes_total");
     ASSERT_EQ(written.size(), snapshot.disks->disks.size());
     EXPECT_EQ(written[0].labels, "device=\"disk0\"");
@@ -337,6 +337,31 @@ TEST(PrometheusExpositionTests, LabelsEachSensorWithItsChipAndLabelWhereKnown) {
     EXPECT_EQ(check.status, 0) << check.output;
 }
 
+// Each processor's seconds per mode as counters under node_exporter's names: cpu and mode.
+TEST(PrometheusExpositionTests, WritesEachProcessorsSecondsPerModeAsCounters) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.cpu->processorSeconds.assign(snapshot.cpu->perCoreBusy.size(), ProcessorSeconds{});
+    snapshot.cpu->processorSeconds[1] = {2916.69, 29.73, 502.9, 33571.27, 78.01, 93.25, 59.7, 0};
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const auto seconds = named(samples, "orrelin_cpu_seconds_total");
+    ASSERT_EQ(seconds.size(), 8 * snapshot.cpu->perCoreBusy.size());
+    const std::vector<std::pair<std::string, double>> second = {
+        {"user", 2916.69}, {"nice", 29.73},   {"system", 502.9},  {"idle", 33571.27},
+        {"iowait", 78.01}, {"irq", 93.25}, {"softirq", 59.7}, {"steal", 0}};
+    for (std::size_t mode = 0; mode < second.size(); ++mode) {
+        SCOPED_TRACE(second[mode].first);
+        EXPECT_EQ(seconds[8 + mode].labels, "cpu=\"1\",mode=\"" + second[mode].first + "\"");
+        EXPECT_EQ(seconds[8 + mode].value, second[mode].second);
+    }
+    const Check check = promtool(exposition);
+    EXPECT_EQ(check.status, 0) << check.output;
+    // Without the kernel's counters (macOS), no such family.
+    snapshot.cpu->processorSeconds.clear();
+    EXPECT_EQ(renderPrometheus(snapshot, laptopMachine(), {}).find("orrelin_cpu_seconds_total"),
+              std::string::npos);
+}
+
 // The totals are counters, written as exact integers even past 2^53, where a double would
 // round them; the rates and load averages are gauges.
 TEST(PrometheusExpositionTests, WritesTotalsAsExactCounters) {
@@ -344,16 +369,16 @@ TEST(PrometheusExpositionTests, WritesTotalsAsExactCounters) {
     snapshot.network->interfaces = {
         {"en0", 1, 1, (std::uint64_t{1} << 60) + 1, 18446744073709551615u}};
     const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
-    EXPECT_NE(exposition.find("# TYPE orrelin_network_received_bytes_total counter\n"
-                              "orrelin_network_received_bytes_total{interface=\"en0\"} "
+    EXPECT_NE(exposition.find("# TYPE orrelin_network_receive_bytes_total counter\n"
+                              "orrelin_network_receive_bytes_total{device=\"en0\"} "
                               "1152921504606846977\n"),
               std::string::npos)
         << exposition;
-    EXPECT_NE(exposition.find("orrelin_network_sent_bytes_total{interface=\"en0\"} "
+    EXPECT_NE(exposition.find("orrelin_network_transmit_bytes_total{device=\"en0\"} "
                               "18446744073709551615\n"),
               std::string::npos);
     for (const char* counter : {"orrelin_disk_read_bytes_total", "orrelin_disk_written_bytes_total",
-                                "orrelin_network_sent_bytes_total"}) {
+                                "orrelin_network_transmit_bytes_total"}) {
         EXPECT_NE(exposition.find(std::string("# TYPE ") + counter + " counter\n"),
                   std::string::npos)
             << counter;

@@ -28,8 +28,10 @@ bool isProcessorLabel(std::string_view label) {
     return true;
 }
 
+using Fields = std::array<std::uint64_t, fieldCount>;
+
 // The fields after the label, separated by single or repeated spaces.
-std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
+std::optional<Fields> parseProcessorFields(std::string_view rest) {
     std::array<std::uint64_t, fieldCount> values{};
     std::size_t count = 0;
     while (!rest.empty()) {
@@ -53,6 +55,10 @@ std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
     if (count < requiredFields) {
         return std::nullopt;
     }
+    return values;
+}
+
+CPUTicks platformTicks(const Fields& values) {
     // Unsigned 64-bit sums wrap modulo 2^64, and 2^32 divides 2^64, so truncating the sum gives
     // the same low 32 bits as summing exact values.
     const auto low32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
@@ -62,6 +68,11 @@ std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
         low32(values[idle] + values[iowait]),
         low32(values[nice]),
     };
+}
+
+CPUModeTicks modeTicks(const Fields& values) {
+    return CPUModeTicks{values[user],   values[nice], values[system],  values[idle],
+                        values[iowait], values[irq],  values[softirq], values[steal]};
 }
 
 }  // namespace
@@ -78,8 +89,12 @@ std::optional<std::uint64_t> parseCounter(std::string_view text) {
     return value;
 }
 
-bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks) {
+bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks,
+                   std::vector<CPUModeTicks>* modes) {
     ticks.clear();
+    if (modes != nullptr) {
+        modes->clear();
+    }
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
         const std::string_view line = text.substr(0, newline);
@@ -92,12 +107,15 @@ bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks) {
         if (newline == std::string_view::npos) {
             return false;  // the file ended inside this line: its last field may be cut short
         }
-        const std::optional<CPUTicks> record =
+        const std::optional<Fields> fields =
             parseProcessorFields(space == std::string_view::npos ? "" : line.substr(space + 1));
-        if (!record) {
+        if (!fields) {
             return false;
         }
-        ticks.push_back(*record);
+        ticks.push_back(platformTicks(*fields));
+        if (modes != nullptr) {
+            modes->push_back(modeTicks(*fields));
+        }
     }
     return !ticks.empty();
 }
