@@ -103,15 +103,11 @@ struct Chip {
     std::string shownName;  // the driver's name, or for a chip without one its device path
 };
 
-// A driver's text as a sensor's name: well-formed UTF-8 (each ill-formed part replaced), without
-// the white space around it, cut at a character boundary to kLongestName bytes. Control
-// characters stay: every output escapes or replaces them as it does for any text from outside.
-std::string sensorText(std::string_view raw) {
+}  // namespace
+
+std::string hwmonSensorText(std::string_view raw) {
     std::string text = platform::replacingIllFormedUtf8(raw);
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && isBlank(text.back())) {
-        text.pop_back();
-    }
     std::size_t start = 0;
     while (start < text.size() && isBlank(text[start])) {
         ++start;
@@ -124,8 +120,14 @@ std::string sensorText(std::string_view raw) {
         }
         text.resize(cut);
     }
+    // Last, so that a cut that ends on a blank leaves none either.
+    while (!text.empty() && isBlank(text.back())) {
+        text.pop_back();
+    }
     return text;
 }
+
+namespace {
 
 // The label file of one sensor ("temp1_label", "fan2_label"), as sensorText; empty when there
 // is none.
@@ -133,7 +135,7 @@ std::string readLabel(const fs::path& directory, std::string_view stem) {
     std::string file(stem);
     file += "_label";
     std::optional<std::string> label = platform::readAttribute(directory / file);
-    return label ? sensorText(*label) : std::string();
+    return label ? hwmonSensorText(*label) : std::string();
 }
 
 // The name of the driver bound to a chip's device ("coretemp" for a platform device whose hwmon
@@ -187,7 +189,7 @@ Chip readChip(const fs::path& root, const fs::path& hwmon, unsigned long number)
     chip.devicePath = devicePath(hwmon);
     bool isBattery = platform::readAttribute(hwmon / "device" / "type") == "Battery";
     chip.prefix = hwmonKeyPrefix(chip.name, isBattery);
-    chip.shownName = sensorText(chip.name);
+    chip.shownName = hwmonSensorText(chip.name);
     if (chip.shownName.empty()) {
         // A chip without a name is shown by where it hangs, as node_exporter shows it; its kind
         // follows from the driver bound to its device, and one of no known driver is taken for

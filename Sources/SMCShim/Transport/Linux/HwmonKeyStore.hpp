@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
@@ -45,6 +46,12 @@ struct HwmonDiscovery {
     int firstFan = 0;
     bool fanCount = true;
 };
+
+// A driver's text (a chip's name, a sensor's label) as a sensor's name: well-formed UTF-8 (each
+// ill-formed part replaced by U+FFFD), without the white space around it, cut at a character
+// boundary to at most 64 bytes. Control characters stay: every output escapes or replaces them as
+// it does for any text from outside.
+[[nodiscard]] std::string hwmonSensorText(std::string_view raw);
 
 // Finds the chips under root and opens their sensor attributes. nullptr when there is no
 // attribute to serve (no chip, or chips without temperature or fan inputs). `read` replaces

@@ -113,6 +113,7 @@ TEST_F(SensorNamesMachineTests, MakesOddLabelsSafeText) {
     const Row rows[] = {
         {"10 KiB", std::string(10 * 1024, 'x'), std::string(64, 'x')},
         {"cut inside a character", std::string(63, 'x') + accented, std::string(63, 'x')},
+        {"cut after a blank", std::string(63, 'x') + " tail", std::string(63, 'x')},
         {"control characters", "Core\t0\x01\n", "Core\t0\x01"},
         {"invalid UTF-8", "Core \xFF 1", "Core \xEF\xBF\xBD 1"},
         {"blanks around", "  Package id 0  \n", "Package id 0"},
