@@ -62,8 +62,9 @@ bool isPrintableName(std::string_view name) {
 // One line, or absent when it is not a device line this reader can trust.
 std::optional<DiskstatsLine> parseLine(std::string_view line) {
     // Columns: major, minor, name, reads, reads merged, sectors read, ms reading, writes,
-    // writes merged, sectors written, and more that are not read.
-    std::array<std::string_view, 10> columns;
+    // writes merged, sectors written, ms writing, I/Os in flight, ms busy (io_ticks), and more
+    // that are not read.
+    std::array<std::string_view, 13> columns;
     std::size_t count = 0;
     std::size_t at = 0;
     while (count < columns.size()) {
@@ -71,13 +72,16 @@ std::optional<DiskstatsLine> parseLine(std::string_view line) {
             ++at;
         }
         if (at == line.size()) {
-            return std::nullopt;
+            break;
         }
         const std::size_t start = at;
         while (at < line.size() && !isSpace(line[at])) {
             ++at;
         }
         columns[count++] = line.substr(start, at - start);
+    }
+    if (count < 10) {
+        return std::nullopt;
     }
     const std::optional<std::uint64_t> major = decimal(columns[0]);
     const std::optional<std::uint64_t> minor = decimal(columns[1]);
@@ -88,8 +92,19 @@ std::optional<DiskstatsLine> parseLine(std::string_view line) {
         !isPrintableName(columns[2])) {
         return std::nullopt;
     }
-    return DiskstatsLine{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor),
+    DiskstatsLine parsed{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor),
                          columns[2], *read, *written};
+    if (count == columns.size()) {
+        const std::optional<std::uint64_t> reads = decimal(columns[3]);
+        const std::optional<std::uint64_t> readTime = decimal(columns[6]);
+        const std::optional<std::uint64_t> writes = decimal(columns[7]);
+        const std::optional<std::uint64_t> writeTime = decimal(columns[10]);
+        const std::optional<std::uint64_t> busyTime = decimal(columns[12]);
+        if (reads && readTime && writes && writeTime && busyTime) {
+            parsed.operations = DiskOperations{*reads, *writes, *readTime, *writeTime, *busyTime};
+        }
+    }
+    return parsed;
 }
 
 bool listed(std::string_view name, std::span<const std::string_view> sortedNames) {
@@ -231,7 +246,7 @@ bool LinuxBlockStorage::read(std::vector<DiskCounters>& disks) {
     }
     for (const detail::DiskstatsLine& line : lines_) {
         if (counted(line)) {
-            disks.push_back({line.name, line.bytesRead, line.bytesWritten});
+            disks.push_back({line.name, line.bytesRead, line.bytesWritten, line.operations});
         }
     }
     return true;
