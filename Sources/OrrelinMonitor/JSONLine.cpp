@@ -112,6 +112,13 @@ void putDisks(Object& line, const DiskThroughput& disks) {
         putRate(entry, "writtenBytesPerSecond", disk.bytesWrittenPerSecond);
         entry["readBytesTotal"] = disk.bytesReadTotal;
         entry["writtenBytesTotal"] = disk.bytesWrittenTotal;
+        if (disk.operations) {
+            entry["readsCompletedTotal"] = disk.operations->readsCompleted;
+            entry["writesCompletedTotal"] = disk.operations->writesCompleted;
+            putNumber(entry, "readSecondsTotal", disk.operations->readSeconds);
+            putNumber(entry, "writeSecondsTotal", disk.operations->writeSeconds);
+            putNumber(entry, "busySecondsTotal", disk.operations->busySeconds);
+        }
         devices.push_back(std::move(entry));
     }
     object["devices"] = std::move(devices);

@@ -246,6 +246,45 @@ void interfaceCounterFamilies(Exposition& out, const NetworkThroughput& network)
     }
 }
 
+// The operation counters under node_exporter's names, for IOPS (rate of the completed
+// operations), latency (time over operations) and utilisation (rate of the busy time).
+void diskOperationFamilies(Exposition& out, const std::vector<DiskActivity>& disks) {
+    using Totals = DiskOperationTotals;
+    struct Family {
+        std::string_view name;
+        std::string_view help;
+        std::uint64_t Totals::*count;
+        double Totals::*seconds;
+    };
+    const std::array<Family, 5> families{{
+        {"orrelin_disk_reads_completed_total", "Reads a physical disk completed since it appeared.",
+         &Totals::readsCompleted, nullptr},
+        {"orrelin_disk_writes_completed_total",
+         "Writes a physical disk completed since it appeared.", &Totals::writesCompleted, nullptr},
+        {"orrelin_disk_read_time_seconds_total",
+         "Seconds a physical disk spent on reads, summed over them.", nullptr, &Totals::readSeconds},
+        {"orrelin_disk_write_time_seconds_total",
+         "Seconds a physical disk spent on writes, summed over them.", nullptr,
+         &Totals::writeSeconds},
+        {"orrelin_disk_io_time_seconds_total",
+         "Seconds a physical disk had I/O in flight since it appeared.", nullptr,
+         &Totals::busySeconds},
+    }};
+    for (const Family& family : families) {
+        out.family(family.name, family.help, "counter");
+        for (const DiskActivity& disk : disks) {
+            if (!disk.operations) {
+                continue;
+            }
+            if (family.count != nullptr) {
+                out.count((*disk.operations).*family.count, {{"device", disk.name}});
+            } else {
+                out.sample((*disk.operations).*family.seconds, {{"device", disk.name}});
+            }
+        }
+    }
+}
+
 void diskFamilies(Exposition& out, const DiskThroughput& disks) {
     out.family("orrelin_disk_read_bytes_per_second",
                "Bytes read per second from the physical disks since the last sample.");
@@ -266,6 +305,7 @@ void diskFamilies(Exposition& out, const DiskThroughput& disks) {
     for (const DiskActivity& disk : disks.disks) {
         out.count(disk.bytesWrittenTotal, {{"device", disk.name}});
     }
+    diskOperationFamilies(out, disks.disks);
 }
 
 void loadFamilies(Exposition& out, const LoadAverage& load) {

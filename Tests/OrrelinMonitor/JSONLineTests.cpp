@@ -177,6 +177,21 @@ TEST(JSONLineTests, NamesEachSensorByItsChipAndLabelWhereKnown) {
                           R"("rpm":2000},{"index":1,"name":"Fan 2","chip":"amdgpu","rpm":1800}])"));
 }
 
+// A disk's operation counters where the platform counts them, none where it does not.
+TEST(JSONLineTests, GivesEachDiskItsOperationCountersWhereCounted) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    ASSERT_GE(snapshot.disks->disks.size(), 2u);
+    snapshot.disks->disks[0].operations = DiskOperationTotals{212847, 476152, 40.612, 330.117, 2.5};
+    const json line = parsedLine(snapshot);
+    const json& first = line.at("disks").at("devices").at(0);
+    EXPECT_EQ(first.at("readsCompletedTotal"), 212847);
+    EXPECT_EQ(first.at("writesCompletedTotal"), 476152);
+    EXPECT_EQ(first.at("readSecondsTotal").get<double>(), 40.612);
+    EXPECT_EQ(first.at("writeSecondsTotal").get<double>(), 330.117);
+    EXPECT_EQ(first.at("busySecondsTotal").get<double>(), 2.5);
+    EXPECT_FALSE(line.at("disks").at("devices").at(1).contains("readsCompletedTotal"));
+}
+
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
     const json line =
         parsedLine(SystemSnapshot::empty(), SystemInfo{std::nullopt, std::nullopt, "Linux 6.1", 2});

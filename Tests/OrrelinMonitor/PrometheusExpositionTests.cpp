@@ -337,6 +337,36 @@ TEST(PrometheusExpositionTests, LabelsEachSensorWithItsChipAndLabelWhereKnown) {
     EXPECT_EQ(check.status, 0) << check.output;
 }
 
+// Each disk's operation counters under node_exporter's names, only for the disks that have them.
+TEST(PrometheusExpositionTests, WritesEachDisksOperationCounters) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    ASSERT_GE(snapshot.disks->disks.size(), 2u);
+    snapshot.disks->disks[0].operations =
+        DiskOperationTotals{(std::uint64_t{1} << 60) + 1, 476152, 40.612, 330.117, 262.032};
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const std::string disk = "device=\"" + snapshot.disks->disks[0].name + "\"";
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"orrelin_disk_writes_completed_total", 476152},
+        {"orrelin_disk_read_time_seconds_total", 40.612},
+        {"orrelin_disk_write_time_seconds_total", 330.117},
+        {"orrelin_disk_io_time_seconds_total", 262.032},
+    };
+    for (const auto& [name, value] : expected) {
+        SCOPED_TRACE(name);
+        const auto found = named(samples, name);
+        ASSERT_EQ(found.size(), 1u) << "the disk without counters has none";
+        EXPECT_EQ(found[0].labels, disk);
+        EXPECT_EQ(found[0].value, value);
+    }
+    // A count is written exactly, past 2^53 too.
+    EXPECT_NE(exposition.find("orrelin_disk_reads_completed_total{" + disk + "} 1152921504606846977\n"),
+              std::string::npos)
+        << exposition;
+    const Check check = promtool(exposition);
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
 // Each processor's seconds per mode as counters under node_exporter's names: cpu and mode.
 TEST(PrometheusExpositionTests, WritesEachProcessorsSecondsPerModeAsCounters) {
     SystemSnapshot snapshot = laptopSnapshot();

@@ -1,10 +1,47 @@
 #include "OrrelinCore/Samplers/DiskIOSampler.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
 
 namespace orrelin {
+namespace {
+
+DiskOperationTotals totals(const platform::DiskOperations& operations) {
+    return {operations.readsCompleted, operations.writesCompleted,
+            static_cast<double>(operations.readMilliseconds) / 1000,
+            static_cast<double>(operations.writeMilliseconds) / 1000,
+            static_cast<double>(operations.busyMilliseconds) / 1000};
+}
+
+// Gives each disk of the result the operation counters of this reading. The two lists are in
+// one order unless the platform named a disk twice; then each name takes its last reading, as
+// its bytes do.
+void attachOperations(std::vector<DiskActivity>& result,
+                      const std::vector<platform::DiskCounters>& disks) {
+    const bool sameOrder =
+        result.size() == disks.size() &&
+        std::equal(result.begin(), result.end(), disks.begin(),
+                   [](const DiskActivity& a, const platform::DiskCounters& b) {
+                       return a.name == b.name;
+                   });
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const platform::DiskCounters* counters = sameOrder ? &disks[i] : nullptr;
+        if (!sameOrder) {
+            for (const platform::DiskCounters& disk : disks) {
+                if (disk.name == result[i].name) {
+                    counters = &disk;
+                }
+            }
+        }
+        if (counters != nullptr && counters->operations) {
+            result[i].operations = totals(*counters->operations);
+        }
+    }
+}
+
+}  // namespace
 
 DiskIOSampler::DiskIOSampler()
     : DiskIOSampler(platform::machineBlockStorage(), platform::machineClock()) {}
@@ -45,6 +82,7 @@ std::optional<DiskThroughput> DiskIOSampler::sample() noexcept {
                     });
                 result.bytesReadPerSecond = sums.first;
                 result.bytesWrittenPerSecond = sums.second;
+                attachOperations(result.disks, disks_);
                 throughput = std::move(result);
             }
         }
