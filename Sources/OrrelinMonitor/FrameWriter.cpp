@@ -10,13 +10,17 @@
 
 #include "OrrelinMonitor/AtomicFile.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
+#include "OrrelinMonitor/KeyBindings.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
+#include "OrrelinPlatform/Posix/StandardError.hpp"
 
 namespace orrelin::monitor {
 
 void printError(std::string_view line) {
-    std::fprintf(stderr, "orrelin: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::string text = "orrelin: ";
+    text.append(line).push_back('\n');
+    platform::writeStandardError(text);  // the line whole, in one write where it fits
 }
 
 bool StandardOutput::write(std::string_view text) {
@@ -50,10 +54,6 @@ namespace {
 // The terminal's narrowest view, and the widest the text view ever takes.
 constexpr std::size_t narrowestView = 60;
 constexpr std::size_t widestView = 80;
-
-// Shown under the frame after `h` or `?`.
-constexpr std::string_view keysLine =
-    "Keys: q quit · h or ? these keys · Ctrl-Z suspend (fg resumes)";
 
 class TextViewWriter final : public FrameWriter {
 public:
@@ -155,7 +155,7 @@ private:
     // scrollback on every redraw. The last row then says how many lines are hidden.
     [[nodiscard]] std::string fitRows(std::string text) const {
         if (showKeys_) {
-            text += truncateToWidth(std::string(keysLine), settings_.width) + "\n";
+            text += truncateToWidth(std::string(keyBindingsLine), settings_.width) + "\n";
         }
         if (!layout_.inPlace || !layout_.rows) {
             return text;

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/JSONSchema.hpp"
 

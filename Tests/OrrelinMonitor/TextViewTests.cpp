@@ -516,7 +516,7 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     EXPECT_NE(frame.find("hw␛]0;"), std::string::npos) << frame;
     EXPECT_NE(frame.find("Core␛]0;"), std::string::npos) << frame;
     EXPECT_NE(frame.find("Left␛]0;"), std::string::npos) << frame;
-    EXPECT_NE(frame.find("Data�2J���� �txt␛]0"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Data�2J��� �txt␛]0"), std::string::npos) << frame;
     EXPECT_NE(frame.find("model␡ · chip␛[31m"), std::string::npos) << frame;
     EXPECT_NE(frame.find("OS␛[H"), std::string::npos) << frame;
     for (const std::string& line : linesOf(frame)) {

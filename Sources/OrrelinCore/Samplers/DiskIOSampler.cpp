@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/internal/CounterRates.hpp"
 
 namespace orrelin {
 namespace {
@@ -70,20 +70,12 @@ std::optional<DiskThroughput> DiskIOSampler::sample() noexcept {
 
         std::optional<DiskThroughput> throughput;
         if (previousInstant_ && read && history_.size() > 0) {
-            const double elapsed = NetworkMath::seconds(now - *previousInstant_);
-            if (elapsed > 0) {
-                DiskThroughput result;
-                result.disks.reserve(history_.size());
-                const detail::CounterHistory::Sums sums =
-                    history_.sumRates(elapsed, [&](const detail::CounterHistory::Reading& reading,
-                                                   const detail::CounterHistory::Rates& rates) {
-                        result.disks.push_back({reading.name, rates.first, rates.second,
-                                                reading.first, reading.second});
-                    });
-                result.bytesReadPerSecond = sums.first;
-                result.bytesWrittenPerSecond = sums.second;
-                attachOperations(result.disks, disks_);
-                throughput = std::move(result);
+            throughput = detail::throughputOver(history_, now - *previousInstant_,
+                                                &DiskThroughput::disks,
+                                                &DiskThroughput::bytesReadPerSecond,
+                                                &DiskThroughput::bytesWrittenPerSecond);
+            if (throughput) {
+                attachOperations(throughput->disks, disks_);
             }
         }
         // Every call starts the next interval from this reading; an unreadable one leaves an

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "OrrelinMonitor/MonitorProcess.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/PrivateMounts.hpp"
 
 #if defined(__has_feature)

@@ -1,12 +1,12 @@
 // The executable's own path, asked of the system this test runs on: it names this very test
 // program, whole and resolved, so that the helper beside it can be found.
-#include "OrrelinMonitor/ExecutablePath.hpp"
+#include "OrrelinPlatform/ExecutablePath.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-namespace orrelin::monitor {
+namespace orrelin::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,4 +28,4 @@ TEST(ExecutablePath, AnswersTheSameOnEveryCall) {
 }
 
 }  // namespace
-}  // namespace orrelin::monitor
+}  // namespace orrelin::platform

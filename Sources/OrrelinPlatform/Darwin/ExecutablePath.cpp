@@ -1,6 +1,6 @@
 // macOS: dyld hands out the path the executable was started by (dyld(3)), which may pass through
 // symbolic links and "..", so it is resolved here to match what the other systems give.
-#include "OrrelinMonitor/ExecutablePath.hpp"
+#include "OrrelinPlatform/ExecutablePath.hpp"
 
 #include <mach-o/dyld.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace orrelin::monitor {
+namespace orrelin::platform {
 
 std::optional<std::filesystem::path> executablePath() {
     // Long enough for nearly every path; when it is not, dyld fails and says how long the path is
@@ -31,4 +31,4 @@ std::optional<std::filesystem::path> executablePath() {
     return resolved;
 }
 
-}  // namespace orrelin::monitor
+}  // namespace orrelin::platform

@@ -1,9 +1,9 @@
 // Linux: the kernel keeps the executable's resolved path as the /proc/self/exe link (proc(5)).
-#include "OrrelinMonitor/ExecutablePath.hpp"
+#include "OrrelinPlatform/ExecutablePath.hpp"
 
 #include <system_error>
 
-namespace orrelin::monitor {
+namespace orrelin::platform {
 
 std::optional<std::filesystem::path> executablePath() {
     std::error_code error;
@@ -14,4 +14,4 @@ std::optional<std::filesystem::path> executablePath() {
     return self;
 }
 
-}  // namespace orrelin::monitor
+}  // namespace orrelin::platform
