@@ -4,8 +4,9 @@
 # clones the repository into it under a private (0700) folder at a deep path, and runs
 # `bash .ci/run` there in a chroot with CI=true, a clean environment (but for ORRELIN_JOBS and
 # CMAKE_BUILD_PARALLEL_LEVEL, when set) and no standard input. A package that a stage uses
-# without installing it fails here, as does a test that depends on the folders above the clone. Takes long (the whole of CI plus every package download), so it
-# is not part of CI itself: run it whenever a stage's packages change (see the README).
+# without installing it fails here, as does a test that depends on the folders above the clone.
+# Takes long (the whole of CI plus every package download), so it is not part of CI itself: run
+# it whenever a stage's packages change (see the README).
 #
 #   scripts/fresh-machine-check.sh [options] [-- COMMAND...]
 #     --ref REF       the commit to clone (default HEAD)
