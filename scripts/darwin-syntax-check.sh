@@ -101,6 +101,10 @@ ln -s "$gmock" "$scratch/include/gmock"
 # No host header may leak in: the C library, the platform's headers and the frameworks all come
 # from the declarations, the C++ library from libc++ (the one Apple ships), the compiler's own
 # headers (stdint.h, stddef.h, ...) from clang; the C++ library is added per compiler below.
+# liborrelin checks at compile time that its header's version is the project's.
+project_version=$(sed -n 's/^project(Orrelin VERSION \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\).*/\1 \2 \3/p' \
+    CMakeLists.txt)
+read -r version_major version_minor version_patch <<<"$project_version"
 common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc
         -isystem Tests/DarwinDeclarations -isystem "$scratch/include" -ISources
         -Wall -Wextra -Werror
@@ -110,7 +114,10 @@ common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc
         # the tests; their values do not matter here either.
         -ITests -DORRELIN_FIXTURES_DIR='"fixtures"' -DORRELIN_EXAMPLE_IMAGE='"image"'
         -DORRELIN_SENSORS_EXECUTABLE='"helper"' -DORRELIN_MONITOR_EXECUTABLE='"monitor"'
-        -DORRELIN_PROJECT_VERSION='"0"')
+        -DORRELIN_PROJECT_VERSION='"0"'
+        -DORRELIN_PROJECT_VERSION_MAJOR="$version_major"
+        -DORRELIN_PROJECT_VERSION_MINOR="$version_minor"
+        -DORRELIN_PROJECT_VERSION_PATCH="$version_patch")
 
 # The declarations' own facts (sizes, offsets, constants) come first.
 printf '%s\n' "$PWD/Tests/DarwinDeclarations/Facts.mm" | cat - "$list" >"$scratch/all"

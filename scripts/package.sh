@@ -5,7 +5,8 @@
 #   scripts/package.sh             build and check (CI's package stage)
 #   scripts/package.sh --install   then install them with apt as a user would, and check the
 #                                  installed system: the manual page, the programs, the systemd
-#                                  units and the consumer example against liborrelin-dev.
+#                                  units, the consumer example against liborrelin-dev, and a
+#                                  C program built with pkg-config against liborrelin.
 #                                  Changes the machine: meant for a fresh root, e.g.
 #                                  scripts/fresh-machine-check.sh -- scripts/package.sh --install
 set -euo pipefail
@@ -58,6 +59,7 @@ expect_files() {
 }
 programs=$(ls "$build_dir"/orrelin_*.deb)
 development=$(ls "$build_dir"/liborrelin-dev_*.deb)
+runtime=$(ls "$build_dir"/liborrelin0_*.deb)
 expect_files "$programs" /usr/bin/orrelin /usr/bin/OrrelinSensors \
     /usr/share/man/man1/orrelin.1.gz /usr/share/man/man1/OrrelinSensors.1.gz \
     /usr/share/bash-completion/completions/orrelin \
@@ -71,9 +73,19 @@ expect_files "$development" /usr/lib/"$multiarch"/libOrrelinCore.a \
     /usr/lib/"$multiarch"/libSMCShim.a /usr/lib/"$multiarch"/libOrrelinPlatform.a \
     /usr/include/OrrelinCore/SystemSampler.hpp \
     /usr/lib/"$multiarch"/cmake/OrrelinCore/OrrelinCoreConfig.cmake \
+    /usr/include/orrelin.h /usr/lib/"$multiarch"/liborrelin.so \
+    /usr/lib/"$multiarch"/pkgconfig/orrelin.pc \
+    /usr/lib/"$multiarch"/cmake/Orrelin/OrrelinConfig.cmake \
     /usr/share/doc/liborrelin-dev/copyright
+expect_files "$runtime" /usr/lib/"$multiarch"/liborrelin.so.0 \
+    /usr/lib/"$multiarch"/liborrelin.so.0.1.0 /usr/share/doc/liborrelin0/copyright
 dpkg-deb --field "$programs" Package Version Depends
 dpkg-deb --field "$development" Package Version Depends
+dpkg-deb --field "$runtime" Package Version Depends
+# Programs linked against the library depend on its package through the shlibs file.
+shlibs=$(dpkg-deb --ctrl-tarfile "$runtime" | tar -xO ./shlibs 2>/dev/null) ||
+    fail "${runtime##*/} has no shlibs file"
+echo "shlibs: $shlibs"
 
 # The programs as the package holds them run: one snapshot, and the helper's version.
 extracted=$(mktemp -d)
@@ -117,5 +129,13 @@ if $install_too; then
     cmake --build "$example" >/dev/null
     "$example/orrelin-example" | head -n 5
     rm -rf "$example"
+    # A C program as its author builds it, with what pkg-config says.
+    echo "pkg-config --cflags --libs orrelin: $(pkg-config --cflags --libs orrelin)"
+    c_example=$(mktemp -d)
+    # shellcheck disable=SC2046
+    gcc -std=c11 -Wall -Wextra -Werror -pedantic Examples/c-consumer/orrelin-c-example.c \
+        $(pkg-config --cflags --libs orrelin) -o "$c_example/orrelin-c-example"
+    "$c_example/orrelin-c-example"
+    rm -rf "$c_example"
 fi
 echo "package.sh: packages checked"

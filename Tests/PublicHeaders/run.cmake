@@ -17,7 +17,8 @@ endif()
 
 set(include_dir ${WORK_DIR}/prefix/include)
 file(GLOB_RECURSE installed RELATIVE ${include_dir} ${include_dir}/*)
-set(listed ${ORRELIN_CORE_PUBLIC_HEADERS})
+# Beside them, the C interface's one header (cmake/CInterface.cmake), which compiles as C++ too.
+set(listed ${ORRELIN_CORE_PUBLIC_HEADERS} orrelin.h)
 set(extra ${installed})
 list(REMOVE_ITEM extra ${listed})
 set(missing ${listed})

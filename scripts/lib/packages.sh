@@ -82,6 +82,18 @@ stage_packages() {
                 lintian                   # checks the packages against Debian's policy
                 systemd                   # systemd-analyze verifies the units
                 man-db                    # man shows the installed page
+                pkg-config                # --install: a C program built as pkg-config says
+            ) ;;
+        swift)
+            # scripts/swift-check.sh: liborrelin built twice (with the sanitizers, and plain
+            # and installed into a staged prefix), its C tests, and the Swift package over it
+            # with the toolchain in /opt/swift, which is not a Debian package.
+            packages=(
+                g++ cmake ninja-build nlohmann-json3-dev libicu-dev libcli11-dev scdoc
+                libgtest-dev libgmock-dev # the C interface's C++ tests
+                libbenchmark-dev          # the benchmark of a snapshot through the C interface
+                pkg-config                # how the Swift package finds liborrelin
+                binutils                  # nm lists the exported symbols
             ) ;;
         fresh-machine)
             # scripts/fresh-machine-check.sh, on the host: makes the fresh root and enters it.

@@ -1,0 +1,2 @@
+// The C interface as the Swift package's system library sees it; pkg-config's flags find it.
+#include <orrelin.h>

@@ -1,0 +1,193 @@
+// The records a snapshot carries, as Swift values. Fractions are 0 to 1, sizes bytes, rates
+// bytes per second, temperatures degrees Celsius, fan speeds revolutions per minute; a figure
+// the machine did not give is nil, never zero.
+import COrrelin
+
+public struct CPUUsage: Equatable, Sendable {
+    public var user: Double    // mean over processors of the user share (user and nice time)
+    public var system: Double  // mean over processors of the system share
+    public var idle: Double    // mean over processors of the idle share
+    public var busy: Double    // user + system, held to 0...1
+    public var perCoreBusy: [Double]  // one busy share per logical processor
+
+    init(_ c: orrelin_cpu_usage) {
+        user = c.user
+        system = c.system
+        idle = c.idle
+        busy = c.busy
+        perCoreBusy = Array(UnsafeBufferPointer(start: c.processor_busy, count: c.processor_count))
+    }
+}
+
+public struct MemoryUsage: Equatable, Sendable {
+    public var total: UInt64       // installed physical memory
+    public var used: UInt64        // app + wired + compressed, never more than total
+    public var app: UInt64
+    public var wired: UInt64
+    public var compressed: UInt64
+    public var cached: UInt64      // file-backed and purgeable memory
+    public var swapUsed: UInt64
+    public var swapTotal: UInt64
+    public var usedFraction: Double  // used of total; 0 when total is 0
+
+    init(_ c: orrelin_memory_usage) {
+        total = c.total
+        used = c.used
+        app = c.app
+        wired = c.wired
+        compressed = c.compressed
+        cached = c.cached
+        swapUsed = c.swap_used
+        swapTotal = c.swap_total
+        usedFraction = c.used_fraction
+    }
+}
+
+public struct VolumeUsage: Equatable, Sendable, Identifiable {
+    public var name: String       // display name
+    public var path: String       // mount point, "/" for the root volume
+    public var total: UInt64      // used plus available
+    public var available: UInt64  // what an ordinary user may still write
+    public var used: UInt64
+    public var usedFraction: Double
+
+    public var id: String { path }
+
+    init(_ c: orrelin_volume_usage) {
+        name = string(c.name)
+        path = string(c.path)
+        total = c.total
+        available = c.available
+        used = c.used
+        usedFraction = c.used_fraction
+    }
+}
+
+public struct InterfaceThroughput: Equatable, Sendable, Identifiable {
+    public var name: String  // "en0", "eth0"
+    public var bytesInPerSecond: Double?   // nil when the counter went backwards in the interval
+    public var bytesOutPerSecond: Double?
+    public var bytesInTotal: UInt64        // since the interface's counters started
+    public var bytesOutTotal: UInt64
+
+    public var id: String { name }
+
+    init(_ c: orrelin_interface_throughput) {
+        name = string(c.name)
+        bytesInPerSecond = c.has_bytes_in_per_second ? c.bytes_in_per_second : nil
+        bytesOutPerSecond = c.has_bytes_out_per_second ? c.bytes_out_per_second : nil
+        bytesInTotal = c.bytes_in_total
+        bytesOutTotal = c.bytes_out_total
+    }
+}
+
+public struct NetworkThroughput: Equatable, Sendable {
+    public var bytesInPerSecond: Double   // summed over the counted interfaces
+    public var bytesOutPerSecond: Double
+    public var interfaces: [InterfaceThroughput]
+}
+
+public struct DiskActivity: Equatable, Sendable, Identifiable {
+    public var name: String  // "disk0", "sda", "nvme0n1"
+    public var bytesReadPerSecond: Double?     // nil when the counter went backwards
+    public var bytesWrittenPerSecond: Double?
+    public var bytesReadTotal: UInt64          // since the disk appeared
+    public var bytesWrittenTotal: UInt64
+
+    public var id: String { name }
+
+    init(_ c: orrelin_disk_activity) {
+        name = string(c.name)
+        bytesReadPerSecond = c.has_bytes_read_per_second ? c.bytes_read_per_second : nil
+        bytesWrittenPerSecond = c.has_bytes_written_per_second ? c.bytes_written_per_second : nil
+        bytesReadTotal = c.bytes_read_total
+        bytesWrittenTotal = c.bytes_written_total
+    }
+}
+
+public struct DiskThroughput: Equatable, Sendable {
+    public var bytesReadPerSecond: Double  // summed over the counted disks
+    public var bytesWrittenPerSecond: Double
+    public var disks: [DiskActivity]
+}
+
+public struct LoadAverage: Equatable, Sendable {
+    public var oneMinute: Double
+    public var fiveMinutes: Double
+    public var fifteenMinutes: Double
+
+    init(_ c: orrelin_load_average) {
+        oneMinute = c.one_minute
+        fiveMinutes = c.five_minutes
+        fifteenMinutes = c.fifteen_minutes
+    }
+}
+
+public struct BatteryStatus: Equatable, Sendable {
+    public var percentage: Int    // charge, 0...100
+    public var isCharging: Bool
+    public var isPluggedIn: Bool  // the machine runs on mains power
+    public var isCharged: Bool    // the battery reports itself full
+    public var minutesRemaining: Int?  // nil while the system is still estimating
+    public var health: String?
+
+    init(_ c: orrelin_battery_status) {
+        percentage = Int(c.percentage)
+        isCharging = c.is_charging
+        isPluggedIn = c.is_plugged_in
+        isCharged = c.is_charged
+        minutesRemaining = c.has_minutes_remaining ? Int(c.minutes_remaining) : nil
+        health = optionalString(c.health)
+    }
+}
+
+public struct TemperatureReading: Equatable, Sendable, Identifiable {
+    public var key: String  // the SMC key; names the sensor within a snapshot
+    public var group: SensorGroup
+    public var celsius: Double
+
+    public var id: String { key }
+
+    /// Nil for a group this package does not know (a newer library's): counted under any known
+    /// group, the reading would change that group's hottest figure and its alert.
+    init?(_ c: orrelin_temperature_reading) {
+        guard let group = SensorGroup(rawValue: Int(c.group.rawValue)) else { return nil }
+        key = string(c.key)
+        self.group = group
+        celsius = c.celsius
+    }
+}
+
+public struct Temperatures: Equatable, Sendable {
+    /// Sorted by group, then by key.
+    public var readings: [TemperatureReading]
+
+    /// The hottest reading of `group`, or nil when it has none.
+    public func maximum(_ group: SensorGroup) -> Double? {
+        readings.filter { $0.group == group }.map(\.celsius).max()
+    }
+
+    public var cpu: Double? { maximum(.cpu) }
+    public var gpu: Double? { maximum(.gpu) }
+}
+
+public struct FanReading: Equatable, Sendable, Identifiable {
+    public var index: Int       // as the SMC counts fans, from 0
+    public var rpm: Double      // current speed
+    public var minimumRPM: Double?  // rated minimum, when the SMC reports it
+    public var maximumRPM: Double?  // rated maximum, when the SMC reports it
+
+    public var id: Int { index }
+
+    init(_ c: orrelin_fan_reading) {
+        index = Int(c.index)
+        rpm = c.rpm
+        minimumRPM = c.has_minimum_rpm ? c.minimum_rpm : nil
+        maximumRPM = c.has_maximum_rpm ? c.maximum_rpm : nil
+    }
+}
+
+public struct Fans: Equatable, Sendable {
+    /// Ordered by fan index.
+    public var readings: [FanReading]
+}

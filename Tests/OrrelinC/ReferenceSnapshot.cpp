@@ -1,0 +1,164 @@
+// Prints what the C++ library measures on this machine (or the fixture machine that
+// ORRELIN_SYSTEM_ROOT and ORRELIN_SMC_IMAGE make of it) as one JSON object: the second snapshot
+// of a direct sampler, every field, and the machine's description. The Swift package's tests
+// compare their own snapshot with it, so that no figure is typed twice. Absent figures are
+// null; floats are written so that they read back to the same double; dates are microseconds
+// since 1970 UTC.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "OrrelinCore/SystemInfo.hpp"
+#include "OrrelinCore/SystemSampler.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace orrelin;
+
+template <typename T, typename Make>
+json optional(const std::optional<T>& value, Make make) {
+    return value ? make(*value) : json(nullptr);
+}
+
+json optional(const std::optional<double>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+json temperatures(const Temperatures& temperatures) {
+    json readings = json::array();
+    for (const TemperatureReading& reading : temperatures.readings) {
+        readings.push_back({{"key", reading.key},
+                            {"group", static_cast<int>(reading.group)},
+                            {"celsius", reading.celsius}});
+    }
+    return {{"readings", readings}};
+}
+
+json fans(const Fans& fans) {
+    json readings = json::array();
+    for (const FanReading& fan : fans.readings) {
+        readings.push_back({{"index", fan.index},
+                            {"rpm", fan.rpm},
+                            {"minimumRPM", optional(fan.minimumRPM)},
+                            {"maximumRPM", optional(fan.maximumRPM)}});
+    }
+    return {{"readings", readings}};
+}
+
+json snapshotJSON(const SystemSnapshot& snapshot) {
+    json volumes = json::array();
+    for (const VolumeUsage& volume : snapshot.volumes) {
+        volumes.push_back({{"name", volume.name},
+                           {"path", volume.path},
+                           {"total", volume.total},
+                           {"available", volume.available},
+                           {"used", volume.used()},
+                           {"usedFraction", volume.usedFraction()}});
+    }
+    const std::optional<Date> lastSeen = snapshot.sensors.lastSeen();
+    return {
+        {"cpu", optional(snapshot.cpu,
+                         [](const CPUUsage& cpu) {
+                             return json{{"user", cpu.user},
+                                         {"system", cpu.system},
+                                         {"idle", cpu.idle},
+                                         {"busy", cpu.busy()},
+                                         {"perCoreBusy", cpu.perCoreBusy}};
+                         })},
+        {"memory", optional(snapshot.memory,
+                            [](const MemoryUsage& memory) {
+                                return json{{"total", memory.total},
+                                            {"used", memory.used},
+                                            {"app", memory.app},
+                                            {"wired", memory.wired},
+                                            {"compressed", memory.compressed},
+                                            {"cached", memory.cached},
+                                            {"swapUsed", memory.swapUsed},
+                                            {"swapTotal", memory.swapTotal},
+                                            {"usedFraction", memory.usedFraction()}};
+                            })},
+        {"volumes", volumes},
+        {"network",
+         optional(snapshot.network,
+                  [](const NetworkThroughput& network) {
+                      json interfaces = json::array();
+                      for (const InterfaceThroughput& interface : network.interfaces) {
+                          interfaces.push_back(
+                              {{"name", interface.name},
+                               {"bytesInPerSecond", optional(interface.bytesInPerSecond)},
+                               {"bytesOutPerSecond", optional(interface.bytesOutPerSecond)},
+                               {"bytesInTotal", interface.bytesInTotal},
+                               {"bytesOutTotal", interface.bytesOutTotal}});
+                      }
+                      return json{{"bytesInPerSecond", network.bytesInPerSecond},
+                                  {"bytesOutPerSecond", network.bytesOutPerSecond},
+                                  {"interfaces", interfaces}};
+                  })},
+        {"battery", optional(snapshot.battery,
+                             [](const BatteryStatus& battery) {
+                                 return json{
+                                     {"percentage", battery.percentage},
+                                     {"isCharging", battery.isCharging},
+                                     {"isPluggedIn", battery.isPluggedIn},
+                                     {"isCharged", battery.isCharged},
+                                     {"minutesRemaining", battery.minutesRemaining
+                                                              ? json(*battery.minutesRemaining)
+                                                              : json(nullptr)},
+                                     {"health",
+                                      battery.health ? json(*battery.health) : json(nullptr)}};
+                             })},
+        {"temperatures", optional(snapshot.temperatures, temperatures)},
+        {"fans", optional(snapshot.fans, fans)},
+        {"sensors",
+         {{"kind", static_cast<int>(snapshot.sensors.kind())},
+          {"version",
+           snapshot.sensors.version() ? json(*snapshot.sensors.version()) : json(nullptr)},
+          {"lastSeen", lastSeen ? json(lastSeen->time_since_epoch().count()) : json(nullptr)}}},
+        {"uptime", snapshot.uptime},
+        {"timestamp", snapshot.timestamp.time_since_epoch().count()},
+        {"disks",
+         optional(snapshot.disks,
+                  [](const DiskThroughput& disks) {
+                      json list = json::array();
+                      for (const DiskActivity& disk : disks.disks) {
+                          list.push_back(
+                              {{"name", disk.name},
+                               {"bytesReadPerSecond", optional(disk.bytesReadPerSecond)},
+                               {"bytesWrittenPerSecond", optional(disk.bytesWrittenPerSecond)},
+                               {"bytesReadTotal", disk.bytesReadTotal},
+                               {"bytesWrittenTotal", disk.bytesWrittenTotal}});
+                      }
+                      return json{{"bytesReadPerSecond", disks.bytesReadPerSecond},
+                                  {"bytesWrittenPerSecond", disks.bytesWrittenPerSecond},
+                                  {"disks", list}};
+                  })},
+        {"load", optional(snapshot.load,
+                          [](const LoadAverage& load) {
+                              return json{{"oneMinute", load.oneMinute},
+                                          {"fiveMinutes", load.fiveMinutes},
+                                          {"fifteenMinutes", load.fifteenMinutes}};
+                          })},
+    };
+}
+
+}  // namespace
+
+int main() {
+    SystemSampler sampler(std::chrono::seconds(60), SensorSource::direct());
+    static_cast<void>(sampler.sample());
+    const SystemSnapshot snapshot = sampler.sample();
+    const SystemInfo& machine = SystemInfo::current();
+    const json document{
+        {"snapshot", snapshotJSON(snapshot)},
+        {"systemInfo",
+         {{"chip", machine.chip ? json(*machine.chip) : json(nullptr)},
+          {"modelIdentifier",
+           machine.modelIdentifier ? json(*machine.modelIdentifier) : json(nullptr)},
+          {"osVersion", machine.osVersion},
+          {"coreCount", machine.coreCount}}}};
+    std::puts(document.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+    return 0;
+}
