@@ -15,6 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
+jobs=$(build_jobs)
 install_stage_packages darwin-syntax
 
 read -r -a clangs <<<"${CLANGS:-clang-16 clang-14}"
@@ -124,7 +126,7 @@ common=(-fsyntax-only -nostdinc
 printf '%s\n' "$PWD/Tests/DarwinDeclarations/Facts.mm" | cat - "$list" >"$scratch/all"
 mv "$scratch/all" "$list"
 
-# One compile per compiler, target and source, two at a time per processor; a failure prints the
+# One compile per compiler, target and source, two at a time per build job; a failure prints the
 # compiler's messages and its own line, and is counted for its compiler and target.
 failures=$scratch/failures
 : >"$failures"
@@ -152,7 +154,7 @@ compile_one() {
         echo "$clang $target" >>"$failures"
     fi
 }
-parallel=$(($(nproc) * 2))
+parallel=$((jobs * 2))
 for clang in "${clangs[@]}"; do
     for target in "${targets[@]}"; do
         while IFS= read -r source; do

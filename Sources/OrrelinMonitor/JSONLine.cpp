@@ -146,6 +146,13 @@ void putDisks(JSONWriter& line, const DiskThroughput& disks) {
         putRate(line, "writtenBytesPerSecond", disk.bytesWrittenPerSecond);
         putInteger(line, "readBytesTotal", disk.bytesReadTotal);
         putInteger(line, "writtenBytesTotal", disk.bytesWrittenTotal);
+        if (disk.operations) {
+            putInteger(line, "readsCompletedTotal", disk.operations->readsCompleted);
+            putInteger(line, "writesCompletedTotal", disk.operations->writesCompleted);
+            putNumber(line, "readSecondsTotal", disk.operations->readSeconds);
+            putNumber(line, "writeSecondsTotal", disk.operations->writeSeconds);
+            putNumber(line, "busySecondsTotal", disk.operations->busySeconds);
+        }
         line.endObject();
     }
     line.endArray();
@@ -240,6 +247,16 @@ void putBattery(JSONWriter& line, const BatteryStatus& battery) {
     line.endObject();
 }
 
+// The driver's chip and label of a sensor, each only when known (Linux's hwmon and applesmc).
+void putSensorName(JSONWriter& object, const std::string& chip, const std::string& label) {
+    if (!chip.empty()) {
+        putText(object, "chip", chip);
+    }
+    if (!label.empty()) {
+        putText(object, "label", label);
+    }
+}
+
 void putTemperatures(JSONWriter& line, const Temperatures& temperatures) {
     line.name("temperatures");
     line.beginArray();
@@ -248,6 +265,7 @@ void putTemperatures(JSONWriter& line, const Temperatures& temperatures) {
             line.beginObject();
             putText(line, "group", rawValue(reading.group));
             putText(line, "key", reading.key);
+            putSensorName(line, reading.chip, reading.label);
             putNumber(line, "celsius", reading.celsius);
             line.endObject();
         }
@@ -265,6 +283,7 @@ void putFans(JSONWriter& line, const Fans& fans) {
         line.beginObject();
         putInteger(line, "index", fan.index);
         putText(line, "name", fan.name());
+        putSensorName(line, fan.chip, fan.label);
         putNumber(line, "rpm", fan.rpm);
         if (const auto minimum = plausibleSpeed(fan.minimumRPM)) {
             putNumber(line, "minimumRPM", *minimum);

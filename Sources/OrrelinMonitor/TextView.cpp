@@ -416,6 +416,14 @@ void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds
     frame.items("Battery", "", items);
 }
 
+// A sensor as --all lists it: the driver's chip and label where it gives them ("coretemp
+// Package id 0"), the SMC key or fan name where it gives no label.
+std::string sensorName(const std::string& chip, const std::string& label,
+                       const std::string& fallback) {
+    std::string name = chip.empty() ? std::string() : printable(chip) + " ";
+    return name + printable(label.empty() ? fallback : label);
+}
+
 void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
                       const TextViewSettings& settings) {
     constexpr std::string_view label = "Temperatures";
@@ -439,9 +447,9 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
         std::vector<Item> items;
         for (const TemperatureReading& reading : temperatures.readings) {
             if (reading.group == group) {
-                items.push_back(
-                    {printable(reading.key) + " " + Formatting::celsius(reading.celsius),
-                     temperatureLevel(group, reading.celsius, settings.thresholds)});
+                items.push_back({sensorName(reading.chip, reading.label, reading.key) + " " +
+                                     Formatting::celsius(reading.celsius),
+                                 temperatureLevel(group, reading.celsius, settings.thresholds)});
             }
         }
         frame.items(first ? label : "", padToWidth(rawValue(group), 10), items, "  ");
@@ -449,7 +457,7 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
     }
 }
 
-void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
+void fanLines(Frame& frame, const SystemSnapshot& snapshot, const TextViewSettings& settings) {
     if (!snapshot.fans || snapshot.fans->readings.empty()) {
         frame.line("Fans", AlertLevel::none, "none");
         return;
@@ -459,7 +467,9 @@ void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
         if (!isPlausibleSpeed(fan.rpm)) {
             continue;
         }
-        std::string text = printable(fan.name()) + " " + Formatting::rpm(fan.rpm);
+        std::string text = (settings.listEverything ? sensorName(fan.chip, "", fan.name())
+                                                    : printable(fan.name())) +
+                           " " + Formatting::rpm(fan.rpm);
         if (const auto fraction = fan.fraction()) {
             text += " " + Formatting::percent(*fraction, 0);
         }
@@ -516,7 +526,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     taskLine(frame, snapshot);
     batteryLines(frame, snapshot, settings.thresholds);
     temperatureLines(frame, snapshot, settings);
-    fanLines(frame, snapshot);
+    fanLines(frame, snapshot, settings);
     sensorLines(frame, snapshot, settings);
     if (frame.highest() != AlertLevel::none) {
         frame.line(

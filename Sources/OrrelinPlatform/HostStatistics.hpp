@@ -33,6 +33,15 @@ public:
     // then unspecified.
     [[nodiscard]] virtual bool processorLoad(std::vector<CPUTicks>& ticks) = 0;
 
+    // The time each processor spent in each state the kernel counts, from the same reading as
+    // the last successful processorLoad (so the two never disagree), in the kernel's clock ticks,
+    // with the number of those ticks in a second. Replaces `modes`, reusing its capacity. False
+    // where the platform counts no such states (the default) or there was no such reading.
+    [[nodiscard]] virtual bool processorModeTicks(std::vector<CPUModeTicks>& /*modes*/,
+                                                  std::uint64_t& /*ticksPerSecond*/) {
+        return false;
+    }
+
     // The current page counts; absent when the statistics cannot be read.
     [[nodiscard]] virtual std::optional<VMPageCounts> vmStatistics() = 0;
 

@@ -1,5 +1,6 @@
 // JSON lines parsed back: each figure under its documented name in base units, absent figures
 // left out, and one valid line whatever the snapshot holds.
+#include "Support/JSONSchema.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ json parsedLine(const SystemSnapshot& snapshot, const SystemInfo& machine = lapt
     const std::string line = renderJSONLine(snapshot, machine, thresholds);
     EXPECT_TRUE(line.ends_with("\n"));
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "one object on one line";
+    EXPECT_TRUE(testing::matchesSchema(line, testing::JSONSchema::jsonLine));
     return json::parse(line);
 }
 
@@ -207,6 +209,40 @@ TEST(JSONLineTests, ListsTheCountsAndTheTopProcesses) {
     EXPECT_FALSE(countsOnly.at("processes").contains("byCPU"));
     snapshot.processCounts.reset();
     EXPECT_FALSE(parsedLine(snapshot).contains("processes"));
+}
+
+// The driver's chip and label of each sensor, each member only where the driver gave one; the
+// fan's name is its label where it has one.
+TEST(JSONLineTests, NamesEachSensorByItsChipAndLabelWhereKnown) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TC00", SensorGroup::cpu, 48, "coretemp", "Package id 0"},
+                                          {"TC0P", SensorGroup::cpu, 50, "applesmc", ""},
+                                          {"TC1C", SensorGroup::cpu, 47}});
+    snapshot.fans = Fans({{0, 2000, std::nullopt, std::nullopt, "applesmc", "Left side"},
+                          {1, 1800, std::nullopt, std::nullopt, "amdgpu", ""}});
+    const json line = parsedLine(snapshot);
+    EXPECT_EQ(line.at("temperatures"),
+              json::parse(R"([{"group":"CPU","key":"TC00","chip":"coretemp","label":"Package id 0",)"
+                          R"("celsius":48},{"group":"CPU","key":"TC0P","chip":"applesmc",)"
+                          R"("celsius":50},{"group":"CPU","key":"TC1C","celsius":47}])"));
+    EXPECT_EQ(line.at("fans"),
+              json::parse(R"([{"index":0,"name":"Left side","chip":"applesmc","label":"Left side",)"
+                          R"("rpm":2000},{"index":1,"name":"Fan 2","chip":"amdgpu","rpm":1800}])"));
+}
+
+// A disk's operation counters where the platform counts them, none where it does not.
+TEST(JSONLineTests, GivesEachDiskItsOperationCountersWhereCounted) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    ASSERT_GE(snapshot.disks->disks.size(), 2u);
+    snapshot.disks->disks[0].operations = DiskOperationTotals{212847, 476152, 40.612, 330.117, 2.5};
+    const json line = parsedLine(snapshot);
+    const json& first = line.at("disks").at("devices").at(0);
+    EXPECT_EQ(first.at("readsCompletedTotal"), 212847);
+    EXPECT_EQ(first.at("writesCompletedTotal"), 476152);
+    EXPECT_EQ(first.at("readSecondsTotal").get<double>(), 40.612);
+    EXPECT_EQ(first.at("writeSecondsTotal").get<double>(), 330.117);
+    EXPECT_EQ(first.at("busySecondsTotal").get<double>(), 2.5);
+    EXPECT_FALSE(line.at("disks").at("devices").at(1).contains("readsCompletedTotal"));
 }
 
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {

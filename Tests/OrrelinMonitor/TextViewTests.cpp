@@ -321,6 +321,29 @@ TEST(TextViewTests, ListsEveryInterfaceAndDiskWithAll) {
               }));
 }
 
+TEST(TextViewTests, ListsEachSensorByItsChipAndLabelWithAll) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TC00", SensorGroup::cpu, 48, "coretemp", "Package id 0"},
+                                          {"TC0P", SensorGroup::cpu, 50, "applesmc", ""},
+                                          {"TC1C", SensorGroup::cpu, 47}});
+    snapshot.fans = Fans({{0, 2000, std::nullopt, std::nullopt, "applesmc", "Left side"},
+                          {1, 1800, std::nullopt, std::nullopt, "", ""}});
+    TextViewSettings settings;
+    settings.listEverything = true;
+    const std::string frame = renderText(snapshot, laptopMachine(), settings);
+    EXPECT_EQ(section(frame, "Temperatures"),
+              (std::vector<std::string>{
+                  "Temperatures   CPU       coretemp Package id 0 48°C  applesmc TC0P 50°C",
+                  "                         TC1C 47°C",
+              }));
+    EXPECT_EQ(section(frame, "Fans"),
+              (std::vector<std::string>{"Fans           applesmc Left side 2000 RPM · Fan 2 1800 RPM"}));
+    // Without --all a fan is its driver's label alone.
+    settings.listEverything = false;
+    EXPECT_EQ(section(renderText(snapshot, laptopMachine(), settings), "Fans"),
+              (std::vector<std::string>{"Fans           Left side 2000 RPM · Fan 2 1800 RPM"}));
+}
+
 TEST(TextViewTests, ShowsReadingsThatAreThereAndLeavesOutThoseThatAreNot) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.temperatures = Temperatures({{"TC0P", SensorGroup::cpu, 50}});
@@ -519,7 +542,10 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     const std::string attack = "\x1b]0;owned\x07\x1b[2J\r\nFAKE";
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.sensors = SensorAvailability::helper("1.0" + attack);
-    snapshot.temperatures = Temperatures({{"TC0P" + attack, SensorGroup::cpu, 50}});
+    snapshot.temperatures = Temperatures({{"TC0P" + attack, SensorGroup::cpu, 50},
+                                          {"TC00", SensorGroup::cpu, 51, "hw" + attack,
+                                           "Core" + attack}});
+    snapshot.fans = Fans({{0, 2000, std::nullopt, std::nullopt, "smc" + attack, "Left" + attack}});
     // A label's decoded escapes: C1 CSI (as UTF-8 and as a lone byte), a stray continuation
     // byte, a cut sequence and a right-to-left override.
     snapshot.volumes = {{"Data\u009B2J\x9b\x80\xE2\x82 \u202Etxt" + attack, "/media/data",
@@ -551,6 +577,9 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     EXPECT_EQ(frame.find("\u202E"), std::string::npos);
     EXPECT_NE(frame.find("helper 1.0␛]0;owned␇␛[2J␍␊FAKE"), std::string::npos) << frame;
     EXPECT_NE(frame.find("TC0P␛]0;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("hw␛]0;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Core␛]0;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Left␛]0;"), std::string::npos) << frame;
     EXPECT_NE(frame.find("Data�2J��� �txt␛]0"), std::string::npos) << frame;
     EXPECT_NE(frame.find("model␡ · chip␛[31m"), std::string::npos) << frame;
     EXPECT_NE(frame.find("OS␛[H"), std::string::npos) << frame;

@@ -173,6 +173,7 @@ public:
         std::string name;
         std::uint64_t bytesRead = 0;
         std::uint64_t bytesWritten = 0;
+        std::optional<platform::DiskOperations> operations{};
     };
     std::vector<Disk> disks;
     bool fails = false;
@@ -194,7 +195,7 @@ public:
             return false;
         }
         for (const Disk& disk : disks) {
-            out.push_back({disk.name, disk.bytesRead, disk.bytesWritten});
+            out.push_back({disk.name, disk.bytesRead, disk.bytesWritten, disk.operations});
         }
         return true;
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 
@@ -60,7 +60,7 @@ bool LinuxBlockStorage::read(std::vector<DiskCounters>& disks) {
     for (std::size_t place = 0; place < lines_.size(); ++place) {
         if (known_[place].counted) {
             const detail::DiskstatsLine& line = lines_[place];
-            disks.push_back({line.name, line.bytesRead, line.bytesWritten});
+            disks.push_back({line.name, line.bytesRead, line.bytesWritten, line.operations});
         }
     }
     return true;

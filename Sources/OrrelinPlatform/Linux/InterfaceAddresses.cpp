@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace {

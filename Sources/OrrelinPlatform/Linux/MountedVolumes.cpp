@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "OrrelinPlatform/Linux/MountTable.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
 
 namespace orrelin::platform {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace {

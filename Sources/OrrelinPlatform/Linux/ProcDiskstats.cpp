@@ -32,44 +32,67 @@ bool isPrintableName(std::string_view name) {
 }
 
 // One line into `parsed`; false when it is not a device line this reader can trust. One pass
-// over the columns up to sectors written: the numbers are read where they stand, the columns
-// between them only skipped, since a thousand-disk file is two thousand such lines per sample.
+// over the columns up to io_ticks: the numbers are read where they stand, the columns between
+// them only skipped, since a thousand-disk file is two thousand such lines per sample.
 bool parseLine(std::string_view line, DiskstatsLine& parsed) {
     // Columns: major, minor, name, reads, reads merged, sectors read, ms reading, writes,
-    // writes merged, sectors written, and more that are not read.
-    constexpr std::size_t kColumns = 10;
+    // writes merged, sectors written, ms writing, I/Os in flight, ms busy (io_ticks), and more
+    // that are not read. The first ten make a line; the operation counts need all thirteen.
+    enum Kind : std::uint8_t { skipped, required, operation };
+    constexpr std::size_t kLineColumns = 10;
     constexpr std::size_t kNameColumn = 2;
-    constexpr std::array<bool, kColumns> kNumber{true,  true,  false, false, false,
-                                                 true,  false, false, false, true};
+    constexpr std::array<Kind, 13> kKinds{required,  required, skipped,   operation, skipped,
+                                          required,  operation, operation, skipped,  required,
+                                          operation, skipped,   operation};
     std::array<std::uint64_t, 4> numbers{};  // major, minor, sectors read, sectors written
     std::size_t numbered = 0;
+    // reads, ms reading, writes, ms writing, ms busy: absent together when one is not a number
+    std::array<std::uint64_t, 5> counts{};
+    std::size_t counted = 0;
+    bool countsRead = true;
     std::string_view name;
     const char* at = line.data();
     const char* const end = at + line.size();
-    for (std::size_t column = 0; column < kColumns; ++column) {
+    const auto skipToken = [&] {
+        while (at != end && !isSpace(*at)) {
+            ++at;
+        }
+    };
+    std::size_t column = 0;
+    for (; column < kKinds.size(); ++column) {
         while (at != end && isSpace(*at)) {
             ++at;
         }
         if (at == end) {
-            return false;
+            break;
         }
         const char* const start = at;
-        if (kNumber[column]) {
-            // Plain decimal digits that fit 64 bits, and the whole column: from_chars takes no
-            // sign, space or prefix for an unsigned type, and says when the value does not fit.
-            const auto [stop, error] = std::from_chars(at, end, numbers[numbered++]);
-            if (error != std::errc() || (stop != end && !isSpace(*stop))) {
-                return false;
-            }
-            at = stop;
-        } else {
-            while (at != end && !isSpace(*at)) {
-                ++at;
-            }
+        if (kKinds[column] == skipped) {
+            skipToken();
             if (column == kNameColumn) {
                 name = std::string_view(start, static_cast<std::size_t>(at - start));
             }
+            continue;
         }
+        // Plain decimal digits that fit 64 bits, and the whole column: from_chars takes no
+        // sign, space or prefix for an unsigned type, and says when the value does not fit.
+        std::uint64_t value = 0;
+        const auto [stop, error] = std::from_chars(at, end, value);
+        const bool whole = error == std::errc() && (stop == end || isSpace(*stop));
+        if (kKinds[column] == required) {
+            if (!whole) {
+                return false;
+            }
+            numbers[numbered++] = value;
+            at = stop;
+        } else {
+            countsRead = countsRead && whole;
+            counts[counted++] = whole ? value : 0;
+            skipToken();
+        }
+    }
+    if (column < kLineColumns) {
+        return false;
     }
     const auto [major, minor, sectorsRead, sectorsWritten] = numbers;
     constexpr std::uint64_t kNumberLimit = std::numeric_limits<std::uint32_t>::max();
@@ -80,6 +103,10 @@ bool parseLine(std::string_view line, DiskstatsLine& parsed) {
     }
     parsed = DiskstatsLine{static_cast<std::uint32_t>(major), static_cast<std::uint32_t>(minor),
                            name, sectorsRead * kSectorBytes, sectorsWritten * kSectorBytes};
+    if (column == kKinds.size() && countsRead) {
+        const auto [reads, readTime, writes, writeTime, busyTime] = counts;
+        parsed.operations = DiskOperations{reads, writes, readTime, writeTime, busyTime};
+    }
     return true;
 }
 

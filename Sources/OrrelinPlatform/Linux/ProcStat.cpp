@@ -15,10 +15,12 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+using Fields = std::array<std::uint64_t, fieldCount>;
+
 // The fields after the label, separated by single or repeated spaces. One pass: each number is
 // read where it stands (from_chars takes only digits for an unsigned type, no sign or space, and
 // says when it does not fit), and it must fill its whole field.
-std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
+std::optional<Fields> parseProcessorFields(std::string_view rest) {
     std::array<std::uint64_t, fieldCount> values{};
     std::size_t count = 0;
     const char* at = rest.data();
@@ -45,6 +47,10 @@ std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
     if (count < requiredFields) {
         return std::nullopt;
     }
+    return values;
+}
+
+CPUTicks platformTicks(const Fields& values) {
     // Unsigned 64-bit sums wrap modulo 2^64, and 2^32 divides 2^64, so truncating the sum gives
     // the same low 32 bits as summing exact values.
     const auto low32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
@@ -54,6 +60,11 @@ std::optional<CPUTicks> parseProcessorFields(std::string_view rest) {
         low32(values[idle] + values[iowait]),
         low32(values[nice]),
     };
+}
+
+CPUModeTicks modeTicks(const Fields& values) {
+    return CPUModeTicks{values[user],   values[nice], values[system],  values[idle],
+                        values[iowait], values[irq],  values[softirq], values[steal]};
 }
 
 }  // namespace
@@ -70,8 +81,12 @@ std::optional<std::uint64_t> parseCounter(std::string_view text) {
     return value;
 }
 
-bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks) {
+bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks,
+                   std::vector<CPUModeTicks>* modes) {
     ticks.clear();
+    if (modes != nullptr) {
+        modes->clear();
+    }
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
         const std::string_view line = text.substr(0, newline);
@@ -91,11 +106,14 @@ bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks) {
         if (newline == std::string_view::npos) {
             return false;  // the file ended inside this line: its last field may be cut short
         }
-        const std::optional<CPUTicks> record = parseProcessorFields(line.substr(space));
-        if (!record) {
+        const std::optional<Fields> fields = parseProcessorFields(line.substr(space));
+        if (!fields) {
             return false;
         }
-        ticks.push_back(*record);
+        ticks.push_back(platformTicks(*fields));
+        if (modes != nullptr) {
+            modes->push_back(modeTicks(*fields));
+        }
     }
     return !ticks.empty();
 }

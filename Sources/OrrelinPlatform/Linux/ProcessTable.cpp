@@ -22,7 +22,7 @@
 #include "OrrelinPlatform/Linux/ProcLoadavg.hpp"
 #include "OrrelinPlatform/Linux/ProcPidStat.hpp"
 #include "OrrelinPlatform/Linux/ProcStat.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 #include "OrrelinPlatform/Posix/FileDescriptor.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
 

@@ -41,8 +41,11 @@ inline constexpr std::chrono::milliseconds kImageRecheckInterval{50};
 [[nodiscard]] std::unique_ptr<Transport> openHwmonTransport(const std::filesystem::path& root);
 
 // The selection rule: with an image, that image and nothing else (a bad image is no service);
-// otherwise applesmc when present, otherwise hwmon when it has any sensor, otherwise nullptr.
-// openMachineTransport() applies it to $ORRELIN_SMC_IMAGE and the root "/".
+// otherwise applesmc when present, together with the other hwmon chips (their temperatures under
+// names the SMC lacks, their fans numbered after its own), otherwise hwmon when it has any
+// sensor, otherwise nullptr.
+// openMachineTransport() applies it to $ORRELIN_SMC_IMAGE and the platform layer's system root
+// ("/", or $ORRELIN_SYSTEM_ROOT).
 [[nodiscard]] std::unique_ptr<Transport> openTransport(
     const std::optional<std::filesystem::path>& image, const std::filesystem::path& root);
 

@@ -47,6 +47,30 @@ TEST_F(DiskIOSamplerTests, FirstCallPrimesThenRatesPerDiskAndSummed) {
     EXPECT_EQ(*throughput, expected);
 }
 
+// Each disk's operation counters as the platform counted them, in seconds; none where the
+// platform counts none, and the later reading of a disk the platform lists twice.
+TEST_F(DiskIOSamplerTests, CarriesEachDisksOperationCounters) {
+    storage->setDisk("nvme0n1", 0, 0);
+    storage->setDisk("sda", 0, 0);
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    clock->advance(1s);
+    storage->disks[0].operations = platform::DiskOperations{212847, 476152, 40612, 330117, 262032};
+    std::optional<DiskThroughput> throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    ASSERT_EQ(throughput->disks.size(), 2u);
+    EXPECT_EQ(throughput->disks[0].operations,
+              (DiskOperationTotals{212847, 476152, 40.612, 330.117, 262.032}));
+    EXPECT_EQ(throughput->disks[1].operations, std::nullopt);
+
+    clock->advance(1s);
+    storage->disks.push_back({"nvme0n1", 0, 0, platform::DiskOperations{1, 2, 3000, 4000, 5000}});
+    throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    ASSERT_EQ(throughput->disks.size(), 2u);
+    EXPECT_EQ(throughput->disks[0].name, "nvme0n1");
+    EXPECT_EQ(throughput->disks[0].operations, (DiskOperationTotals{1, 2, 3, 4, 5}));
+}
+
 // A counter that goes backwards gives that disk no rate; the others still add up, and the disk
 // counts again from the next interval. One that appears has its totals and no rate yet.
 TEST_F(DiskIOSamplerTests, BackwardsCountersAndNewDisksHaveNoRate) {

@@ -95,6 +95,44 @@ TEST(ProcStatTests, RejectsTheWholeFileForOneBadProcessorLine) {
     }
 }
 
+// The columns as they are, for counters that only grow: 64 bits wide, nothing folded, the
+// columns an older kernel lacks 0, and from the reading the folded records came from.
+TEST(ProcStatTests, KeepsEachProcessorsColumnsWhole) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<CPUModeTicks> expected;
+    };
+    const Row rows[] = {
+        {"every column in its place",
+         "cpu  1 1 1 1 1 1 1 1 0 0\ncpu0 100 7 50 800 40 5 6 9 400 3\n",
+         {{100, 7, 50, 800, 40, 5, 6, 9}}},
+        {"past 2^32, not cut", "cpu0 4294967306 0 0 18446744073709551615\n",
+         {{4294967306, 0, 0, 18446744073709551615u, 0, 0, 0, 0}}},
+        {"old kernel with four fields", "cpu0 10 1 2 30\ncpu1 11 1 2 30\n",
+         {{10, 1, 2, 30, 0, 0, 0, 0}, {11, 1, 2, 30, 0, 0, 0, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CPUTicks> ticks;
+        std::vector<CPUModeTicks> modes{{9, 9, 9, 9, 9, 9, 9, 9}};  // stale contents replaced
+        ASSERT_TRUE(parseProcStat(row.text, ticks, &modes));
+        EXPECT_EQ(modes, row.expected);
+    }
+
+    platform::LinuxHostStatistics host(kFixtures / "machine-arm-workstation", 4096);
+    std::vector<CPUModeTicks> modes;
+    std::uint64_t ticksPerSecond = 0;
+    EXPECT_FALSE(host.processorModeTicks(modes, ticksPerSecond)) << "no reading yet";
+    std::vector<CPUTicks> ticks;
+    ASSERT_TRUE(host.processorLoad(ticks));
+    ASSERT_TRUE(host.processorModeTicks(modes, ticksPerSecond));
+    ASSERT_EQ(modes.size(), 16u);
+    // cpu0 291669 2973 50290 3357127 7801 9325 5970 0 0 0
+    EXPECT_EQ(modes.front(), (CPUModeTicks{291669, 2973, 50290, 3357127, 7801, 9325, 5970, 0}));
+    EXPECT_GT(ticksPerSecond, 0u);
+}
+
 TEST(ProcStatTests, ReadsEveryProcessorOfAFixtureMachine) {
     struct Row {
         const char* machine;
