@@ -47,6 +47,11 @@ struct MountInfoEntry {
     std::string mountPoint;  // where it is mounted, in this process's view
     std::string type;        // filesystem type ("ext4", "fuse.sshfs")
     std::string source;      // the mounted device ("/dev/nvme0n1p2") or a free-form text
+    // The mount's own id and the id of the mount it sits on: a mount whose id is the parent of
+    // another at the same point is covered by it. Unique while mounted; the parent of a
+    // namespace's root lies outside the table.
+    unsigned long mountId = 0;
+    unsigned long parentId = 0;
 
     bool operator==(const MountInfoEntry&) const = default;
 };
@@ -88,11 +93,18 @@ struct MountInfoEntry {
 // mount in view shows already: a bind mount of a filesystem's root ("mount --bind / /mnt/x")
 // looks like a mount of the filesystem itself. The root "/" is never a repeat; any other mount
 // is one when "/" or an earlier mount in view has the same device. Entries not in view
-// (`visible` false) are no repeats and repeat nothing.
+// (`visible` false) are no repeats and repeat nothing. Time n log n in the table's size.
 [[nodiscard]] std::vector<bool> repeatedFileSystems(const std::vector<MountInfoEntry>& entries,
                                                     const std::vector<bool>& visible);
 
-// Which entries are in view: a mount point mounted more than once shows its last mount.
+// Which entries are in view, from the mount tree rather than the table's order (a mount moved
+// with "mount --move" onto a point keeps its older place in the table): of the mounts at one
+// point, the one in view is the one no other mount there sits on (none has its id as parent);
+// and a mount is in view only where its parent is the mount in view at the deepest point above
+// it, since a mount made over a folder on the way hides what was mounted beneath. A parent that
+// is not in the table (the namespace's root sits on one outside it) hides nothing; a mount that
+// names itself as its parent sits on nothing. Where the ids do not decide (several mounts at a
+// point, none on another), the last of them in the table is in view. Time n log n.
 [[nodiscard]] std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries);
 
 // True for the file system types whose statfs the kernel answers from counters it keeps in

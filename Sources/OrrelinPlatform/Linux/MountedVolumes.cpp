@@ -57,18 +57,32 @@ std::vector<Label> readLabels(const fs::path& root) {
     return labels;
 }
 
-// The device node name a mount's source names: "nvme0n1p2" for /dev/nvme0n1p2, "dm-0" for
-// /dev/mapper/vg-root, which is a link to it. Empty for sources that are no device path.
-std::string sourceDeviceName(const fs::path& root, std::string_view source) {
+// The device node name of a mount: "nvme0n1p2", "dm-0" for /dev/mapper/vg-root. It comes from
+// the device number, through sysfs's /sys/dev/block/<major>:<minor> link, which the kernel
+// answers from memory. Never by following the path the source names: a FUSE server sets its
+// source text freely ("/dev/../<a dead mount>/x"), and a walk through a dead mount never
+// returns. A device without a block device number (major 0: btrfs, bcachefs) is named by a
+// source of the form "/dev/<name>", taken as text. Empty otherwise.
+std::string deviceName(const fs::path& root, const MountInfoEntry& entry) {
+    if (entry.major != 0) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(
+            root / "sys/dev/block" /
+                (std::to_string(entry.major) + ":" + std::to_string(entry.minor)),
+            error);
+        if (!error && !target.empty()) {
+            return target.filename().string();
+        }
+    }
+    const std::string_view source = entry.source;
     if (!source.starts_with("/dev/")) {
         return {};
     }
-    std::error_code error;
-    const fs::path target = fs::read_symlink(underRoot(root, source), error);
-    if (!error && !target.empty()) {
-        return target.filename().string();
+    const std::string_view name = source.substr(5);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+        return {};
     }
-    return lastPathComponent(source);
+    return std::string(name);
 }
 
 }  // namespace
@@ -166,7 +180,7 @@ std::optional<VolumeResourceValues> LinuxMountedVolumes::valuesOf(const Mount& m
     }
     if ((keys & volumeNameKey) != 0 && !labels_.empty()) {
         const Label* label = labelFor(labels_, mount.entry.major, mount.entry.minor,
-                                      sourceDeviceName(root_, mount.entry.source));
+                                      deviceName(root_, mount.entry));
         if (label != nullptr) {
             values.name = label->name;
         }

@@ -92,23 +92,23 @@ TEST(MountTableTests, ParsesMountInfoLines) {
         std::optional<MountInfoEntry> expected;
     };
     const Row rows[] = {
-        {std::string(kRootLine), MountInfoEntry{259, 2, "/", "/", "ext4", "/dev/nvme0n1p2"}},
+        {std::string(kRootLine), MountInfoEntry{259, 2, "/", "/", "ext4", "/dev/nvme0n1p2", 30, 1}},
         // no optional fields, and several
         {"36 35 98:0 /mnt1 /mnt2 rw,noatime - ext3 /dev/root rw,errors=continue",
-         MountInfoEntry{98, 0, "/mnt1", "/mnt2", "ext3", "/dev/root"}},
+         MountInfoEntry{98, 0, "/mnt1", "/mnt2", "ext3", "/dev/root", 36, 35}},
         {"702 700 0:61 / /mnt/nas rw shared:452 master:450 propagate_from:2 unbindable - cifs "
          "//nas/share rw",
-         MountInfoEntry{0, 61, "/", "/mnt/nas", "cifs", "//nas/share"}},
+         MountInfoEntry{0, 61, "/", "/mnt/nas", "cifs", "//nas/share", 702, 700}},
         // escapes in every path field
         {"812 30 8:1 /a\\040b /media/alex/My\\040Stick rw - vfat /dev/disk\\011x rw",
-         MountInfoEntry{8, 1, "/a b", "/media/alex/My Stick", "vfat", "/dev/disk\tx"}},
+         MountInfoEntry{8, 1, "/a b", "/media/alex/My Stick", "vfat", "/dev/disk\tx", 812, 30}},
         // bytes that are not UTF-8 pass through
         {"5 1 8:2 / /media/\xff\xfe rw - ext4 /dev/sdb2 rw",
-         MountInfoEntry{8, 2, "/", "/media/\xff\xfe", "ext4", "/dev/sdb2"}},
+         MountInfoEntry{8, 2, "/", "/media/\xff\xfe", "ext4", "/dev/sdb2", 5, 1}},
         // a namespace file's root is no path; an empty source is still a field
         {"4 1 0:4 net:[4026531840] /run/netns/a rw - nsfs nsfs rw",
-         MountInfoEntry{0, 4, "net:[4026531840]", "/run/netns/a", "nsfs", "nsfs"}},
-        {"4 1 0:4 / /x rw - tmpfs  rw", MountInfoEntry{0, 4, "/", "/x", "tmpfs", ""}},
+         MountInfoEntry{0, 4, "net:[4026531840]", "/run/netns/a", "nsfs", "nsfs", 4, 1}},
+        {"4 1 0:4 / /x rw - tmpfs  rw", MountInfoEntry{0, 4, "/", "/x", "tmpfs", "", 4, 1}},
         {"", std::nullopt},
         {"garbage", std::nullopt},
         {"30 1 259:2 / / rw,relatime shared:1 ext4 /dev/nvme0n1p2 rw", std::nullopt},  // no "-"
@@ -155,9 +155,9 @@ TEST(MountTableTests, ParsesEveryWellFormedLineOfATable) {
                              "45 30 0:38 / /tmp rw - tmpfs tmpfs rw";  // no final newline
     const std::vector<MountInfoEntry> entries = parseMountInfo(text);
     const std::vector<MountInfoEntry> expected = {
-        {259, 2, "/", "/", "ext4", "/dev/nvme0n1p2"},
-        {259, 4, "/", "/home", "ext4", "/dev/nvme0n1p4"},
-        {0, 38, "/", "/tmp", "tmpfs", "tmpfs"},
+        {259, 2, "/", "/", "ext4", "/dev/nvme0n1p2", 30, 1},
+        {259, 4, "/", "/home", "ext4", "/dev/nvme0n1p4", 51, 30},
+        {0, 38, "/", "/tmp", "tmpfs", "tmpfs", 45, 30},
     };
     EXPECT_EQ(entries, expected);
     EXPECT_TRUE(parseMountInfo("").empty());
@@ -306,6 +306,62 @@ TEST(MountTableTests, MatchesLabelsByTheWholeDeviceNumber) {
         }
     }
     EXPECT_EQ(labelFor({}, 259, 3, "nvme0n1p3"), nullptr);
+}
+
+// Which mount is in view follows the mount tree, not the table's order: "mount --move" keeps a
+// mount's older place in the table, above the mount it now sits on.
+TEST(MountTableTests, TheMountInViewFollowsTheMountTree) {
+    struct Row {
+        const char* what;
+        std::string table;
+        std::vector<bool> visible;
+    };
+    const Row rows[] = {
+        {"a dead FUSE mount moved onto an ext4 mount point: listed first, it sits on top",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "40 41 0:50 / /srv/data rw - fuse.sshfs dead rw\n"
+         "41 1 7:0 / /srv/data rw - ext4 /dev/loop0 rw\n",
+         {true, true, false}},
+        {"three mounts stacked at one point, listed top first",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "52 51 0:52 / /mnt/a rw - tmpfs c rw\n"
+         "51 50 0:51 / /mnt/a rw - tmpfs b rw\n"
+         "50 1 0:50 / /mnt/a rw - tmpfs a rw\n",
+         {true, true, false, false}},
+        {"a mount on a covered mount is out of view",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "50 1 8:1 / /mnt/a rw - ext4 /dev/sda1 rw\n"
+         "51 50 8:2 / /mnt/a/b rw - ext4 /dev/sda2 rw\n"
+         "52 50 0:52 / /mnt/a rw - nfs4 server:/x rw\n",
+         {true, false, false, true}},
+        {"a mount over a folder on the way hides what was mounted beneath it",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "50 1 8:1 / /mnt/a/b rw - ext4 /dev/sda1 rw\n"
+         "51 1 0:51 / /mnt rw - tmpfs tmpfs rw\n"
+         "52 51 8:2 / /mnt/c rw - ext4 /dev/sda2 rw\n",
+         {true, false, true, true}},
+        {"a mount that is its own parent, and one on a parent outside the table",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "60 60 8:1 / /mnt/self rw - ext4 /dev/sda1 rw\n"
+         "61 999 8:2 / /mnt/outside rw - ext4 /dev/sda2 rw\n",
+         {true, true, true}},
+        {"two mounts at a point that the ids do not order: the later line",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "70 1 8:1 / /mnt/x rw - ext4 /dev/sda1 rw\n"
+         "71 1 8:2 / /mnt/x rw - ext4 /dev/sda2 rw\n",
+         {true, false, true}},
+        {"two mounts that name each other as parent still leave one in view",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "80 81 8:1 / /mnt/y rw - ext4 /dev/sda1 rw\n"
+         "81 80 8:2 / /mnt/y rw - ext4 /dev/sda2 rw\n",
+         {true, false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<MountInfoEntry> entries = parseMountInfo(row.table);
+        ASSERT_EQ(entries.size(), row.visible.size());
+        EXPECT_EQ(visibleEntries(entries), row.visible);
+    }
 }
 
 // One volume per filesystem: a second mount of a device already in view (a bind mount of a
@@ -506,7 +562,9 @@ TEST(MountTableTests, GuardsCapacitiesThatDoNotFit) {
 // A scratch root with its own mount table and label links.
 class ScratchRoot {
 public:
-    explicit ScratchRoot(const std::string& name) : root_(fs::path(::testing::TempDir()) / name) {
+    // Named after the process too: other checkouts may run this suite at the same time.
+    explicit ScratchRoot(const std::string& name)
+        : root_(fs::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()))) {
         fs::remove_all(root_);
         fs::create_directories(root_ / "proc/self");
         fs::create_directories(root_ / "dev/disk/by-label");
@@ -523,24 +581,38 @@ private:
     fs::path root_;
 };
 
-TEST(MountTableTests, FindsLabelsThroughDeviceMapperLinks) {
-    ScratchRoot root("mounts-mapper");
+// A mount's device is named from its device number through sysfs, never by following the path
+// its source names: a FUSE server chooses that text freely, and a path through a dead mount
+// would never return. Here the source paths lead to links that name other devices: they are
+// not followed.
+TEST(MountTableTests, NamesAMountsDeviceByItsNumberNeverByItsSourcePath) {
+    ScratchRoot root("mounts-devices");
+    fs::create_directories(root.path() / "sys/dev/block");
     fs::create_directories(root.path() / "dev/mapper");
-    fs::create_symlink("../dm-0", root.path() / "dev/mapper/vg-data");
+    fs::create_directories(root.path() / "elsewhere");
+    fs::create_symlink("../../devices/virtual/block/dm-0", root.path() / "sys/dev/block/254:0");
+    fs::create_symlink("../dm-7", root.path() / "dev/mapper/vg-data");
+    fs::create_symlink("../dev/sda1", root.path() / "elsewhere/link");
     fs::create_symlink("../../dm-0", root.path() / "dev/disk/by-label/Data\\x20Pool");
+    fs::create_symlink("../../dm-7", root.path() / "dev/disk/by-label/Wrong");
+    fs::create_symlink("../../sda1", root.path() / "dev/disk/by-label/Plain");
     fs::create_symlink("../../sdz9", root.path() / "dev/disk/by-label/Elsewhere");
     root.writeTable(
         "1 0 254:0 / /srv/data rw - ext4 /dev/mapper/vg-data rw\n"
         "2 0 8:1 / /mnt/plain rw - ext4 /dev/sda1 rw\n"
-        "3 0 0:40 / /mnt/share rw - nfs4 server:/export rw\n");
+        "3 0 0:40 / /mnt/share rw - nfs4 server:/export rw\n"
+        "4 0 0:41 / /mnt/fuse rw - fuse.x /dev/../elsewhere/link rw\n"
+        "5 0 0:42 / /mnt/pool rw - btrfs /dev/sda1 rw\n");
     answerEveryMount(root.path());
     LinuxMountedVolumes table(root.path(), &fakeStatvfs);
     const auto volumes = table.mountedVolumes();
     ASSERT_TRUE(volumes);
-    ASSERT_EQ(volumes->size(), 3u);
-    EXPECT_EQ((*volumes)[0].resources->name, "Data Pool");
-    EXPECT_EQ((*volumes)[1].resources->name, std::nullopt);  // no label for sda1
+    ASSERT_EQ(volumes->size(), 5u);
+    EXPECT_EQ((*volumes)[0].resources->name, "Data Pool");  // dm-0 by its number, not dm-7
+    EXPECT_EQ((*volumes)[1].resources->name, "Plain");      // no sysfs link: named /dev/sda1
     EXPECT_EQ((*volumes)[2].resources->name, std::nullopt);  // no device at all
+    EXPECT_EQ((*volumes)[3].resources->name, std::nullopt);  // its source path is not followed
+    EXPECT_EQ((*volumes)[4].resources->name, "Plain");       // major 0 named by its source text
 }
 
 TEST(MountTableTests, RereadsTheTableEveryTimeAndGrowsWithIt) {
