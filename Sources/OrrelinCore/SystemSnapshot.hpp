@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "OrrelinCore/Date.hpp"
@@ -38,8 +39,12 @@ struct SystemSnapshot {
     // absent on the first and on a machine without disk statistics.
     std::optional<DiskThroughput> disks;
     std::optional<LoadAverage> load;  // the 1-, 5- and 15-minute averages; absent if unreadable
+    // The mount points of the volumes left out of `volumes` because their file system did not
+    // answer within the refresh's deadline (a dead network share), from the same refresh.
+    std::vector<std::string> unansweredVolumes;
 
-    // Stores the ten values unchanged; `disks` and `load` are absent, to be set afterwards.
+    // Stores the ten values unchanged; `disks` and `load` are absent and `unansweredVolumes`
+    // empty, to be set afterwards.
     SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<MemoryUsage> memory,
                    std::vector<VolumeUsage> volumes, std::optional<NetworkThroughput> network,
                    std::optional<BatteryStatus> battery, std::optional<Temperatures> temperatures,

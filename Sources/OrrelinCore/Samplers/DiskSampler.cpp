@@ -61,7 +61,7 @@ DiskSampler::DiskSampler(std::shared_ptr<platform::MountedVolumes> volumes)
 
 DiskSampler::~DiskSampler() = default;
 
-std::vector<VolumeUsage> DiskSampler::sample() noexcept {
+DiskSampler::Refresh DiskSampler::refresh() noexcept {
     try {
         if (!volumes_) {
             return {};
@@ -69,32 +69,36 @@ std::vector<VolumeUsage> DiskSampler::sample() noexcept {
         // The capacities are fetched apart, and only for the volumes that pass the browsable
         // rule: asking a filesystem for its size mounts an automounted share and can block on an
         // unreachable server, which a volume nobody sees must not do.
-        std::optional<std::vector<platform::MountedVolume>> volumes =
+        std::optional<std::vector<platform::MountedVolume>> listed =
             volumes_->mountedVolumes(platform::volumeNameKey | platform::volumeIsBrowsableKey);
-        if (!volumes) {
+        if (!listed) {
             return {};
         }
-        std::vector<VolumeUsage> result;
-        result.reserve(volumes->size());
-        for (platform::MountedVolume& volume : *volumes) {
-            if (!volume.resources || volume.resources->isBrowsable == false) {
+        std::erase_if(*listed, [](const platform::MountedVolume& volume) {
+            return !volume.resources || volume.resources->isBrowsable == false;
+        });
+        std::vector<platform::MountedVolumes::Reply> capacities = volumes_->resourceValuesOfAll(
+            *listed, platform::volumeTotalCapacityKey |
+                         platform::volumeAvailableCapacityForImportantUsageKey);
+        Refresh result;
+        result.volumes.reserve(listed->size());
+        for (std::size_t i = 0; i < listed->size() && i < capacities.size(); ++i) {
+            platform::MountedVolume& volume = (*listed)[i];
+            if (!capacities[i].answered) {
+                result.unanswered.push_back(volume.path);
                 continue;
             }
-            const std::optional<platform::VolumeResourceValues> capacities =
-                volumes_->resourceValues(volume,
-                                         platform::volumeTotalCapacityKey |
-                                             platform::volumeAvailableCapacityForImportantUsageKey);
-            if (!capacities) {
+            if (!capacities[i].values) {
                 continue;  // the values could not be fetched
             }
-            volume.resources->totalCapacity = capacities->totalCapacity;
+            volume.resources->totalCapacity = capacities[i].values->totalCapacity;
             volume.resources->availableCapacityForImportantUsage =
-                capacities->availableCapacityForImportantUsage;
+                capacities[i].values->availableCapacityForImportantUsage;
             if (std::optional<VolumeUsage> entry = usage(volume)) {
-                result.push_back(std::move(*entry));
+                result.volumes.push_back(std::move(*entry));
             }
         }
-        std::ranges::stable_sort(result, goesBefore);
+        std::ranges::stable_sort(result.volumes, goesBefore);
         return result;
     } catch (...) {
         return {};

@@ -152,12 +152,12 @@ struct Capacities {
 using StatvfsFunction = int (*)(const char* path, struct statvfs* status);
 
 // The mounted volumes of a Linux system, read through a root directory: "/" on a machine, a
-// fixture tree in tests, where `statvfs` is called on <root>/<mount point>. Every mount of the
-// table is listed in table order, a mount point mounted over keeps only its last mount (that is
-// the one visible there). Resources are absent for a mount whose statvfs fails or does not
-// return within `capacityDeadline`, when a capacity was asked for; statvfs runs on a worker
-// (see Posix/DeadlineCalls.hpp) and a mount whose statvfs is still pending is not asked again
-// until it has returned. Only on the machine's own root, a mount whose capacities are answered
+// fixture tree in tests, where `statvfs` is called on <root>/<mount point>. Every mount in view
+// (visibleEntries) is listed in table order. Resources are absent for a mount whose statvfs
+// fails or does not return within `capacityDeadline`, when a capacity was asked for; statvfs
+// runs on workers (see Posix/DeadlineCalls.hpp), all mounts of a listing at once under that one
+// deadline, and a mount whose statvfs is still pending is not asked again until it has
+// returned. Only on the machine's own root, a mount whose capacities are answered
 // at once (capacitiesAnsweredAtOnce) is asked on the caller's thread, which saves a handover to
 // the worker and back: under another root the paths statvfs walks are not the ones the table
 // describes. Not for concurrent use of one object.
@@ -182,6 +182,9 @@ public:
     // a capacity, none otherwise.
     [[nodiscard]] std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
                                                                      VolumeKeys keys) override;
+    // The same for many volumes, their statvfs asked all at once under one deadline.
+    [[nodiscard]] std::vector<Reply> resourceValuesOfAll(const std::vector<MountedVolume>& volumes,
+                                                         VolumeKeys keys) override;
 
 private:
     struct Mount {
@@ -191,8 +194,10 @@ private:
     };
 
     [[nodiscard]] bool readMountTable();
-    [[nodiscard]] std::optional<VolumeResourceValues> valuesOf(const Mount& mount,
-                                                               VolumeKeys keys);
+    // The values of `keys` of each mount (null: none, answered); the statvfs calls that can wait
+    // are asked at once under one deadline.
+    [[nodiscard]] std::vector<Reply> valuesOf(const std::vector<const Mount*>& mounts,
+                                              VolumeKeys keys);
 
     std::filesystem::path root_;
     StatvfsFunction statvfs_;

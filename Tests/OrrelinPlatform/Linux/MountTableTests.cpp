@@ -416,6 +416,7 @@ TEST(MountTableTests, ASecondMountOfAFileSystemIsARepeat) {
 fs::path gRoot;
 std::map<std::string, struct statvfs> gFilesystems;
 std::vector<std::string> gAsked;
+std::mutex gAskedMutex;
 
 int fakeStatvfs(const char* path, struct statvfs* status) {
     std::string_view asked(path);
@@ -424,7 +425,11 @@ int fakeStatvfs(const char* path, struct statvfs* status) {
         return -1;
     }
     asked.remove_prefix(root.size());
-    gAsked.emplace_back(asked);
+    {
+        // The volumes of a listing are asked at once, on several workers.
+        const std::lock_guard lock(gAskedMutex);
+        gAsked.emplace_back(asked);
+    }
     const auto found = gFilesystems.find(std::string(asked));
     if (found == gFilesystems.end()) {
         errno = EACCES;
