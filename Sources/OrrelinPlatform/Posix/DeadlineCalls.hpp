@@ -316,7 +316,8 @@ private:
                 ++it;
                 continue;
             }
-            if (!item->inTime) {
+            // A waited-for call here missed its batch's deadline, however long it ran itself.
+            if (item->waited || !item->inTime) {
                 std::optional<Result> answer = std::move(item->result);
                 lock.unlock();
                 keepLateAnswer(it->first, std::move(answer));
