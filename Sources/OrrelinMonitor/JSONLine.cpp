@@ -77,6 +77,14 @@ void putVolumes(Object& line, const std::vector<VolumeUsage>& volumes) {
     line["volumes"] = std::move(list);
 }
 
+// The mount points left out for not answering in time; only when there are any, so that a
+// machine whose volumes all answer writes the line it always wrote.
+void putUnansweredVolumes(Object& line, const std::vector<std::string>& paths) {
+    if (!paths.empty()) {
+        line["unansweredVolumes"] = paths;
+    }
+}
+
 // A rate that may be absent (a device new in the interval, or whose counters went backwards)
 // is left out, as every absent figure is.
 void putRate(Object& object, const char* name, std::optional<double> value) {
@@ -204,6 +212,7 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
         putMemory(line, *snapshot.memory);
     }
     putVolumes(line, snapshot.volumes);
+    putUnansweredVolumes(line, snapshot.unansweredVolumes);
     if (snapshot.network) {
         putNetwork(line, *snapshot.network);
     }

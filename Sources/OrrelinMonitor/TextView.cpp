@@ -200,9 +200,25 @@ void memoryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                        Formatting::bytes(memory.swapTotal, true)}));
 }
 
+// The volumes left out for not answering in time, on one line, so a hung mount is seen.
+void unansweredVolumeLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (snapshot.unansweredVolumes.empty()) {
+        return;
+    }
+    std::string paths;
+    for (const std::string& path : snapshot.unansweredVolumes) {
+        paths += (paths.empty() ? "" : ", ") + printable(path);
+    }
+    frame.line(snapshot.volumes.empty() ? "Disk" : "", AlertLevel::none,
+               "not answering: " + paths);
+}
+
 void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
     if (snapshot.volumes.empty()) {
-        frame.line("Disk", AlertLevel::none, "none");
+        if (snapshot.unansweredVolumes.empty()) {
+            frame.line("Disk", AlertLevel::none, "none");
+        }
+        unansweredVolumeLine(frame, snapshot);
         return;
     }
     struct Figures {
@@ -234,6 +250,7 @@ void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                    joined({padToWidth(names[index], nameWidth), "  ",
                            coloured(entry.percent, entry.level, frame.colour()), entry.space}));
     }
+    unansweredVolumeLine(frame, snapshot);
 }
 
 // A device's rate, or the absent mark when it has none for the interval.
