@@ -89,9 +89,14 @@ bool FrameSchedule::wantsFrame() const {
     return frames_ < 0 || written_ < frames_;
 }
 
+void FrameSchedule::primed() {
+    due_ = std::max(due_, Clock::now() + interval_ / 10);
+}
+
 void FrameSchedule::frameWritten() {
     ++written_;
-    due_ = std::max(due_ + interval_, Clock::now());
+    const auto now = Clock::now();
+    due_ = due_ + interval_ > now ? due_ + interval_ : now + interval_;
 }
 
 Wake FrameSchedule::wait(bool keys) {

@@ -252,6 +252,31 @@ TEST_F(MonitorHungVolumeProcessTests, AWatchBesideSlowAndDeadVolumesKeepsItsFram
     EXPECT_GT(lateShown, 0);
 }
 
+// Frames made late on purpose, by a volume refresh that takes 0.9 s at --watch 0.5: the frame
+// after a late one comes a whole interval later, so no two samples (and so no frame's CPU, network
+// and disk rates) lie less than a tenth of the interval apart. The uptime of each line is read
+// at the end of its sample.
+TEST_F(MonitorHungVolumeProcessTests, NoFrameAfterALateOneMeasuresLessThanATenthOfTheInterval) {
+    auto monitor = startIn(serverMount("slow", "900"),
+                           {"--json", "--source", "direct", "--watch", "0.5", "--volume-interval",
+                            "1", "--count", "6"},
+                           "late-frames");
+    ASSERT_TRUE(monitor->started());
+    ASSERT_EQ(monitor->waitForExit(60s), 0) << monitor->standardError();
+    const std::vector<std::string> lines = linesOf(monitor->standardOutput());
+    ASSERT_EQ(lines.size(), 6u) << monitor->standardOutput();
+    double previous = -1;
+    for (const std::string& line : lines) {
+        const auto json = nlohmann::json::parse(line);
+        const double uptime = json.at("uptimeSeconds").get<double>();
+        if (previous >= 0) {
+            EXPECT_GE(uptime - previous, 0.05) << line;
+        }
+        previous = uptime;
+        EXPECT_TRUE(contains(volumesOf(line).shown, at("slow"))) << line;
+    }
+}
+
 // A dead FUSE mount moved with "mount --move" onto an ext4 mount point keeps its older place in
 // the mount table, before the ext4 line, yet sits on top: the point is the dead mount's, which is
 // asked on a deadline and left out, and the ext4 file system beneath is covered, not shown.
