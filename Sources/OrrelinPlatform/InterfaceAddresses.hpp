@@ -33,6 +33,9 @@ struct InterfaceAddress {
     unsigned flags = 0;            // IFF_* flags of the interface
     std::optional<int> family;     // the address family; absent when the entry has no address
     std::optional<LinkData> data;  // the statistics record, when the entry carries one
+    // The interface's index, which stays with it when it is renamed; 0 where the platform's
+    // list gives none.
+    unsigned index = 0;
 };
 
 class InterfaceAddresses {

@@ -1,6 +1,9 @@
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "OrrelinPlatform/InterfaceAddresses.hpp"
@@ -30,14 +33,34 @@ bool isRead(const platform::InterfaceAddress& entry) {
            NetworkInterfaceFilter::isCounted(entry.name) && entry.data.has_value();
 }
 
+// An interface's key in the history: its name and, where the list gives one, its index after a
+// NUL (which no name holds). Two interfaces that swap names between two readings ("ip link set
+// name") keep their indexes, so neither is compared with the other's counters, which would
+// show a rate of whatever separates them.
+std::string_view historyKey(const platform::InterfaceAddress& entry, std::string& key) {
+    key.assign(entry.name);
+    if (entry.index != 0) {
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof digits, entry.index);
+        key += '\0';
+        key.append(digits, written.ptr);
+    }
+    return key;
+}
+
+// The interface's name in a history key.
+std::string_view nameOf(std::string_view key) {
+    return key.substr(0, key.find('\0'));
+}
+
 // Makes the entries that are read the history's new reading, in list order, a later entry of
-// the same name replacing an earlier one.
+// the same name (and index) replacing an earlier one.
 void collect(const std::vector<platform::InterfaceAddress>& entries,
-             detail::CounterHistory& history) {
+             detail::CounterHistory& history, std::string& key) {
     history.begin();
     for (const platform::InterfaceAddress& entry : entries) {
         if (isRead(entry)) {
-            history.add(entry.name, entry.data->ibytes, entry.data->obytes);
+            history.add(historyKey(entry, key), entry.data->ibytes, entry.data->obytes);
         }
     }
     history.finish();
@@ -63,10 +86,12 @@ std::map<std::string, NetworkSampler::Counters> NetworkSampler::readCounters() {
             return {};
         }
         detail::CounterHistory history;
-        collect(entries, history);
+        std::string key;
+        collect(entries, history, key);
         std::map<std::string, Counters> counters;
         for (std::size_t i = 0; i < history.size(); ++i) {
-            counters[history[i].name] = Counters{history[i].first, history[i].second};
+            counters[std::string(nameOf(history[i].name))] =
+                Counters{history[i].first, history[i].second};
         }
         return counters;
     } catch (...) {
@@ -84,7 +109,7 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
         const platform::ContinuousClock::time_point now = clock_->continuousNow();
         entries_.clear();
         if (interfaces_ && interfaces_->read(entries_)) {
-            collect(entries_, history_);
+            collect(entries_, history_, key_);
         } else {
             // An unreadable list counts as no interfaces: zero now, and the next call has
             // nothing to compare with either.
@@ -101,8 +126,9 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
                 const detail::CounterHistory::Sums sums =
                     history_.sumRates(elapsed, [&](const detail::CounterHistory::Reading& reading,
                                                    const detail::CounterHistory::Rates& rates) {
-                        result.interfaces.push_back({reading.name, rates.first, rates.second,
-                                                     reading.first, reading.second});
+                        result.interfaces.push_back({std::string(nameOf(reading.name)),
+                                                     rates.first, rates.second, reading.first,
+                                                     reading.second});
                     });
                 result.bytesInPerSecond = sums.first;
                 result.bytesOutPerSecond = sums.second;
