@@ -19,8 +19,8 @@ set(ORRELIN_MONITOR_PORTABLE_SOURCES
     Terminal.cpp
     TerminalSession.cpp
     TextView.cpp)
-set(ORRELIN_MONITOR_LINUX_SOURCES Linux/ExecutablePath.cpp)
-set(ORRELIN_MONITOR_DARWIN_SOURCES Darwin/ExecutablePath.cpp)
+set(ORRELIN_MONITOR_LINUX_SOURCES Linux/ExecutablePath.cpp Linux/PipeRoom.cpp)
+set(ORRELIN_MONITOR_DARWIN_SOURCES Darwin/ExecutablePath.cpp Darwin/PipeRoom.cpp)
 set(ORRELIN_MONITOR_MAIN main.cpp)
 
 # Sets `variable`, in the caller's scope, to the monitor library's sources for `system` ("Linux"

@@ -29,8 +29,14 @@ constexpr char resizeByte = 'w';
 constexpr char suspendByte = 'z';
 constexpr char continueByte = 'c';
 
+// Set by SIGINT and SIGTERM, and never cleared: the run is to end.
+volatile sig_atomic_t ending = 0;
+
 extern "C" void onSignal(int signal) {
     const int saved = errno;
+    if (signal == SIGINT || signal == SIGTERM) {
+        ending = 1;
+    }
     const char byte = signal == SIGINT     ? interruptByte
                       : signal == SIGWINCH ? resizeByte
                       : signal == SIGTSTP  ? suspendByte
@@ -61,6 +67,14 @@ bool catchSignals() {
     sigaction(SIGTSTP, &action, nullptr);
     sigaction(SIGCONT, &action, nullptr);
     return true;
+}
+
+bool endingAsked() {
+    return ending != 0;
+}
+
+int signalDescriptor() {
+    return wakePipe[0];
 }
 
 void stopUntilContinued() {

@@ -21,6 +21,14 @@ namespace orrelin::monitor {
 // then. Call once, from the main thread, before the first wait.
 [[nodiscard]] bool catchSignals();
 
+// SIGINT or SIGTERM has come since catchSignals(): the run is to end. A writer stuck behind a
+// reader that does not read gives up its line after a short grace then.
+[[nodiscard]] bool endingAsked();
+
+// The descriptor that is readable while a caught signal waits to be seen by a wait (-1 before
+// catchSignals()); polled, never read, by a writer that waits for its reader.
+[[nodiscard]] int signalDescriptor();
+
 // Stops the process as SIGTSTP's own action would (the shell then sees a stopped job), after the
 // caller has given the terminal back; returns once the process is continued (`fg`, `bg`), and
 // SIGTSTP is caught again. A SIGCONT that continues it is also reported by the next wait.

@@ -2,13 +2,22 @@
 // width, the last frame (redrawn after a resize) and whether the cursor was left mid-line.
 #include "OrrelinMonitor/FrameWriter.hpp"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "OrrelinMonitor/AtomicFile.hpp"
+#include "OrrelinMonitor/FrameSchedule.hpp"
+#include "OrrelinMonitor/PipeRoom.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
@@ -19,15 +28,87 @@ void printError(std::string_view line) {
     std::fprintf(stderr, "orrelin: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+namespace {
+
+// How long a write waits for a reader that does not read once the run is to end.
+constexpr std::chrono::seconds endingGrace{1};
+// Room kept free beyond a text in a pipe: the kernel fills a pipe page by page, so a page may
+// be part used when the byte count says it is free.
+constexpr std::size_t pipePageMargin = 4096;
+
+// Waits until standard output is writable (POLLOUT), or, with `room`, until the pipe it is has
+// room for `room` bytes. False once the run is to end and the reader has not made room within
+// the grace.
+bool waitForReader(std::optional<std::size_t> room) {
+    std::optional<std::chrono::steady_clock::time_point> giveUpAt;
+    for (;;) {
+        if (room) {
+            // Room for the text, or an empty pipe (a text larger than the pipe goes in parts),
+            // or no way to tell: the write says.
+            const std::optional<PipeRoom> pipe = pipeRoom(STDOUT_FILENO);
+            if (!pipe || pipe->unread == 0 ||
+                pipe->capacity >= pipe->unread + *room + pipePageMargin) {
+                return true;
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (endingAsked()) {
+            giveUpAt = giveUpAt.value_or(now + endingGrace);
+            if (now >= *giveUpAt) {
+                return false;
+            }
+        }
+        // A pipe's POLLOUT says only that a page is free, so its room is looked at again often;
+        // a signal ends the wait at once (its byte is left for the schedule's wait).
+        pollfd watched[2] = {{STDOUT_FILENO, static_cast<short>(room ? 0 : POLLOUT), 0},
+                             {endingAsked() ? -1 : signalDescriptor(), POLLIN, 0}};
+        const int ready = poll(watched, 2, room || giveUpAt ? 20 : 1000);
+        if (!room && ready > 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
 bool StandardOutput::write(std::string_view text) {
-    if (failure_ != 0) {
+    if (failure_ != 0 || givenUp_) {
         return false;
     }
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        failure_ = errno != 0 ? errno : EIO;
+    std::fflush(stdout);  // whatever the C library holds goes before this text
+    struct stat status {};
+    const bool known = fstat(STDOUT_FILENO, &status) == 0;
+    const bool regular = known && S_ISREG(status.st_mode);
+    const bool pipe = known && S_ISFIFO(status.st_mode);
+    // Where a failed write is cut back to; -1 when the file cannot say.
+    const off_t before = regular ? lseek(STDOUT_FILENO, 0, SEEK_CUR) : -1;
+    if (pipe && !waitForReader(text.size())) {
+        givenUp_ = true;
         return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        if (!regular && !pipe && !waitForReader(std::nullopt)) {
+            givenUp_ = true;
+            return false;
+        }
+        // Into a terminal or a socket, a page at a time after it was writable, so that no write
+        // waits long; into a pipe with room and into a file, all at once.
+        const std::size_t chunk = regular || pipe ? text.size() - written
+                                                  : std::min<std::size_t>(text.size() - written, 4096);
+        const ssize_t count = ::write(STDOUT_FILENO, text.data() + written, chunk);
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            failure_ = errno;
+            if (before >= 0) {
+                // A reader of lines must never find half of one: the file ends where it did.
+                static_cast<void>(ftruncate(STDOUT_FILENO, before));
+            }
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
     }
     return true;
 }
