@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Check.hpp"
-#include "OrrelinPlatform/Linux/ProcDiskstats.hpp"
+#include "OrrelinPlatform/Linux/ProcLoadavg.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

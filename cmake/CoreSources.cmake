@@ -1,7 +1,7 @@
-# The library's sources, relative to the source tree: one list for CMakeLists.txt and
-# cmake/DarwinSources.cmake. The library is portable: every system compiles all of it, and what
-# differs between systems lives in the platform module below it (cmake/PlatformSources.cmake).
-set(ORRELIN_CORE_SOURCES
+# The library's sources, relative to the source tree: one list per system, read through
+# cmake/Sources.cmake. The library is portable: every system compiles all of it, and what differs
+# between systems lives in the platform module below it (cmake/PlatformSources.cmake).
+set(ORRELIN_CORE_PORTABLE_SOURCES
     Sources/OrrelinCore/Date.cpp
     Sources/OrrelinCore/Formatting.cpp
     Sources/OrrelinCore/SMC/SMCClient.cpp

@@ -1,35 +1,24 @@
-# The orrelin monitor's sources, in one list for the two that need it: CMakeLists.txt, which
-# builds the monitor, and cmake/DarwinSources.cmake, which lists what the macOS build compiles.
-# Paths are relative to Sources/OrrelinMonitor. main.cpp is the executable's; the rest form the
-# library that the tests and benchmarks link. Each system's own files sit in its Linux/ or Darwin/
-# folder and are listed under that system.
+# The orrelin monitor's sources, relative to the source tree: one list per system, read through
+# cmake/Sources.cmake. main.cpp is the executable's; the rest form the library that the tests and
+# benchmarks link.
 set(ORRELIN_MONITOR_PORTABLE_SOURCES
-    AtomicFile.cpp
-    FrameSchedule.cpp
-    FrameWriter.cpp
-    HelperCommand.cpp
-    JSONLine.cpp
-    MonitorMain.cpp
-    MonitorOptions.cpp
-    MonitorThresholds.cpp
-    PrometheusExposition.cpp
-    SamplingThread.cpp
-    SensorSourceChoice.cpp
-    SnapshotFigures.cpp
-    Terminal.cpp
-    TerminalSession.cpp
-    TextView.cpp)
-set(ORRELIN_MONITOR_LINUX_SOURCES Linux/ExecutablePath.cpp Linux/PipeRoom.cpp)
-set(ORRELIN_MONITOR_DARWIN_SOURCES Darwin/ExecutablePath.cpp Darwin/PipeRoom.cpp)
-set(ORRELIN_MONITOR_MAIN main.cpp)
-
-# Sets `variable`, in the caller's scope, to the monitor library's sources for `system` ("Linux"
-# or "Darwin"), as absolute paths under `root`.
-function(orrelin_monitor_sources variable root system)
-    string(TOUPPER "${system}" upper)
-    set(sources "")
-    foreach(source IN LISTS ORRELIN_MONITOR_PORTABLE_SOURCES ORRELIN_MONITOR_${upper}_SOURCES)
-        list(APPEND sources ${root}/Sources/OrrelinMonitor/${source})
-    endforeach()
-    set(${variable} ${sources} PARENT_SCOPE)
-endfunction()
+    Sources/OrrelinMonitor/AtomicFile.cpp
+    Sources/OrrelinMonitor/FrameSchedule.cpp
+    Sources/OrrelinMonitor/FrameWriter.cpp
+    Sources/OrrelinMonitor/HelperCommand.cpp
+    Sources/OrrelinMonitor/JSONLine.cpp
+    Sources/OrrelinMonitor/KeyBindings.cpp
+    Sources/OrrelinMonitor/MonitorMain.cpp
+    Sources/OrrelinMonitor/MonitorOptions.cpp
+    Sources/OrrelinMonitor/MonitorThresholds.cpp
+    Sources/OrrelinMonitor/PrometheusExposition.cpp
+    Sources/OrrelinMonitor/SamplingThread.cpp
+    Sources/OrrelinMonitor/SensorSourceChoice.cpp
+    Sources/OrrelinMonitor/SnapshotFigures.cpp
+    Sources/OrrelinMonitor/Terminal.cpp
+    Sources/OrrelinMonitor/TerminalSession.cpp
+    Sources/OrrelinMonitor/TextView.cpp)
+# None of them today: what differs between the systems lives in the platform module.
+set(ORRELIN_MONITOR_LINUX_SOURCES "")
+set(ORRELIN_MONITOR_DARWIN_SOURCES "")
+set(ORRELIN_MONITOR_MAIN Sources/OrrelinMonitor/main.cpp)

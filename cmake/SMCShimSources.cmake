@@ -1,7 +1,7 @@
-# The bridge's sources, relative to the source tree: one list for CMakeLists.txt and
-# cmake/DarwinSources.cmake. The C bridge and the transports every system has (the simulated
-# SMC of a key image, the connection table) are portable; each system adds its own driver
-# transports and their selection.
+# The bridge's sources, relative to the source tree: one list per system, read through
+# cmake/Sources.cmake. The C bridge and the transports every system has (the simulated SMC of a key
+# image, the connection table) are portable; each system adds its own driver transports and their
+# selection.
 set(ORRELIN_SMCSHIM_PORTABLE_SOURCES
     Sources/SMCShim/SMCShim.c
     Sources/SMCShim/Transport/ConnectionTable.cpp

@@ -1,7 +1,7 @@
-# The sensor helper's sources, relative to the source tree: one list for CMakeLists.txt and
-# cmake/DarwinSources.cmake. The service and its entry are portable; each system adds its own
-# application object, bundle, login item and running-instance services. main.cpp is the
-# executable's; the rest form the library that the tests and benchmarks link.
+# The sensor helper's sources, relative to the source tree: one list per system, read through
+# cmake/Sources.cmake. The service and its entry are portable; each system adds its own application
+# object, bundle, login item and running-instance services. main.cpp is the executable's; the rest
+# form the library that the tests and benchmarks link.
 set(ORRELIN_SENSORS_PORTABLE_SOURCES
     Sources/OrrelinSensors/SensorsHelper.cpp
     Sources/OrrelinSensors/SensorsHelperMain.cpp)

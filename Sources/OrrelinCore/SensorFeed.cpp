@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OrrelinPlatform/Posix/Utf8.hpp"
+
 namespace orrelin {
 
 SensorFeed::SensorFeed(Date timestamp, std::string helperVersion,
@@ -98,9 +100,11 @@ private:
     }
 
     void writeString(std::string_view text) {
-        // Replacing invalid UTF-8 keeps the helper publishing; the texts come from the build
-        // and from SMC key names, which are decoded the same way.
-        out_ += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+        // Repairing ill-formed UTF-8 keeps the helper publishing; the texts come from the build
+        // and from SMC key names, which are decoded the same way. Nothing is left for the replace
+        // handler to repair; it only keeps the dump from throwing.
+        out_ += json(platform::replacingIllFormedUtf8(text))
+                    .dump(-1, ' ', false, json::error_handler_t::replace);
     }
 
     std::string out_;

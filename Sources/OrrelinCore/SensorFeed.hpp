@@ -45,8 +45,9 @@ public:
 // maximumRPM); absent optionals are left out, never written as null; no whitespace and no line
 // feed at the end. The timestamp is written in UTC to the whole second ("2025-03-01T09:30:05Z"),
 // so a fraction of a second is lost. Floats are written in the shortest form that reads back
-// to the same 64-bit value (an integral value without ".0", negative zero as "-0.0"). Bytes in
-// a text that are not valid UTF-8 are written as U+FFFD, as the codec does for SMC key names.
+// to the same 64-bit value (an integral value without ".0", negative zero as "-0.0"). In a text
+// that is not valid UTF-8 each maximal ill-formed part is written as one U+FFFD, as the codec
+// does for SMC key names (platform::replacingIllFormedUtf8).
 // Throws SensorFeedEncodingError when a float is not finite or the timestamp falls outside the
 // years 0000 to 9999; nothing is returned then, so a caller never writes part of a feed.
 [[nodiscard]] std::string encodeSensorFeed(const SensorFeed& feed);

@@ -1,6 +1,5 @@
 #include "OrrelinCore/SensorFeedStore.hpp"
 
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -27,29 +26,6 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
         return std::move(*text);
     }
     return std::nullopt;
-}
-
-// The description the helper prints for a write that failed at `step`.
-std::string describe(const platform::ReplaceError& failure) {
-    using Step = platform::ReplaceError::Step;
-    std::string_view step;
-    switch (failure.step) {
-        case Step::createTemporary:
-            step = "cannot create a temporary file";
-            break;
-        case Step::setMode:
-            step = "cannot set the file's mode";
-            break;
-        case Step::write:
-            step = "cannot write the file";
-            break;
-        case Step::refusedTarget:
-            return failure.refusal;  // never asked for
-        case Step::rename:
-            step = "cannot replace the file";
-            break;
-    }
-    return std::string(step) + ": " + std::strerror(failure.error);
 }
 
 }  // namespace
@@ -90,7 +66,7 @@ void write(const SensorFeed& feed, const std::filesystem::path& path) {
     // feed by name, never sees a part of it.
     if (const auto failure = platform::replaceFileAtomically(
             path, document, platform::ReplaceOptions{.mode = platform::containerFileMode()})) {
-        throw std::runtime_error(describe(*failure));
+        throw std::runtime_error(platform::describeReplaceError(*failure, false));
     }
 }
 

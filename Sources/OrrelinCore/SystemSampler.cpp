@@ -160,24 +160,31 @@ SystemSnapshot SystemSampler::Impl::sample() {
 
 namespace {
 
-// The feed's fans as the fan sampler would have reported them: a reading whose speed is below
-// zero (or not finite) is left out and a rated limit below zero is absent, so that a snapshot
+// The feed's fans as the fan sampler would have reported them: a reading whose speed is not
+// plausible (isPlausibleSpeed) is left out and such a rated limit is absent, so that a snapshot
 // never holds a speed no fan turns at, whichever way it came.
 std::optional<Fans> plausibleFans(std::optional<Fans> fans) {
     if (!fans) {
         return fans;
     }
-    const auto plausible = [](double rpm) { return rpm >= 0 && std::isfinite(rpm); };
     std::erase_if(fans->readings,
-                  [&](const FanReading& reading) { return !plausible(reading.rpm); });
+                  [](const FanReading& reading) { return !isPlausibleSpeed(reading.rpm); });
     for (FanReading& reading : fans->readings) {
-        for (std::optional<double>* limit : {&reading.minimumRPM, &reading.maximumRPM}) {
-            if (*limit && !plausible(**limit)) {
-                limit->reset();
-            }
-        }
+        reading.minimumRPM = plausibleSpeed(reading.minimumRPM);
+        reading.maximumRPM = plausibleSpeed(reading.maximumRPM);
     }
     return fans;
+}
+
+// The feed's temperatures as the temperature sampler would have reported them: a reading outside
+// the plausible window (isPlausibleTemperature) is left out.
+std::optional<Temperatures> plausibleTemperatures(std::optional<Temperatures> temperatures) {
+    if (temperatures) {
+        std::erase_if(temperatures->readings, [](const TemperatureReading& reading) {
+            return !isPlausibleTemperature(reading.celsius);
+        });
+    }
+    return temperatures;
 }
 
 }  // namespace
@@ -196,7 +203,8 @@ SystemSampler::Impl::SensorData SystemSampler::Impl::sampleSensors() {
     if (!SensorFeedStore::isFresh(*feed, clock_->now())) {
         return {std::nullopt, std::nullopt, SensorAvailability::helperStale(feed->timestamp)};
     }
-    return {std::move(feed->temperatures), plausibleFans(std::move(feed->fans)),
+    return {plausibleTemperatures(std::move(feed->temperatures)),
+            plausibleFans(std::move(feed->fans)),
             SensorAvailability::helper(std::move(feed->helperVersion))};
 }
 

@@ -2,7 +2,6 @@
 // words for what failed.
 #include "OrrelinMonitor/AtomicFile.hpp"
 
-#include <cstring>
 #include <utility>
 
 namespace orrelin::monitor {
@@ -18,26 +17,12 @@ std::optional<std::string> describe(const std::filesystem::path& path,
     if (!failure) {
         return std::nullopt;
     }
-    using Step = platform::ReplaceError::Step;
-    std::string_view what;
-    switch (failure->step) {
-        case Step::createTemporary:
-            what = "cannot create a temporary file in";
-            break;
-        case Step::setMode:
-            what = "cannot set the mode of";
-            break;
-        case Step::write:
-            what = "cannot write";
-            break;
-        case Step::refusedTarget:
-            return "cannot write " + failure->refusal;
-        case Step::rename:
-            what = "cannot rename";
-            break;
+    // A refusal names the target itself ("/x/orrelin.prom is a FIFO, not a regular file").
+    if (failure->step == platform::ReplaceError::Step::refusedTarget) {
+        return "cannot write " + failure->refusal;
     }
-    return "cannot write " + path.string() + ": " + std::string(what) + " " +
-           failure->where.string() + ": " + std::strerror(failure->error);
+    return "cannot write " + path.string() + ": " +
+           platform::describeReplaceError(*failure, true);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "OrrelinMonitor/KeyBindings.hpp"
+
 namespace orrelin::monitor {
 namespace {
 
@@ -166,11 +168,11 @@ Wake FrameSchedule::waitFor(bool keys, int descriptor) {
             if ((watched[1].revents & POLLIN) != 0) {
                 const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
                 for (ssize_t index = 0; index < count; ++index) {
-                    if (bytes[index] == 'q' || bytes[index] == 'Q') {
+                    const KeyRequest request = keyRequest(bytes[index]);
+                    if (request == KeyRequest::quit) {
                         return Wake::quit;
                     }
-                    keysAsked = keysAsked || bytes[index] == 'h' || bytes[index] == 'H' ||
-                                bytes[index] == '?';
+                    keysAsked = keysAsked || request == KeyRequest::keys;
                 }
             } else if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                 keyboardOpen_ = false;

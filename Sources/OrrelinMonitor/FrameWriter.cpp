@@ -17,15 +17,19 @@
 
 #include "OrrelinMonitor/AtomicFile.hpp"
 #include "OrrelinMonitor/FrameSchedule.hpp"
-#include "OrrelinMonitor/PipeRoom.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
+#include "OrrelinMonitor/KeyBindings.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
+#include "OrrelinPlatform/PipeRoom.hpp"
+#include "OrrelinPlatform/Posix/StandardError.hpp"
 
 namespace orrelin::monitor {
 
 void printError(std::string_view line) {
-    std::fprintf(stderr, "orrelin: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::string text = "orrelin: ";
+    text.append(line).push_back('\n');
+    platform::writeStandardError(text);  // the line whole, in one write where it fits
 }
 
 namespace {
@@ -45,7 +49,7 @@ bool waitForReader(std::optional<std::size_t> room) {
         if (room) {
             // Room for the text, or an empty pipe (a text larger than the pipe goes in parts),
             // or no way to tell: the write says.
-            const std::optional<PipeRoom> pipe = pipeRoom(STDOUT_FILENO);
+            const std::optional<platform::PipeRoom> pipe = platform::pipeRoom(STDOUT_FILENO);
             if (!pipe || pipe->unread == 0 ||
                 pipe->capacity >= pipe->unread + *room + pipePageMargin) {
                 return true;
@@ -131,10 +135,6 @@ namespace {
 // The terminal's narrowest view, and the widest the text view ever takes.
 constexpr std::size_t narrowestView = 60;
 constexpr std::size_t widestView = 80;
-
-// Shown under the frame after `h` or `?`.
-constexpr std::string_view keysLine =
-    "Keys: q quit · h or ? these keys · Ctrl-Z suspend (fg resumes)";
 
 class TextViewWriter final : public FrameWriter {
 public:
@@ -236,7 +236,7 @@ private:
     // scrollback on every redraw. The last row then says how many lines are hidden.
     [[nodiscard]] std::string fitRows(std::string text) const {
         if (showKeys_) {
-            text += truncateToWidth(std::string(keysLine), settings_.width) + "\n";
+            text += truncateToWidth(std::string(keyBindingsLine), settings_.width) + "\n";
         }
         if (!layout_.inPlace || !layout_.rows) {
             return text;

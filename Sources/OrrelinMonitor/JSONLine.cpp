@@ -8,11 +8,25 @@
 #include <nlohmann/json.hpp>
 
 #include "OrrelinMonitor/SnapshotFigures.hpp"
+#include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace orrelin::monitor {
 namespace {
 
 using Object = nlohmann::ordered_json;
+
+// Every text in `value` repaired as every other output repairs it. Member names are the line's
+// own ASCII names and need none.
+void repairTexts(Object& value) {
+    if (value.is_string()) {
+        auto& text = value.get_ref<std::string&>();
+        text = platform::replacingIllFormedUtf8(text);
+    } else if (value.is_structured()) {
+        for (Object& member : value) {
+            repairTexts(member);
+        }
+    }
+}
 
 void putNumber(Object& object, const char* name, double value) {
     if (std::isfinite(value)) {
@@ -233,6 +247,8 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
     }
     putSensors(line, snapshot.sensors);
     putAlerts(line, snapshot, thresholds);
+    repairTexts(line);
+    // Nothing is left for the replace handler to repair; it only keeps the dump from throwing.
     return line.dump(-1, ' ', false, Object::error_handler_t::replace) + "\n";
 }
 

@@ -29,8 +29,9 @@ namespace orrelin::monitor {
 //   alerts {cpu, memory, swap, disk, battery, cpu-temperature, gpu-temperature: "none" |
 //           "warning" | "critical"} for the figures present (disk: the fullest volume's level;
 //           the temperatures: the hottest reading of the group's level).
-// A number that is not finite is left out like an absent one; text that is not UTF-8 is written
-// with U+FFFD in place of the bad bytes. The figures, levels and names are those of
+// A number that is not finite is left out like an absent one; in text that is not UTF-8 each
+// maximal ill-formed part is written as one U+FFFD, as every output repairs it
+// (platform::replacingIllFormedUtf8). The figures, levels and names are those of
 // SnapshotFigures.hpp, shared with the other outputs.
 [[nodiscard]] std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
                                          const Thresholds& thresholds);

@@ -27,7 +27,6 @@
 #include "OrrelinCore/SystemInfo.hpp"
 #include "OrrelinCore/SystemSampler.hpp"
 #include "OrrelinMonitor/AtomicFile.hpp"
-#include "OrrelinMonitor/ExecutablePath.hpp"
 #include "OrrelinMonitor/FrameSchedule.hpp"
 #include "OrrelinMonitor/FrameWriter.hpp"
 #include "OrrelinMonitor/HelperCommand.hpp"
@@ -36,6 +35,7 @@
 #include "OrrelinMonitor/SamplingThread.hpp"
 #include "OrrelinMonitor/SensorSourceChoice.hpp"
 #include "OrrelinMonitor/TerminalSession.hpp"
+#include "OrrelinPlatform/ExecutablePath.hpp"
 
 namespace orrelin::monitor {
 namespace {
@@ -113,7 +113,7 @@ Writers chooseWriters(const Run& run, const TerminalSession& terminal, StandardO
         view.thresholds = run.thresholds;
         view.colour = terminal.colour();
         view.listEverything = options.listEverything;
-        view.helperCommand = helperCommand(executablePath());
+        view.helperCommand = helperCommand(platform::executablePath());
         const TextLayout layout{.inPlace = terminal.controllable() && options.watch.has_value(),
                                 .ascii = !terminal.unicode(),
                                 .columns = terminal.columns(),

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OrrelinCore/Samplers/Temperatures.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
 
 namespace orrelin::monitor {
@@ -177,7 +178,7 @@ std::string readFailure(const std::filesystem::path& path, std::string_view reas
 
 FigureRange figureRange(Figure figure) {
     if (figure == Figure::cpuTemperature || figure == Figure::gpuTemperature) {
-        return {1, 125, "degrees Celsius"};
+        return {lowestPlausibleCelsius, highestPlausibleCelsius, "degrees Celsius"};
     }
     return {0, 100, "percent"};
 }

@@ -38,8 +38,9 @@ inline constexpr std::array<Figure, 7> allFigures{
 }
 
 // The values a figure can take, which its limits must lie within: 0 to 100 for the percent
-// figures, and 1 to 125 for the temperatures (the sensors' readings outside that window are
-// dropped as implausible, so a limit beyond it could never be reached).
+// figures, and the plausible window for the temperatures (lowestPlausibleCelsius to
+// highestPlausibleCelsius: the sensors' readings outside it are dropped, so a limit beyond it
+// could never be reached).
 struct FigureRange {
     double lowest;
     double highest;

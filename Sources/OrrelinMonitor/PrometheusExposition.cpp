@@ -22,13 +22,6 @@ namespace {
 
 using Labels = std::vector<std::pair<std::string_view, std::string>>;
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it starts with
-// a byte that begins none (overlong forms, surrogates and code points above U+10FFFF included).
-std::size_t validSequenceLength(std::string_view text) {
-    const platform::Utf8Sequence sequence = platform::firstUtf8Sequence(text);
-    return sequence.wellFormed ? sequence.length : 0;
-}
-
 class Exposition {
 public:
     Exposition() { text_.reserve(8192); }
@@ -386,10 +379,11 @@ std::string escapeLabelValue(std::string_view value) {
             value.remove_prefix(plain);
             continue;
         }
-        const std::size_t length = validSequenceLength(value);
-        if (length == 0) {
-            escaped.append("\uFFFD");
-            value.remove_prefix(1);
+        const platform::Utf8Sequence sequence = platform::firstUtf8Sequence(value);
+        const std::size_t length = sequence.length;
+        if (!sequence.wellFormed) {
+            escaped.append(platform::replacementCharacter);  // one for the maximal subpart
+            value.remove_prefix(length);
             continue;
         }
         switch (value.front()) {

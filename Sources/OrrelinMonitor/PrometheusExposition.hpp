@@ -15,7 +15,8 @@
 namespace orrelin::monitor {
 
 // A label value as the exposition format writes it between double quotes: backslash, double
-// quote and line feed escaped as \\, \" and \n; bytes that are not UTF-8 replaced with U+FFFD.
+// quote and line feed escaped as \\, \" and \n; each maximal ill-formed part of the UTF-8
+// replaced with one U+FFFD (platform::replacingIllFormedUtf8's repair).
 [[nodiscard]] std::string escapeLabelValue(std::string_view value);
 
 // The exposition of `snapshot` on `machine`, graded with `thresholds`: for every metric that has

@@ -27,14 +27,6 @@ std::optional<std::int64_t> secondsRemaining(const BatteryStatus& battery) {
     return *minutes * 60;
 }
 
-bool isPlausibleSpeed(double rpm) {
-    return rpm >= 0 && std::isfinite(rpm);
-}
-
-std::optional<double> plausibleSpeed(const std::optional<double>& rpm) {
-    return rpm && isPlausibleSpeed(*rpm) ? rpm : std::nullopt;
-}
-
 AlertLevel cpuLevel(const CPUUsage& cpu, const Thresholds& thresholds) {
     return thresholds.gradeFraction(Figure::cpu, cpu.busy());
 }

@@ -24,10 +24,6 @@ namespace orrelin::monitor {
 // (longestBatteryEstimateMinutes), which no battery takes.
 [[nodiscard]] std::optional<std::int64_t> secondsRemaining(const BatteryStatus& battery);
 
-// A fan speed that can be shown: not below zero and finite. A reading whose speed is not is left
-// out of every output, and a rated limit that is not is shown as absent.
-[[nodiscard]] bool isPlausibleSpeed(double rpm);
-[[nodiscard]] std::optional<double> plausibleSpeed(const std::optional<double>& rpm);
 
 // The level of each figure against its rule in `thresholds`. A volume and a temperature reading
 // are graded one at a time; a temperature of a group without a rule (any but cpu and gpu) is

@@ -25,39 +25,16 @@ std::size_t controlSequenceLength(std::string_view text, std::size_t at) {
     return end < text.size() ? end - at + 1 : text.size() - at;
 }
 
-// The code point of the well-formed UTF-8 sequence at `at` and its length; absent when no
-// well-formed sequence starts there.
-std::optional<std::pair<char32_t, std::size_t>> decode(std::string_view text, std::size_t at) {
-    const platform::Utf8Sequence sequence = platform::firstUtf8Sequence(text.substr(at));
-    if (!sequence.wellFormed) {
-        return std::nullopt;
-    }
-    return std::pair{sequence.codePoint, sequence.length};
+// The sequence at `at`: a well-formed character, or an ill-formed maximal subpart that is
+// drawn as one U+FFFD, as every output repairs it.
+platform::Utf8Sequence sequenceAt(std::string_view text, std::size_t at) {
+    return platform::firstUtf8Sequence(text.substr(at));
 }
 
-void appendUTF8(std::string& out, char32_t point) {
-    if (point < 0x80) {
-        out.push_back(static_cast<char>(point));
-    } else if (point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    }
-}
-
-constexpr std::string_view replacement = "\uFFFD";
-
-// The columns of the character at `at` and its length in bytes: a byte that starts no
-// well-formed UTF-8 sequence takes one column (it is drawn as U+FFFD).
+// The columns of the character at `at` and its length in bytes.
 std::pair<std::size_t, std::size_t> character(std::string_view text, std::size_t at) {
-    const auto decoded = decode(text, at);
-    if (!decoded) {
-        return {1, 1};
-    }
-    return {static_cast<std::size_t>(platform::characterWidth(decoded->first)), decoded->second};
+    const platform::Utf8Sequence sequence = sequenceAt(text, at);
+    return {static_cast<std::size_t>(platform::displayColumns(sequence)), sequence.length};
 }
 
 // Characters that reorder the text around them on the screen.
@@ -72,19 +49,17 @@ std::string printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = decode(text, at);
-        if (!decoded) {
-            out.append(replacement);
-            ++at;
-            continue;
-        }
-        const auto [point, length] = *decoded;
-        if (point < 0x20) {
-            appendUTF8(out, 0x2400 + point);  // the control pictures: "␀" to "␟"
+        const platform::Utf8Sequence sequence = sequenceAt(text, at);
+        const char32_t point = sequence.codePoint;
+        const std::size_t length = sequence.length;
+        if (!sequence.wellFormed) {
+            out.append(platform::replacementCharacter);
+        } else if (point < 0x20) {
+            platform::appendUtf8(out, 0x2400 + point);  // the control pictures: "␀" to "␟"
         } else if (point == 0x7F) {
-            appendUTF8(out, 0x2421);  // "␡"
+            platform::appendUtf8(out, 0x2421);  // "␡"
         } else if ((point >= 0x80 && point <= 0x9F) || isBidirectionalControl(point)) {
-            out.append(replacement);
+            out.append(platform::replacementCharacter);
         } else {
             out.append(text.substr(at, length));
         }
@@ -102,17 +77,14 @@ std::string asciiOnly(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = decode(text, at);
-        if (!decoded) {
-            out.push_back('?');
-            ++at;
-            continue;
-        }
+        const platform::Utf8Sequence sequence = sequenceAt(text, at);
         // Plain variables, not a structured binding: the lambda below captures the code point,
         // and compilers before clang 16 refuse to capture a binding.
-        const char32_t point = decoded->first;
-        const std::size_t length = decoded->second;
-        if (point < 0x80) {
+        const char32_t point = sequence.codePoint;
+        const std::size_t length = sequence.length;
+        if (!sequence.wellFormed) {
+            out.push_back('?');  // one column, as its U+FFFD would take
+        } else if (point < 0x80) {
             out.push_back(static_cast<char>(point));
         } else {
             const auto* found = std::find_if(std::begin(plain), std::end(plain),

@@ -15,7 +15,7 @@ namespace orrelin::monitor {
 // The number of terminal columns `text` takes, character by character as the platform counts
 // them (platform::characterWidth: two for CJK and most emoji, none for a combining mark or a
 // zero-width character, one for the rest), control sequences that start with ESC '[' taking
-// none, and a byte that is not UTF-8 one. Every character the monitor itself writes (figure
+// none, and each ill-formed part of the UTF-8 one (platform::displayColumns). Every character the monitor itself writes (figure
 // space, degree sign, middle dot, ellipsis, block elements, en dash) is one column wide.
 [[nodiscard]] std::size_t displayWidth(std::string_view text);
 
@@ -30,8 +30,9 @@ namespace orrelin::monitor {
 // `text` from outside the program (a feed's version or keys, a volume's label, any name the
 // machine reports) made safe to draw: every C0 control and DEL shows as its Unicode control
 // picture (ESC as "␛", a line feed as "␊"), and every C1 control, bidirectional override and
-// byte that is not part of valid UTF-8 as "�" (U+FFFD), so that the text can neither move the
-// cursor nor send the terminal a command, and each replacement takes one column.
+// maximal ill-formed part of the UTF-8 as one "�" (U+FFFD, platform::replacingIllFormedUtf8's
+// repair), so that the text can neither move the cursor nor send the terminal a command, and each
+// replacement takes one column.
 [[nodiscard]] std::string printable(std::string_view text);
 
 // `text` (a frame, with or without colour sequences) for a terminal whose locale is not UTF-8:

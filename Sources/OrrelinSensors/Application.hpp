@@ -4,9 +4,11 @@
 // loop so that the process leaves through a normal return from main.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orrelin::sensors {
@@ -21,8 +23,17 @@ class RunLoopSystem;
 // ticks are skipped, never bunched. Used on the thread that runs the loop only.
 class Timer {
 public:
+    // The shortest interval a timer runs at, so that a zero or negative request cannot spin
+    // (NSTimer itself puts such an interval up to this 0.1 ms).
+    static constexpr std::chrono::nanoseconds shortestInterval = std::chrono::microseconds{100};
+
+    // A timer that fires first at `firstFire` and then every `interval`, never more often than
+    // shortestInterval.
     Timer(std::chrono::nanoseconds interval, std::chrono::nanoseconds firstFire,
-          std::function<void()> block);
+          std::function<void()> block)
+        : interval_(std::max(interval, shortestInterval)),
+          fireDate_(firstFire),
+          block_(std::move(block)) {}
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 

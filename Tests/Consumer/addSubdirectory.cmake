@@ -15,10 +15,17 @@ set(tests_added orrelin/Tests orrelin/CTestTestfile.cmake)
 set(benchmarks_added orrelin/Benchmarks)
 set(package_exported orrelin/CMakeFiles/Export)
 set(compile_commands compile_commands.json)
+set(programs_added orrelin/CMakeFiles/orrelin.dir orrelin/CMakeFiles/OrrelinSensors.dir
+    orrelin/CMakeFiles/OrrelinMonitor.dir orrelin/CMakeFiles/OrrelinSensorsService.dir)
+# Every target Orrelin defines carries its prefix, so none can meet one of the application's.
+set(unprefixed_target orrelin/CMakeFiles/SMCShim.dir)
 
 # name | options (comma-separated) | paths that must exist | paths that must not
+# The first row, the one built and run, is on a machine without CLI11, which only the monitor
+# needs: CMAKE_DISABLE_FIND_PACKAGE_CLI11 makes any find_package(CLI11) fail to find it.
 set(rows
-    "as a guest|||tests_added,benchmarks_added,package_exported,compile_commands"
+    "as a guest without CLI11|-DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON||tests_added,benchmarks_added,package_exported,compile_commands,programs_added,unprefixed_target"
+    "programs asked for|-DORRELIN_BUILD_PROGRAMS=ON|programs_added|tests_added,unprefixed_target"
     "the application's BUILD_TESTING on|-DBUILD_TESTING=ON||tests_added,benchmarks_added"
     "tests asked for|-DORRELIN_BUILD_TESTS=ON|tests_added|benchmarks_added,package_exported"
     "benchmarks asked for|-DORRELIN_BUILD_BENCHMARKS=ON|benchmarks_added|tests_added"
@@ -62,6 +69,17 @@ foreach(row IN LISTS rows)
         endforeach()
     endforeach()
 endforeach()
+
+# The machine of the first row has no CLI11 indeed: asked for the programs, which need it,
+# Orrelin cannot be configured there.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${PROJECT_DIR}/Examples/consumer
+        -B ${WORK_DIR}/programs-without-CLI11 -G ${GENERATOR} -DORRELIN_SOURCE_DIR=${PROJECT_DIR}
+        -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+        -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON -DORRELIN_BUILD_PROGRAMS=ON
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status OR NOT out MATCHES "CLI11")
+    message(FATAL_ERROR "the programs configured without CLI11 (${status}):\n${out}")
+endif()
 
 # The guest's build: the application's build type stays as the application left it (unset),
 # the example builds and runs, and installing the application installs nothing of Orrelin.

@@ -12,7 +12,7 @@
 
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/FakePlatform.hpp"
 #include "Support/FakeSMC.hpp"
 
@@ -305,6 +305,24 @@ TEST_F(SystemSamplerFeedTests, AFeedsFanSpeedsBelowZeroAreAbsent) {
     EXPECT_EQ(snapshot.fans->readings,
               (std::vector<FanReading>{{1, 2400, std::nullopt, 6000.0},
                                        {2, 0, 1000.0, std::nullopt}}));
+}
+
+// Likewise the temperature sampler reports only readings inside the plausible window; a feed's
+// readings at or beyond either end are left out, the edges' neighbours kept.
+TEST_F(SystemSamplerFeedTests, AFeedsTemperaturesOutsideThePlausibleWindowAreAbsent) {
+    const Temperatures temperatures({{"TC0P", SensorGroup::cpu, 1.0},
+                                     {"TC1C", SensorGroup::cpu, 1.25},
+                                     {"TG0P", SensorGroup::gpu, 124.75},
+                                     {"TG1P", SensorGroup::gpu, 125.0},
+                                     {"TM0P", SensorGroup::memory, -40.0}});
+    SensorFeedStore::write(SensorFeed(clock->date, "1.2.3", temperatures, std::nullopt),
+                           feedPath());
+    SystemSampler sampler = make(60s, SensorSource::feed(feedPath()));
+    const SystemSnapshot snapshot = sampler.sample();
+    ASSERT_TRUE(snapshot.temperatures);
+    EXPECT_EQ(snapshot.temperatures->readings,
+              (std::vector<TemperatureReading>{{"TC1C", SensorGroup::cpu, 1.25},
+                                               {"TG0P", SensorGroup::gpu, 124.75}}));
 }
 
 TEST_F(SystemSamplerFeedTests, AFreshFeedWithoutTemperaturesStillNamesTheHelper) {

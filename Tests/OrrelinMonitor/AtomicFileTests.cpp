@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::monitor {
 namespace {

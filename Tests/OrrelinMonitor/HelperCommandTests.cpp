@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::monitor {
 namespace {

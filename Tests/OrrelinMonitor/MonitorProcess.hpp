@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 
 #ifndef ORRELIN_MONITOR_EXECUTABLE

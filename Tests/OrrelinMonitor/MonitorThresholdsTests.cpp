@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::monitor {
 namespace {

@@ -17,7 +17,7 @@
 #include "OrrelinMonitor/JSONLine.hpp"
 #include "OrrelinMonitor/MonitorSnapshots.hpp"
 #include "OrrelinMonitor/SnapshotFigures.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::monitor {
 namespace {
@@ -226,7 +226,7 @@ TEST(PrometheusExpositionTests, EscapesLabelValuesAsTheFormatRequires) {
         {"tab\tand\rreturn", "tab\tand\rreturn"},
         {"Données €", "Données €"},
         {"\xff", "\uFFFD"},
-        {"cut \xe2\x82", "cut \uFFFD\uFFFD"},
+        {"cut \xe2\x82", "cut \uFFFD"},  // one maximal subpart, one replacement
         {"overlong \xc0\xaf", "overlong \uFFFD\uFFFD"},
         {"surrogate \xed\xa0\x80", "surrogate \uFFFD\uFFFD\uFFFD"},
         {"beyond \xf4\x90\x80\x80", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},

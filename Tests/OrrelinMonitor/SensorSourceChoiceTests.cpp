@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "OrrelinCore/SensorFeedStore.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/Dates.hpp"
 
 namespace orrelin::monitor {

@@ -487,7 +487,7 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     EXPECT_EQ(frame.find("\u202E"), std::string::npos);
     EXPECT_NE(frame.find("helper 1.0␛]0;owned␇␛[2J␍␊FAKE"), std::string::npos) << frame;
     EXPECT_NE(frame.find("TC0P␛]0;"), std::string::npos) << frame;
-    EXPECT_NE(frame.find("Data�2J���� �txt␛]0"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Data�2J��� �txt␛]0"), std::string::npos) << frame;
     EXPECT_NE(frame.find("model␡ · chip␛[31m"), std::string::npos) << frame;
     EXPECT_NE(frame.find("OS␛[H"), std::string::npos) << frame;
     for (const std::string& line : linesOf(frame)) {

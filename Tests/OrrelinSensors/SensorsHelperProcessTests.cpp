@@ -17,7 +17,7 @@
 #include "OrrelinCore/Date.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 
 #if !defined(ORRELIN_SENSORS_EXECUTABLE) || !defined(ORRELIN_PROJECT_VERSION)

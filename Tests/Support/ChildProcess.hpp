@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::testing {
 

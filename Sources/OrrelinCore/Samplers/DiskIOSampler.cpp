@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/internal/CounterRates.hpp"
 
 namespace orrelin {
 
@@ -33,20 +33,10 @@ std::optional<DiskThroughput> DiskIOSampler::sample() noexcept {
 
         std::optional<DiskThroughput> throughput;
         if (previousInstant_ && read && history_.size() > 0) {
-            const double elapsed = NetworkMath::seconds(now - *previousInstant_);
-            if (elapsed > 0) {
-                DiskThroughput result;
-                result.disks.reserve(history_.size());
-                const detail::CounterHistory::Sums sums =
-                    history_.sumRates(elapsed, [&](const detail::CounterHistory::Reading& reading,
-                                                   const detail::CounterHistory::Rates& rates) {
-                        result.disks.push_back({reading.name, rates.first, rates.second,
-                                                reading.first, reading.second});
-                    });
-                result.bytesReadPerSecond = sums.first;
-                result.bytesWrittenPerSecond = sums.second;
-                throughput = std::move(result);
-            }
+            throughput = detail::throughputOver(history_, now - *previousInstant_,
+                                                &DiskThroughput::disks,
+                                                &DiskThroughput::bytesReadPerSecond,
+                                                &DiskThroughput::bytesWrittenPerSecond);
         }
         // Every call starts the next interval from this reading; an unreadable one leaves an
         // empty reading, so the disks after it have no rate until the one after.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OrrelinCore/SMC/SMCCodec.hpp"
+#include "OrrelinCore/internal/SMCDiscovery.hpp"
 
 namespace orrelin {
 namespace {
@@ -18,14 +19,14 @@ std::string fanKey(std::int64_t index, const char* suffix) {
     return name;
 }
 
-// A rated speed, read once: absent when its key is missing, unreadable or undecodable, or when it
-// is below zero, which no fan turns at.
+// A rated speed, read once: absent when its key is missing, unreadable or undecodable, or when no
+// fan turns at it (isPlausibleSpeed).
 std::optional<double> ratedSpeed(SMCClient& client, std::int64_t index, const char* suffix) {
     try {
         const SMCKeyDescriptor descriptor = client.describe(fanKey(index, suffix));
         const std::optional<double> speed =
             SMCCodec::rpm(descriptor.type, client.readBytes(descriptor));
-        return speed && *speed >= 0 ? speed : std::nullopt;
+        return plausibleSpeed(speed);
     } catch (const SMCClient::SMCError&) {
         return std::nullopt;
     }
@@ -34,23 +35,8 @@ std::optional<double> ratedSpeed(SMCClient& client, std::int64_t index, const ch
 }  // namespace
 
 std::optional<Fans> FanSampler::sample() noexcept {
-    if (unavailable_) {
-        return std::nullopt;
-    }
     try {
-        if (!client_) {
-            try {
-                client_.emplace();
-            } catch (const SMCClient::SMCError&) {
-                unavailable_ = true;
-                return std::nullopt;
-            }
-        }
-        if (!fans_) {
-            fans_ = discover(*client_);
-        }
-        if (fans_->empty()) {
-            unavailable_ = true;
+        if (!detail::discoveredSMC(client_, fans_, unavailable_, discover)) {
             return std::nullopt;
         }
 
@@ -63,8 +49,7 @@ std::optional<Fans> FanSampler::sample() noexcept {
             } catch (const SMCClient::SMCError&) {
                 continue;
             }
-            // A stopped fan (0 rpm) is a reading; a negative speed is not.
-            if (!speed || *speed < 0) {
+            if (!speed || !isPlausibleSpeed(*speed)) {
                 continue;
             }
             readings.push_back(FanReading{fan.index, *speed, fan.minimumRPM, fan.maximumRPM});

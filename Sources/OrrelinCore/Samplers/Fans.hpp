@@ -2,12 +2,25 @@
 // the rated limits and the fastest fan.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orrelin {
+
+// A speed a fan can turn at, in revolutions per minute: not below zero (a stopped fan's 0 is a
+// reading) and finite. The fan sampler drops a reading whose speed is not, the snapshot drops it
+// from a helper's feed, and every output leaves it out; a rated limit that is not is absent.
+[[nodiscard]] inline bool isPlausibleSpeed(double rpm) {
+    return rpm >= 0 && std::isfinite(rpm);
+}
+
+// `rpm` when it is present and plausible (isPlausibleSpeed); absent otherwise.
+[[nodiscard]] inline std::optional<double> plausibleSpeed(const std::optional<double>& rpm) {
+    return rpm && isPlausibleSpeed(*rpm) ? rpm : std::nullopt;
+}
 
 struct FanReading {
     std::int64_t index = 0;            // the fan's number as the SMC counts fans, from 0

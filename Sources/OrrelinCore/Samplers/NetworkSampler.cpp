@@ -119,20 +119,14 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
 
         std::optional<NetworkThroughput> throughput;
         if (previousInstant_) {
-            const double elapsed = NetworkMath::seconds(now - *previousInstant_);
-            if (elapsed > 0) {
-                NetworkThroughput result;
-                result.interfaces.reserve(history_.size());
-                const detail::CounterHistory::Sums sums =
-                    history_.sumRates(elapsed, [&](const detail::CounterHistory::Reading& reading,
-                                                   const detail::CounterHistory::Rates& rates) {
-                        result.interfaces.push_back({std::string(nameOf(reading.name)),
-                                                     rates.first, rates.second, reading.first,
-                                                     reading.second});
-                    });
-                result.bytesInPerSecond = sums.first;
-                result.bytesOutPerSecond = sums.second;
-                throughput = std::move(result);
+            throughput = detail::throughputOver(history_, now - *previousInstant_,
+                                                &NetworkThroughput::interfaces,
+                                                &NetworkThroughput::bytesInPerSecond,
+                                                &NetworkThroughput::bytesOutPerSecond);
+            if (throughput) {
+                for (InterfaceThroughput& interface : throughput->interfaces) {
+                    interface.name = std::string(nameOf(interface.name));  // the key less its index
+                }
             }
         }
         // Every call, with or without a result, starts the next interval from this reading.

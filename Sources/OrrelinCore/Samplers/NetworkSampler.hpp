@@ -16,6 +16,7 @@
 
 #include "OrrelinCore/Samplers/NetworkThroughput.hpp"
 #include "OrrelinCore/internal/CounterHistory.hpp"
+#include "OrrelinCore/internal/CounterRates.hpp"
 #include "OrrelinPlatform/Clock.hpp"
 #include "OrrelinPlatform/InterfaceAddresses.hpp"
 
@@ -39,14 +40,7 @@ namespace NetworkMath {
 // a double can hold it.
 template <class Rep, class Period>
 [[nodiscard]] constexpr double seconds(std::chrono::duration<Rep, Period> duration) {
-    if constexpr (std::chrono::treat_as_floating_point_v<Rep> || Period::num != 1) {
-        // Already floating, or ticks of a second or longer: there is no fraction to keep apart.
-        return std::chrono::duration<double>(duration).count();
-    } else {
-        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
-        return static_cast<double>(whole.count()) +
-               std::chrono::duration<double>(duration - whole).count();
-    }
+    return detail::seconds(duration);
 }
 
 }  // namespace NetworkMath

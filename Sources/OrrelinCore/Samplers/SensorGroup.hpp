@@ -56,10 +56,5 @@ inline constexpr std::array<Row, 10> intel{{
 // The group of the first row whose prefix begins `key`, or absent when none does.
 [[nodiscard]] std::optional<SensorGroup> group(std::string_view key, Table table = current());
 
-// True exactly when 1.0 < celsius < 125.0; false for not-a-number.
-[[nodiscard]] constexpr bool isPlausible(double celsius) {
-    return celsius > 1.0 && celsius < 125.0;
-}
-
 }  // namespace SensorClassifier
 }  // namespace orrelin

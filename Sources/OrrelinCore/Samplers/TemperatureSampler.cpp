@@ -5,27 +5,13 @@
 #include <algorithm>
 
 #include "OrrelinCore/SMC/SMCCodec.hpp"
+#include "OrrelinCore/internal/SMCDiscovery.hpp"
 
 namespace orrelin {
 
 std::optional<Temperatures> TemperatureSampler::sample() noexcept {
-    if (unavailable_) {
-        return std::nullopt;
-    }
     try {
-        if (!client_) {
-            try {
-                client_.emplace();
-            } catch (const SMCClient::SMCError&) {
-                unavailable_ = true;
-                return std::nullopt;
-            }
-        }
-        if (!keys_) {
-            keys_ = discover(*client_);
-        }
-        if (keys_->empty()) {
-            unavailable_ = true;
+        if (!detail::discoveredSMC(client_, keys_, unavailable_, discover)) {
             return std::nullopt;
         }
 
@@ -39,7 +25,7 @@ std::optional<Temperatures> TemperatureSampler::sample() noexcept {
             } catch (const SMCClient::SMCError&) {
                 continue;
             }
-            if (!celsius || !SensorClassifier::isPlausible(*celsius)) {
+            if (!celsius || !isPlausibleTemperature(*celsius)) {
                 continue;
             }
             readings.push_back(TemperatureReading{key.descriptor.name, key.group, *celsius});

@@ -22,8 +22,9 @@ public:
     TemperatureSampler(const TemperatureSampler&) = delete;
     TemperatureSampler& operator=(const TemperatureSampler&) = delete;
 
-    // One reading per discovered key that reads, decodes and lies strictly between 1.0 and
-    // 125.0 degrees Celsius, ordered by group and key. Absent when no key gave a reading this
+    // One reading per discovered key that reads, decodes and is plausible
+    // (isPlausibleTemperature: strictly between 1.0 and 125.0 degrees Celsius), ordered by group
+    // and key. Absent when no key gave a reading this
     // time, and from then on for good when the SMC cannot be opened or offers no usable
     // temperature key. The first call lists the SMC's keys (one round trip per key); later
     // calls cost one round trip per discovered key. Never throws; call from one thread at a

@@ -10,6 +10,19 @@
 
 namespace orrelin {
 
+// The temperatures a sensor can plausibly report, in degrees Celsius, both ends excluded: at or
+// below 1 a sensor reads nothing (a missing one reads 0), at or above 125 no part of a running
+// machine is. The samplers drop a reading outside the window and the monitor takes no limit
+// beyond it, so a limit could never be missed for want of a reading.
+inline constexpr double lowestPlausibleCelsius = 1.0;
+inline constexpr double highestPlausibleCelsius = 125.0;
+
+// True exactly when lowestPlausibleCelsius < celsius < highestPlausibleCelsius; false for
+// not-a-number.
+[[nodiscard]] constexpr bool isPlausibleTemperature(double celsius) {
+    return celsius > lowestPlausibleCelsius && celsius < highestPlausibleCelsius;
+}
+
 struct TemperatureReading {
     std::string key;  // the SMC key the value came from; names the sensor within a sample
     SensorGroup group = SensorGroup::cpu;

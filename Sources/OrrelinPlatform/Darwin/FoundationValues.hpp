@@ -1,7 +1,7 @@
-// The decisions of the services that only Foundation offers (FoundationServices.mm), in plain
-// C++: the Objective-C++ files only fetch Foundation's objects and hand their contents here, so
-// that which values count, how they map and what the fallbacks are is decided, and tested,
-// without Foundation.
+// The decisions of the services that only Foundation offers (MountedVolumes.mm,
+// LocalizedStandardCompare.mm), in plain C++: the Objective-C++ files only fetch Foundation's objects
+// and hand their contents here, so that which values count, how they map and what the fallbacks
+// are is decided, and tested, without Foundation.
 #pragma once
 
 #include <compare>

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "OrrelinPlatform/Posix/FolderTrust.hpp"
 #include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 
 namespace orrelin::platform {
@@ -37,16 +38,16 @@ std::optional<std::string> prepareContainer(const std::filesystem::path& directo
     if (error) {
         return "cannot create the directory: " + error.message();
     }
-    // A container planted as a symbolic link, or someone else's folder, would take the feed
-    // wherever its owner wants it.
-    if (const std::string why = platform::notOwnFolder(directory); !why.empty()) {
+    // A container planted as a symbolic link, someone else's folder, or one others can write,
+    // would take the feed wherever its owner wants it.
+    if (const std::string why = platform::whyNotPrivateFolder(directory); !why.empty()) {
         return "the directory is not a private folder: " + why;
     }
     return std::nullopt;
 }
 
 bool containerIsReadersOwn(const std::filesystem::path& directory) {
-    return platform::notOwnFolder(directory).empty();
+    return platform::whyNotPrivateFolder(directory).empty();
 }
 
 bool fileIsReadersOwn(uid_t fileOwner) {

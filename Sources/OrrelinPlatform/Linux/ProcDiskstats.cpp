@@ -1,14 +1,11 @@
-// /proc/diskstats and /proc/loadavg as the platform's disk counters and load averages.
-// Facts: docs/platform/linux.md#diskstats and #loadavg.
+// /proc/diskstats's device lines, and which of them are disks.
+// Facts: docs/platform/linux.md#diskstats.
 #include "OrrelinPlatform/Linux/ProcDiskstats.hpp"
 
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <memory>
 #include <optional>
-
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace detail {
@@ -102,30 +99,6 @@ bool isNumbered(std::string_view name, std::string_view prefix) {
            std::ranges::all_of(name.substr(prefix.size()), isDigit);
 }
 
-// A fixed-point number: digits, optionally a point and more digits. Up to 15 digits in all, so
-// the value is exact in a double's 53 bits before the fraction is applied.
-std::optional<double> loadNumber(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    if (whole.empty() || whole.size() + fraction.size() > 15 ||
-        (point != std::string_view::npos && fraction.empty())) {
-        return std::nullopt;
-    }
-    const std::optional<std::uint64_t> wholeValue = decimal(whole);
-    const std::optional<std::uint64_t> fractionValue =
-        fraction.empty() ? std::optional<std::uint64_t>(0) : decimal(fraction);
-    if (!wholeValue || !fractionValue) {
-        return std::nullopt;
-    }
-    double scale = 1;
-    for (std::size_t i = 0; i < fraction.size(); ++i) {
-        scale *= 10;
-    }
-    return static_cast<double>(*wholeValue) + static_cast<double>(*fractionValue) / scale;
-}
-
 }  // namespace
 
 void parseDiskstats(std::string_view text, std::vector<DiskstatsLine>& lines) {
@@ -165,92 +138,6 @@ bool isCountedDisk(std::string_view name, std::span<const std::string_view> sort
     return true;
 }
 
-int parseLoadavg(std::string_view text, std::span<double, 3> averages) {
-    std::size_t at = 0;
-    for (double& average : averages) {
-        while (at < text.size() && isSpace(text[at])) {
-            ++at;
-        }
-        const std::size_t start = at;
-        while (at < text.size() && !isSpace(text[at]) && text[at] != '\n') {
-            ++at;
-        }
-        const std::optional<double> value = loadNumber(text.substr(start, at - start));
-        if (!value) {
-            return -1;
-        }
-        average = *value;
-    }
-    return 3;
-}
-
 }  // namespace detail
-
-LinuxBlockStorage::LinuxBlockStorage(const std::filesystem::path& root)
-    // About 100 to 150 bytes per device line; the buffer grows on the first read of a larger
-    // file and then stays.
-    : diskstats_(root / "proc/diskstats", 8192) {}
-
-bool LinuxBlockStorage::counted(const detail::DiskstatsLine& line) {
-    const auto found = std::lower_bound(known_.begin(), known_.end(), line,
-                                        [](const Known& known, const detail::DiskstatsLine& key) {
-                                            return std::pair(known.major, known.minor) <
-                                                   std::pair(key.major, key.minor);
-                                        });
-    if (found != known_.end() && found->major == line.major && found->minor == line.minor &&
-        found->name == line.name) {
-        return found->counted;
-    }
-    // A device not seen before (or a number now under another name): classify the whole file
-    // afresh, which also forgets the devices that are gone.
-    names_.clear();
-    for (const detail::DiskstatsLine& each : lines_) {
-        names_.push_back(each.name);
-    }
-    std::sort(names_.begin(), names_.end());
-    known_.clear();
-    for (const detail::DiskstatsLine& each : lines_) {
-        known_.push_back({each.major, each.minor, std::string(each.name),
-                          detail::isCountedDisk(each.name, names_)});
-    }
-    std::sort(known_.begin(), known_.end(), [](const Known& a, const Known& b) {
-        return std::pair(a.major, a.minor) < std::pair(b.major, b.minor);
-    });
-    return detail::isCountedDisk(line.name, names_);
-}
-
-bool LinuxBlockStorage::read(std::vector<DiskCounters>& disks) {
-    disks.clear();
-    const std::optional<std::string_view> text = diskstats_.readWhole();
-    if (!text) {
-        return false;
-    }
-    detail::parseDiskstats(*text, lines_);
-    if (known_.size() != lines_.size()) {
-        known_.clear();  // a device came or went: classify again
-    }
-    for (const detail::DiskstatsLine& line : lines_) {
-        if (counted(line)) {
-            disks.push_back({line.name, line.bytesRead, line.bytesWritten});
-        }
-    }
-    return true;
-}
-
-LinuxLoadAverages::LinuxLoadAverages(const std::filesystem::path& root)
-    : loadavg_(root / "proc/loadavg", 256) {}
-
-int LinuxLoadAverages::read(std::span<double, 3> averages) {
-    const std::optional<std::string_view> text = loadavg_.readWhole();
-    return text ? detail::parseLoadavg(*text, averages) : -1;
-}
-
-std::shared_ptr<BlockStorage> machineBlockStorage() {
-    return std::make_shared<LinuxBlockStorage>(systemRoot());
-}
-
-std::shared_ptr<LoadAverages> machineLoadAverages() {
-    return std::make_shared<LinuxLoadAverages>(systemRoot());
-}
 
 }  // namespace orrelin::platform

@@ -1,19 +1,14 @@
-// /proc/diskstats as the platform's disk counters, and /proc/loadavg as its load averages. The
-// parsers and the rule of which devices are disks are pure: they take the files' bytes and open
-// nothing, so tests and fuzzers hand them anything.
-// Facts: docs/platform/linux.md#diskstats and #loadavg.
+// /proc/diskstats: its device lines and the rule of which devices are disks. Both are pure: they
+// take the file's bytes and open nothing, so tests and fuzzers hand them anything; the reader of
+// the machine's file is BlockStorage.hpp's.
+// Facts: docs/platform/linux.md#diskstats.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "OrrelinPlatform/BlockStorage.hpp"
-#include "OrrelinPlatform/LoadAverages.hpp"
-#include "OrrelinPlatform/Posix/KernelFile.hpp"
 
 namespace orrelin::platform {
 namespace detail {
@@ -48,48 +43,6 @@ void parseDiskstats(std::string_view text, std::vector<DiskstatsLine>& lines);
 [[nodiscard]] bool isCountedDisk(std::string_view name,
                                  std::span<const std::string_view> sortedNames);
 
-// The load averages of a /proc/loadavg line: its first three numbers, each digits with an
-// optional fraction ("0.20"). Returns 3 with `averages` filled, or -1 when the text does not
-// begin with three such numbers.
-[[nodiscard]] int parseLoadavg(std::string_view text, std::span<double, 3> averages);
-
 }  // namespace detail
-
-// The whole disks of <root>/proc/diskstats (see isCountedDisk), the file kept open and re-read in
-// place. Which lines are disks is decided once per device (major, minor and name), so a steady
-// read allocates nothing and looks nothing up twice. One caller at a time.
-class LinuxBlockStorage : public BlockStorage {
-public:
-    explicit LinuxBlockStorage(const std::filesystem::path& root = "/");
-
-    // The names point into this object's buffer and stay valid until the next call.
-    [[nodiscard]] bool read(std::vector<DiskCounters>& disks) override;
-
-private:
-    struct Known {
-        std::uint32_t major = 0;
-        std::uint32_t minor = 0;
-        std::string name;
-        bool counted = false;
-    };
-
-    bool counted(const detail::DiskstatsLine& line);
-
-    KernelFile diskstats_;
-    std::vector<detail::DiskstatsLine> lines_;
-    std::vector<Known> known_;
-    std::vector<std::string_view> names_;  // every line's name, sorted, while classifying
-};
-
-// The averages of <root>/proc/loadavg, the file kept open and re-read in place.
-class LinuxLoadAverages : public LoadAverages {
-public:
-    explicit LinuxLoadAverages(const std::filesystem::path& root = "/");
-
-    [[nodiscard]] int read(std::span<double, 3> averages) override;
-
-private:
-    KernelFile loadavg_;
-};
 
 }  // namespace orrelin::platform

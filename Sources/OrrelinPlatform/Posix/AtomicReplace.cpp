@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,34 @@ FileDescriptor openFolderOf(const std::filesystem::path& target) {
 }
 
 }  // namespace
+
+std::string describeReplaceError(const ReplaceError& failure, bool namingWhere) {
+    using Step = ReplaceError::Step;
+    struct Words {
+        std::string_view alone;
+        std::string_view beforeWhere;
+    };
+    Words words;
+    switch (failure.step) {
+        case Step::createTemporary:
+            words = {"cannot create a temporary file", "cannot create a temporary file in"};
+            break;
+        case Step::setMode:
+            words = {"cannot set the file's mode", "cannot set the mode of"};
+            break;
+        case Step::write:
+            words = {"cannot write the file", "cannot write"};
+            break;
+        case Step::refusedTarget:
+            return failure.refusal;
+        case Step::rename:
+            words = {"cannot replace the file", "cannot rename"};
+            break;
+    }
+    std::string text = namingWhere ? std::string(words.beforeWhere) + " " + failure.where.string()
+                                   : std::string(words.alone);
+    return text + ": " + std::strerror(failure.error);
+}
 
 std::optional<ReplaceError> replaceFileAtomically(int folder, const std::filesystem::path& target,
                                                   std::string_view contents,

@@ -38,6 +38,15 @@ struct ReplaceError {
     std::string refusal;
 };
 
+// Why a replacement failed, in the words every program prints: the step ("cannot create a
+// temporary file", "cannot set the file's mode", "cannot write the file", "cannot replace the
+// file"), then ": " and the system's words for the errno. With `namingWhere`, the step names the
+// folder or temporary file it failed on instead ("cannot create a temporary file in /x",
+// "cannot set the mode of /x/.f.abc123", "cannot write /x/.f.abc123", "cannot rename
+// /x/.f.abc123"), for a line that is read by whoever can look there. A refused target's refusal
+// is the text as it is.
+[[nodiscard]] std::string describeReplaceError(const ReplaceError& failure, bool namingWhere);
+
 // Writes `contents` to a new temporary file in the folder open as `folder` and renames it over
 // the entry named as `target`'s last component there; `target`'s full path only names things in
 // errors. Every step is relative to `folder` (openat, fstatat without following links,

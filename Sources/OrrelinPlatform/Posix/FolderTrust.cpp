@@ -73,6 +73,17 @@ std::string whyUntrusted(const struct stat& status, FolderRule rule) {
     return {};
 }
 
+std::string whyNotPrivateFolder(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "it cannot be examined";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "it is a symbolic link";
+    }
+    return whyUntrusted(status, privateFolder);
+}
+
 bool othersCanChange(const struct stat& folder, const struct stat& entry) {
     if (!trustedOwner(folder.st_uid)) {
         return true;

@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "OrrelinPlatform/Posix/RegularFile.hpp"
+#include "OrrelinPlatform/Posix/FileDescriptor.hpp"
 
 namespace orrelin::platform {
 
@@ -36,6 +36,13 @@ inline constexpr FolderRule privateFolder{};
 // Why a folder of status `status` breaks `rule`, in a few words ("it belongs to another user",
 // "others can write to it"), or empty when it keeps it; "it is not a folder" for anything else.
 [[nodiscard]] std::string whyUntrusted(const struct stat& status, FolderRule rule);
+
+// Why the folder at `path` (not followed when it is a symbolic link) breaks the rule of a private
+// folder, or empty when it keeps it: "it cannot be examined", "it is a symbolic link", or
+// whyUntrusted's words for privateFolder. For a folder the process made itself or found in a
+// place it trusts, where a planted link or a folder others can write would take what it writes
+// elsewhere.
+[[nodiscard]] std::string whyNotPrivateFolder(const std::filesystem::path& path);
 
 // Someone other than root and the effective user can add, rename or remove the entry `entry`
 // of the folder `folder`: the folder belongs to another user, or another user or a group can

@@ -28,29 +28,6 @@ FileError::Kind kindOf(mode_t mode) {
 
 }  // namespace
 
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
-int FileDescriptor::release() {
-    return std::exchange(descriptor_, -1);
-}
-
 std::variant<OpenRegularFile, FileError> openRegularFile(const std::filesystem::path& path,
                                                          OpenOptions options) {
     // O_NONBLOCK: a FIFO or a device planted where a file should be must not hold the open until
@@ -59,8 +36,11 @@ std::variant<OpenRegularFile, FileError> openRegularFile(const std::filesystem::
     if (!options.followSymbolicLink) {
         flags |= O_NOFOLLOW;
     }
+    if (options.createPrivately) {
+        flags |= O_CREAT;
+    }
     OpenRegularFile file;
-    file.descriptor = FileDescriptor(::open(path.c_str(), flags));
+    file.descriptor = FileDescriptor(::open(path.c_str(), flags, 0600));
     if (file.descriptor.get() < 0) {
         const int number = errno;
         // O_NOFOLLOW makes open fail with ELOOP on a link; say so rather than "too many levels".

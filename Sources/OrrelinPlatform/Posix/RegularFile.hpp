@@ -13,6 +13,8 @@
 #include <string>
 #include <variant>
 
+#include "OrrelinPlatform/Posix/FileDescriptor.hpp"
+
 namespace orrelin::platform {
 
 // Has the shape of pread(2); tests pass their own to make reads fail the way a removed device
@@ -38,32 +40,16 @@ struct FileError {
     bool operator==(const FileError&) const = default;
 };
 
-// An open descriptor that is closed when this is destroyed. Move-only.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    FileDescriptor(FileDescriptor&& other) noexcept;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-
-    // The descriptor, or -1 when none is held.
-    [[nodiscard]] int get() const { return descriptor_; }
-    // Gives the descriptor up without closing it.
-    [[nodiscard]] int release();
-
-private:
-    int descriptor_ = -1;
-};
-
 struct OpenOptions {
     // Refuse a symbolic link in the last component of the path (O_NOFOLLOW) instead of opening
     // what it points to.
     bool followSymbolicLink = true;
     // Open for reading and writing (a kernel attribute that takes a value) instead of reading.
     bool writable = false;
+    // Create the file, readable and writable by its owner alone (0600, less what the umask
+    // takes), when nothing stands under the name (a lock file); an existing file is opened as it
+    // is.
+    bool createPrivately = false;
 };
 
 // A regular file, open, with what fstat said about it when it was opened.

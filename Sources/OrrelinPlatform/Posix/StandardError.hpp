@@ -1,5 +1,5 @@
-// A line on standard error from code that has no stream of its own to report through (the
-// helper's run loop, the SMC bridge's transports): the one copy of the loop that writes it.
+// A line on standard error (the monitor's error lines, the helper's run loop, the SMC bridge's
+// transports, a runtime folder passed over): the one copy of the loop that writes it.
 #pragma once
 
 #include <string_view>

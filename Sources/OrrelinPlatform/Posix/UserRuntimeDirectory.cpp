@@ -12,6 +12,7 @@
 
 #include "OrrelinPlatform/Posix/Environment.hpp"
 #include "OrrelinPlatform/Posix/FolderTrust.hpp"
+#include "OrrelinPlatform/Posix/StandardError.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -25,7 +26,6 @@ std::optional<std::filesystem::path> baseDirectory(std::string_view variable) {
     return std::filesystem::path(std::move(*value));
 }
 
-// Standard error takes the line as it can: a failed write (closed, full) is nothing to act on.
 // Each of the candidate folders is spoken of once per process: `candidate` is its index.
 void sayOnce(std::size_t candidate, const std::string& line) {
     static std::atomic<unsigned> said{0};
@@ -33,7 +33,7 @@ void sayOnce(std::size_t candidate, const std::string& line) {
     if ((said.fetch_or(bit) & bit) != 0) {
         return;
     }
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    writeStandardError(line);
 }
 
 // A home folder that does not exist (HOME=/nonexistent, as system accounts have) is no place
@@ -120,23 +120,6 @@ void createPrivateDirectories(const std::filesystem::path& path, std::error_code
             return;
         }
     }
-}
-
-std::string notOwnFolder(const std::filesystem::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        return "it cannot be examined";
-    }
-    if (S_ISLNK(status.st_mode)) {
-        return "it is a symbolic link";
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return "it is not a folder";
-    }
-    if (status.st_uid != ::geteuid()) {
-        return "it belongs to another user";
-    }
-    return {};
 }
 
 }  // namespace orrelin::platform

@@ -34,8 +34,4 @@ namespace orrelin::platform {
 // an error (ENOTDIR).
 void createPrivateDirectories(const std::filesystem::path& path, std::error_code& error);
 
-// Why the folder at `path` (not followed when it is a symbolic link) is not this user's own, or
-// empty when it is: a symbolic link, not a folder, or owned by someone else.
-[[nodiscard]] std::string notOwnFolder(const std::filesystem::path& path);
-
 }  // namespace orrelin::platform

@@ -56,4 +56,23 @@ std::string replacingIllFormedUtf8(std::string_view bytes) {
     return text;
 }
 
+void appendUtf8(std::string& text, char32_t point) {
+    const auto put = [&](char32_t bits) { text.push_back(static_cast<char>(bits)); };
+    if (point < 0x80) {
+        put(point);
+    } else if (point < 0x800) {
+        put(0xC0 | (point >> 6));
+        put(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        put(0xE0 | (point >> 12));
+        put(0x80 | ((point >> 6) & 0x3F));
+        put(0x80 | (point & 0x3F));
+    } else {
+        put(0xF0 | (point >> 18));
+        put(0x80 | ((point >> 12) & 0x3F));
+        put(0x80 | ((point >> 6) & 0x3F));
+        put(0x80 | (point & 0x3F));
+    }
+}
+
 }  // namespace orrelin::platform

@@ -1,11 +1,20 @@
 // UTF-8 as the programs meet it in text from outside (a key name from a driver, a kernel value,
 // a volume's name, a label): the one decoder that tells a well-formed sequence from the bytes
-// that only look like the start of one, and the one repair that makes such bytes safe to show.
+// that only look like the start of one, the one repair that makes such bytes safe to show, the
+// one encoder and the columns a sequence takes.
+//
+// The repair is the Unicode standard's recommended practice ("U+FFFD substitution of maximal
+// subparts", chapter 3), which ICU and the JSON library's replace handler also follow: one
+// U+FFFD for each maximal subpart of an ill-formed sequence, so `E2 82` becomes one U+FFFD,
+// `C0 80` two and `F4 90 80 80` four. Every output (the terminal, the JSON line, the Prometheus
+// exposition, the feed) repairs through it, so one label reads the same in each.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "OrrelinPlatform/DisplayWidth.hpp"
 
 namespace orrelin::platform {
 
@@ -28,6 +37,17 @@ struct Utf8Sequence {
 // The bytes as UTF-8, each maximal ill-formed subpart replaced by one U+FFFD (what the
 // platform's own decoders do). Well-formed text comes back unchanged.
 [[nodiscard]] std::string replacingIllFormedUtf8(std::string_view bytes);
+
+// Appends `point` encoded as UTF-8 (one to four bytes). `point` must be a scalar value (at most
+// U+10FFFF, no surrogate).
+void appendUtf8(std::string& text, char32_t point);
+
+// The terminal columns `sequence` takes: platform::characterWidth of its code point when it is
+// well-formed, one for an ill-formed subpart (it is drawn as one U+FFFD). Any thread. Inline, so
+// that only a program that counts columns needs the platform's width tables.
+[[nodiscard]] inline int displayColumns(const Utf8Sequence& sequence) {
+    return sequence.wellFormed ? characterWidth(sequence.codePoint) : 1;
+}
 
 // U+FFFD REPLACEMENT CHARACTER in UTF-8.
 inline constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";

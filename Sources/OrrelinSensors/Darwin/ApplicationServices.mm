@@ -23,10 +23,6 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-// The shortest interval a timer runs at; NSTimer itself puts a zero or negative interval up to
-// this 0.1 ms.
-constexpr nanoseconds shortestInterval = std::chrono::microseconds{100};
-
 double seconds(nanoseconds duration) {
     return std::chrono::duration<double>(duration).count();
 }
@@ -92,11 +88,6 @@ LoginItemError describe(NSError* error, const char* fallback) {
 
 // --- Application and timers ----------------------------------------------------------------------
 
-Timer::Timer(nanoseconds interval, nanoseconds firstFire, std::function<void()> block)
-    : interval_(std::max(interval, shortestInterval)),
-      fireDate_(firstFire),
-      block_(std::move(block)) {}
-
 void Timer::setTolerance(nanoseconds tolerance) {
     tolerance_ = std::max(tolerance, nanoseconds{0});
     for (const ScheduledTimer& scheduled : scheduledTimers()) {
@@ -126,7 +117,7 @@ void Application::prohibitActivation() {
 
 std::shared_ptr<Timer> Application::scheduledTimer(nanoseconds interval,
                                                    std::function<void()> block) {
-    const nanoseconds period = std::max(interval, shortestInterval);
+    const nanoseconds period = std::max(interval, Timer::shortestInterval);
     auto timer = std::make_shared<Timer>(period, uptimeNow() + period, std::move(block));
     timers_.push_back(timer);
     // The block keeps the handle alive with the NSTimer. NSTimer fires on the same schedule as

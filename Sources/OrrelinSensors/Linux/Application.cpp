@@ -15,13 +15,12 @@
 #include <optional>
 #include <system_error>
 
+#include "OrrelinPlatform/ExecutablePath.hpp"
+
 namespace orrelin::sensors {
 namespace {
 
 using std::chrono::nanoseconds;
-
-// The shortest interval a timer runs at, so that a zero or negative request cannot spin.
-constexpr nanoseconds shortestInterval = std::chrono::microseconds{100};
 
 timespec toTimespec(nanoseconds duration) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
@@ -124,19 +123,12 @@ private:
 }  // namespace
 
 std::filesystem::path executablePath() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path{} : path;
+    return platform::executablePath().value_or(std::filesystem::path{});
 }
 
 std::unique_ptr<RunLoopSystem> makeSystemRunLoop(std::function<nanoseconds()> clock) {
     return std::make_unique<LinuxRunLoopSystem>(clock ? std::move(clock) : monotonicNow);
 }
-
-Timer::Timer(nanoseconds interval, nanoseconds firstFire, std::function<void()> block)
-    : interval_(std::max(interval, shortestInterval)),
-      fireDate_(firstFire),
-      block_(std::move(block)) {}
 
 void Timer::setTolerance(nanoseconds tolerance) {
     tolerance_ = std::max(tolerance, nanoseconds{0});
@@ -151,7 +143,7 @@ Application& Application::shared() {
 
 std::shared_ptr<Timer> Application::scheduledTimer(nanoseconds interval,
                                                    std::function<void()> block) {
-    const nanoseconds period = std::max(interval, shortestInterval);
+    const nanoseconds period = std::max(interval, Timer::shortestInterval);
     auto timer = std::make_shared<Timer>(period, system_->now() + period, std::move(block));
     timers_.push_back(timer);
     return timer;

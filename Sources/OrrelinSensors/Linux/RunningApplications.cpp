@@ -11,7 +11,9 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
+#include "OrrelinPlatform/Posix/RegularFile.hpp"
 #include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 
 namespace orrelin::sensors {
@@ -51,6 +53,34 @@ flock wholeFile(short type) {
     return lock;
 }
 
+// The lock file is opened as a regular file of its own name, never through a link; the claim
+// opens it for writing and creates it, private to the user, when it is missing.
+platform::OpenOptions lockOpening(bool claiming) {
+    platform::OpenOptions options;
+    options.followSymbolicLink = false;
+    options.writable = claiming;
+    options.createPrivately = claiming;
+    return options;
+}
+
+// Why the lock file could not be opened, in the words of a claim's reason.
+std::string whyNotALock(const platform::FileError& error) {
+    switch (error.kind) {
+        case platform::FileError::Kind::symbolicLink:
+            return "it is a symbolic link";
+        case platform::FileError::Kind::systemError:
+            // A folder under the name refuses writing with EISDIR.
+            return error.error == EISDIR ? std::string("it is not a regular file")
+                                         : std::system_category().message(error.error);
+        case platform::FileError::Kind::directory:
+        case platform::FileError::Kind::fifo:
+        case platform::FileError::Kind::device:
+        case platform::FileError::Kind::tooLarge:
+            break;
+    }
+    return "it is not a regular file";
+}
+
 }  // namespace
 
 std::optional<fs::path> instanceLockFile(std::string_view identifier) {
@@ -79,31 +109,20 @@ InstanceClaim claimInstance(const fs::path& lockFile, std::string* reason) {
     if (folderError) {
         return unavailable("cannot create its folder: " + folderError.message());
     }
-    // O_NOFOLLOW: a symbolic link planted under the name is not followed to some other file.
-    // O_NONBLOCK: a FIFO planted there does not keep the open waiting.
-    const int descriptor = ::open(
-        lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
-    if (descriptor < 0) {
-        const int error = errno;
-        if (error == ELOOP) {
-            return unavailable("it is a symbolic link");
-        }
-        return unavailable(error == EISDIR ? std::string("it is not a regular file")
-                                           : std::system_category().message(error));
+    // Not following a symbolic link planted under the name to some other file, nor waiting on a
+    // FIFO planted there: only a regular file can hold a record lock that every helper sees.
+    auto opened = platform::openRegularFile(lockFile, lockOpening(true));
+    if (const auto* error = std::get_if<platform::FileError>(&opened)) {
+        return unavailable(whyNotALock(*error));
     }
-    // Only a regular file of this user is the lock: another user's file (which root can open)
-    // is a claim this user's helpers cannot rely on, and anything else cannot hold a record lock
-    // that every helper sees.
-    struct stat file {};
-    if (::fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) {
-        ::close(descriptor);
-        return unavailable(S_ISREG(file.st_mode) ? "it belongs to another user"
-                                                 : "it is not a regular file");
+    platform::OpenRegularFile& file = std::get<platform::OpenRegularFile>(opened);
+    // Another user's file (which root can open) is a claim this user's helpers cannot rely on.
+    if (file.status.st_uid != ::geteuid()) {
+        return unavailable("it belongs to another user");
     }
     flock lock = wholeFile(F_WRLCK);
-    if (::fcntl(descriptor, F_SETLK, &lock) != 0) {
+    if (::fcntl(file.descriptor.get(), F_SETLK, &lock) != 0) {
         const int error = errno;
-        ::close(descriptor);
         if (error == EAGAIN || error == EACCES) {
             return InstanceClaim::heldByOther;
         }
@@ -113,7 +132,7 @@ InstanceClaim claimInstance(const fs::path& lockFile, std::string* reason) {
     if (held.owner == getpid()) {
         ::close(held.descriptor);  // an earlier claim on another file; only one is kept
     }
-    held = {getpid(), descriptor, file.st_dev, file.st_ino};
+    held = {getpid(), file.descriptor.release(), file.status.st_dev, file.status.st_ino};
     return InstanceClaim::claimed;
 }
 
@@ -126,20 +145,20 @@ std::vector<RunningApplication> runningInstances(const fs::path& lockFile) {
         // Opening the file here and closing it again would release this process's own lock.
         return {{getpid()}};
     }
-    // Read-only is enough to ask about a write lock; O_NOFOLLOW as when claiming.
-    const int descriptor =
-        ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
+    // Read-only is enough to ask about a write lock; no link followed, as when claiming.
+    const auto opened = platform::openRegularFile(lockFile, lockOpening(false));
+    const auto* file = std::get_if<platform::OpenRegularFile>(&opened);
+    if (file == nullptr) {
         return {};
     }
     // F_GETLK describes a lock that would conflict with the one asked about: any lock held by
     // another process, with that process's identifier.
     flock lock = wholeFile(F_WRLCK);
     std::vector<RunningApplication> instances;
-    if (::fcntl(descriptor, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK && lock.l_pid > 0) {
+    if (::fcntl(file->descriptor.get(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK &&
+        lock.l_pid > 0) {
         instances.push_back({lock.l_pid});
     }
-    ::close(descriptor);
     return instances;
 }
 

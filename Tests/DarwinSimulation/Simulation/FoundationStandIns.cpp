@@ -1,4 +1,4 @@
-// Stand-ins for the services that only Foundation offers on macOS (FoundationServices.mm): the
+// Stand-ins for the services that only Foundation offers on macOS (the Darwin .mm files): the
 // simulation cannot run Objective-C, so these answer from the script, or plainly, so that the
 // portable code that names them links. They show nothing about Foundation itself.
 #include <chrono>

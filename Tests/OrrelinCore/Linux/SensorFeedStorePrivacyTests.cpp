@@ -19,7 +19,7 @@
 #include "OrrelinPlatform/Posix/UserRuntimeDirectory.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/BlockingOpen.hpp"
 #include "Support/FakeEnvironment.hpp"
 

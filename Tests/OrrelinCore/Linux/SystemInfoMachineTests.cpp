@@ -11,7 +11,7 @@
 
 #include "OrrelinCore/internal/SystemInfoSources.hpp"
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin {
 namespace {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -263,6 +264,7 @@ TEST(FanSamplerSpeedTests, NegativeOrUndecodableSpeedIsNoReading) {
         {"zero", "flt ", flt(0.0f), 0.0},
         {"negative", "flt ", flt(-1.0f), none},
         {"not a number", "flt ", {0x00, 0x00, 0xC0, 0x7F}, none},
+        {"infinite", "flt ", flt(std::numeric_limits<float>::infinity()), none},
         {"sp78 is no speed", "sp78", {0x2F, 0x80}, none},
         {"too few bytes", "fpe2", {0x1F}, none},
     };

@@ -1,5 +1,6 @@
 // SensorGroup's raw texts and order, and the classifier's prefix table and plausible window.
 #include "OrrelinCore/Samplers/SensorGroup.hpp"
+#include "OrrelinCore/Samplers/Temperatures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(SensorClassifierTests, PlausibleStrictlyBetweenOneAnd125) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.celsius);
-        EXPECT_EQ(SensorClassifier::isPlausible(row.celsius), row.plausible);
+        EXPECT_EQ(isPlausibleTemperature(row.celsius), row.plausible);
     }
 }
 

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OrrelinMonitor/MonitorProcess.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/PrivateMounts.hpp"
 
 #if defined(__has_feature)

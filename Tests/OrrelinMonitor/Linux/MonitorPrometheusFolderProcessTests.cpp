@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "OrrelinMonitor/MonitorProcess.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {

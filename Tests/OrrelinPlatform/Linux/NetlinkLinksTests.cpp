@@ -5,6 +5,8 @@
 // and over the getifaddrs fallback.
 #include "OrrelinPlatform/Linux/NetlinkLinks.hpp"
 
+#include "OrrelinPlatform/Linux/InterfaceAddresses.hpp"
+
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <linux/if_link.h>
@@ -24,7 +26,7 @@
 #include <vector>
 
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace orrelin::platform {

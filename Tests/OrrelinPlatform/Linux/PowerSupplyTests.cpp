@@ -3,6 +3,8 @@
 // battery sampler's record), and a supply directory that changes under a translator kept open.
 #include "OrrelinPlatform/Linux/PowerSupply.hpp"
 
+#include "OrrelinPlatform/Linux/PowerSources.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "OrrelinCore/Samplers/BatterySampler.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace orrelin::platform {

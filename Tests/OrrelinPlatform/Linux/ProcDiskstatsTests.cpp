@@ -1,8 +1,9 @@
-// /proc/diskstats and /proc/loadavg: the line parser on whole, short, huge and odd lines; which
-// devices are disks (partitions, virtual and stacked devices left out); the reader over a fixture
-// machine, that it decides once per device, and that it reads this machine's own file; the load
-// average parser on good and garbled lines.
+// /proc/diskstats: the line parser on whole, short, huge and odd lines; which devices are disks
+// (partitions, virtual and stacked devices left out); the reader over a fixture machine, that it
+// decides once per device, and that it reads this machine's own file.
 #include "OrrelinPlatform/Linux/ProcDiskstats.hpp"
+
+#include "OrrelinPlatform/Linux/BlockStorage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -222,49 +223,6 @@ TEST(ProcDiskstatsTests, LiveMachineDisks) {
                                 [&](const DiskCounters& other) { return other.name == disk.name; }),
                   1);
     }
-}
-
-TEST(ProcLoadavgTests, ParsesTheThreeAverages) {
-    struct Row {
-        const char* name;
-        std::string_view text;
-        int count;
-        std::array<double, 3> averages;
-    };
-    const Row rows[] = {
-        {"a line", "0.52 1.07 12.35 2/411 88123\n", 3, {0.52, 1.07, 12.35}},
-        {"whole numbers", "3 2 1", 3, {3, 2, 1}},
-        {"a busy machine", "1234.50 999.99 100.00 1/2 3\n", 3, {1234.5, 999.99, 100}},
-        {"two numbers", "0.52 1.07\n", -1, {}},
-        {"garbage", "load: high\n", -1, {}},
-        {"a sign", "-0.52 1.07 12.35 2/411 1\n", -1, {}},
-        {"a point without digits", "0. 1.07 12.35\n", -1, {}},
-        {"a number too long to be exact", "12345678901234567 1 1\n", -1, {}},
-        {"not a number", "nan inf 1\n", -1, {}},
-        {"nothing", "", -1, {}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::array<double, 3> averages{-7, -7, -7};
-        EXPECT_EQ(detail::parseLoadavg(row.text, averages), row.count);
-        if (row.count == 3) {
-            for (std::size_t i = 0; i < 3; ++i) {
-                EXPECT_DOUBLE_EQ(averages[i], row.averages[i]);
-            }
-        }
-    }
-}
-
-TEST(ProcLoadavgTests, ReaderReadsTheRootsFile) {
-    LinuxLoadAverages fixture(kMachine);
-    std::array<double, 3> averages{};
-    ASSERT_EQ(fixture.read(averages), 3);
-    EXPECT_DOUBLE_EQ(averages[2], 12.35);
-    LinuxLoadAverages nowhere(kMachine / "no-such-root");
-    EXPECT_EQ(nowhere.read(averages), -1);
-    LinuxLoadAverages machine;
-    ASSERT_EQ(machine.read(averages), 3);
-    EXPECT_TRUE(std::ranges::all_of(averages, [](double value) { return value >= 0; }));
 }
 
 }  // namespace

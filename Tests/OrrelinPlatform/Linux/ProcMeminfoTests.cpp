@@ -11,7 +11,7 @@
 #include "OrrelinCore/Samplers/MemorySampler.hpp"
 #include "OrrelinPlatform/Linux/MachineFiles.hpp"
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::platform {
 

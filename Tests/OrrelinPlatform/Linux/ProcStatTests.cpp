@@ -10,7 +10,7 @@
 
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin {
 

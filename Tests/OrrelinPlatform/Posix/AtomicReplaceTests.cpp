@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "OrrelinPlatform/Posix/Directory.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -86,6 +86,37 @@ TEST_F(AtomicReplaceTests, NamesTheStepThatFailedAndLeavesNothingBehind) {
             EXPECT_EQ(failure->where, row.where);
         }
         EXPECT_EQ(names(), before);
+    }
+}
+
+// The one wording of a failed replacement, with and without the place it failed on.
+TEST(AtomicReplaceWordsTests, NamesEachStepWithOrWithoutWhere) {
+    const fs::path temporary = "/x/.feed.json.abc123";
+    struct Row {
+        ReplaceError failure;
+        std::string alone;
+        std::string namingWhere;
+    };
+    const Row rows[] = {
+        {{Step::createTemporary, EACCES, "/x", ""},
+         "cannot create a temporary file: Permission denied",
+         "cannot create a temporary file in /x: Permission denied"},
+        {{Step::setMode, EPERM, temporary, ""},
+         "cannot set the file's mode: Operation not permitted",
+         "cannot set the mode of /x/.feed.json.abc123: Operation not permitted"},
+        {{Step::write, ENOSPC, temporary, ""},
+         "cannot write the file: No space left on device",
+         "cannot write /x/.feed.json.abc123: No space left on device"},
+        {{Step::rename, EISDIR, temporary, ""}, "cannot replace the file: Is a directory",
+         "cannot rename /x/.feed.json.abc123: Is a directory"},
+        {{Step::refusedTarget, 0, {}, "/x/feed.json is a FIFO, not a regular file"},
+         "/x/feed.json is a FIFO, not a regular file",
+         "/x/feed.json is a FIFO, not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.alone);
+        EXPECT_EQ(describeReplaceError(row.failure, false), row.alone);
+        EXPECT_EQ(describeReplaceError(row.failure, true), row.namingWhere);
     }
 }
 

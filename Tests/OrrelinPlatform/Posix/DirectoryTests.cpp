@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {

@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <variant>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -130,6 +131,39 @@ TEST(FolderTrustTests, RefusesAFolderOthersCanWriteAndALinkOthersCouldHavePut) {
                                                                           publishing)));
     EXPECT_TRUE(std::holds_alternative<std::string>(
         openTrustedFolder(scratch.path() / "missing", publishing)));
+}
+
+// The private-folder rule on a real path: the folder itself is judged, never what a link leads
+// to, and write bits for others count as much as the owner.
+TEST(FolderTrustTests, JudgesAPathAsAPrivateFolderWithoutFollowingALink) {
+    testing::TemporaryDirectory scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path root = scratch.path();
+    struct Row {
+        const char* name;
+        fs::path path;
+        const char* why;
+    };
+    fs::create_directory(root / "private");
+    fs::permissions(root / "private", static_cast<fs::perms>(0700));
+    fs::create_directory(root / "group-writable");
+    fs::permissions(root / "group-writable", static_cast<fs::perms>(0770));
+    fs::create_directory(root / "all-writable");
+    fs::permissions(root / "all-writable", static_cast<fs::perms>(0707));
+    fs::create_directory_symlink(root / "private", root / "link");
+    { std::ofstream(root / "file") << "x"; }
+    const Row rows[] = {
+        {"own private folder", root / "private", ""},
+        {"group may write", root / "group-writable", "others can write to it"},
+        {"all may write", root / "all-writable", "others can write to it"},
+        {"link to a private folder", root / "link", "it is a symbolic link"},
+        {"a file", root / "file", "it is not a folder"},
+        {"missing", root / "missing", "it cannot be examined"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(whyNotPrivateFolder(row.path), row.why);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/BlockingOpen.hpp"
 
 namespace orrelin::platform {
@@ -156,6 +156,35 @@ TEST_F(RegularFileTests, OpensForWritingWhenAskedAndSaysWhatFstatSaw) {
     const int flags = ::fcntl(file->descriptor.get(), F_GETFL);
     EXPECT_EQ(flags & O_NONBLOCK, 0);
     EXPECT_NE(::fcntl(file->descriptor.get(), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+// A lock file: made private when missing, opened as it is when present, and never made through
+// a link planted under its name.
+TEST_F(RegularFileTests, CreatesAMissingFilePrivatelyAndKeepsAnExistingOne) {
+    const OpenOptions creating{.followSymbolicLink = false, .writable = true,
+                               .createPrivately = true};
+    {
+        auto opened = openRegularFile(path("new.lock"), creating);
+        auto* file = std::get_if<OpenRegularFile>(&opened);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->status.st_size, 0);
+        EXPECT_EQ(file->status.st_mode & 0077, 0u) << "others may use it";
+    }
+    testing::writeFile(path("old.lock"), "kept");
+    {
+        auto opened = openRegularFile(path("old.lock"), creating);
+        ASSERT_TRUE(std::holds_alternative<OpenRegularFile>(opened));
+        EXPECT_EQ(testing::readFile(path("old.lock")), "kept");
+    }
+    fs::create_symlink(path("nowhere"), path("planted.lock"));
+    const auto planted = openRegularFile(path("planted.lock"), creating);
+    ASSERT_TRUE(std::holds_alternative<FileError>(planted));
+    EXPECT_EQ(std::get<FileError>(planted).kind, Kind::symbolicLink);
+    EXPECT_FALSE(fs::exists(path("nowhere"))) << "the link was followed";
+    // Without the option nothing is made.
+    EXPECT_TRUE(std::holds_alternative<FileError>(
+        openRegularFile(path("missing.lock"), OpenOptions{.writable = true})));
+    EXPECT_FALSE(fs::exists(path("missing.lock")));
 }
 
 }  // namespace

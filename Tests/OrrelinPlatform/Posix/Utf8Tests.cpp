@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace orrelin::platform {
@@ -81,6 +82,43 @@ TEST(Utf8Tests, ReplacesEachMaximalIllFormedPartWithOneReplacementCharacter) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(replacingIllFormedUtf8(row.bytes), row.expected);
+    }
+}
+
+// Every scalar value encodes to the one well-formed sequence the decoder reads back whole, so the
+// encoder can never write what the repair would replace.
+TEST(Utf8Tests, EncodesEveryScalarValueAsTheSequenceTheDecoderReadsBack) {
+    for (char32_t point = 0; point <= 0x10FFFF; ++point) {
+        if (point >= 0xD800 && point <= 0xDFFF) {
+            continue;  // surrogates are not scalar values
+        }
+        std::string text;
+        appendUtf8(text, point);
+        const Utf8Sequence sequence = firstUtf8Sequence(text);
+        const std::size_t length = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+        if (sequence != Utf8Sequence{length, true, point} || text.size() != length) {
+            FAIL() << "U+" << std::hex << static_cast<std::uint32_t>(point);
+        }
+    }
+}
+
+TEST(Utf8Tests, CountsAnIllFormedPartAsOneColumnLikeItsReplacement) {
+    struct Row {
+        const char* name;
+        std::string_view text;
+        int columns;
+    };
+    const Row rows[] = {
+        {"ASCII", "a", 1},
+        {"CJK ideograph", "\xE4\xB8\xAD", 2},
+        {"combining acute accent", "\xCC\x81", 0},
+        {"cut three-byte sequence", "\xE2\x82", 1},
+        {"stray continuation byte", "\x80", 1},
+        {"lead FF", "\xFF", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(displayColumns(firstUtf8Sequence(row.text)), row.columns);
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 
 namespace orrelin::sensors {
 namespace {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/FakeEnvironment.hpp"
 
 namespace orrelin::sensors {

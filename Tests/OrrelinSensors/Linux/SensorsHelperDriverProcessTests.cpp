@@ -13,7 +13,7 @@
 #include "HelperInstallation.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/HelperProcessTimes.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/PrivateMounts.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinSensors/Linux/ApplicationSystem.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/FakeSMC.hpp"
 
 namespace orrelin {

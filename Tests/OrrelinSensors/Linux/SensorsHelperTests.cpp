@@ -33,7 +33,7 @@
 #include "OrrelinSensors/HelperProcessTimes.hpp"
 #include "OrrelinSensors/Linux/HelperInstallation.hpp"
 #include "OrrelinSensors/LoginItem.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/HelperProcess.hpp"
 

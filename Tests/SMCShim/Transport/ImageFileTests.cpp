@@ -16,6 +16,7 @@
 #include "KeyStoreProbe.hpp"
 #include "OrrelinCore/SMC/SMCCodec.hpp"
 #include "OrrelinCore/Samplers/SensorGroup.hpp"
+#include "OrrelinCore/Samplers/Temperatures.hpp"
 #include "SMCShim/SMCShim.h"
 #include "SMCShim/Transport/MachineTransports.hpp"
 #include "Support/BlockingOpen.hpp"
@@ -153,7 +154,7 @@ TEST_F(ExampleImageTests, ShowsEveryCaseTheSamplersHandle) {
             ++unclassified;
         } else if (!celsius) {
             ++otherType;
-        } else if (SensorClassifier::isPlausible(*celsius)) {
+        } else if (isPlausibleTemperature(*celsius)) {
             plausibleGroups.insert(*group);
         } else {
             ++implausible;

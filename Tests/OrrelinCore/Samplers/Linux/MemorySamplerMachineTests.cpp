@@ -15,7 +15,7 @@
 #include <string>
 
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
-#include "OrrelinSensors/TemporaryDirectory.hpp"
+#include "Support/TemporaryDirectory.hpp"
 #include "Support/Allocations/AllocationCounter.hpp"
 
 namespace orrelin {

@@ -1,0 +1,1 @@
+#include <OrrelinCore/internal/CounterHistory.hpp>

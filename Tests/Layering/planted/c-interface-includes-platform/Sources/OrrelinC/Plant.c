@@ -1,0 +1,1 @@
+#include "OrrelinPlatform/Posix/Utf8.hpp"

@@ -1,0 +1,1 @@
+#include "OrrelinMonitor/TextView.hpp"

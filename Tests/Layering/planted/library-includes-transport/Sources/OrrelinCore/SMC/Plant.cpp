@@ -1,0 +1,1 @@
+#include "SMCShim/Transport/Transport.hpp"

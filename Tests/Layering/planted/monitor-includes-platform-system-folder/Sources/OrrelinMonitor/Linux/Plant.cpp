@@ -1,0 +1,1 @@
+#include "OrrelinPlatform/Linux/SystemRoot.hpp"

@@ -1,0 +1,1 @@
+  #  include <OrrelinCore/Samplers/Fans.hpp>
