@@ -54,8 +54,8 @@ public:
         std::function<Result()> work;
     };
 
-    // The outcome of one call. `answered` false: no answer within the deadline (missed now,
-    // still pending from an earlier batch, or not reached in time, or no thread to be had).
+    // The outcome of one call. `answered` false: no answer within the deadline (missed now, or
+    // still pending from an earlier batch, or no thread to be had).
     // Answered without a result: the work threw.
     struct Reply {
         std::optional<Result> result;
@@ -133,15 +133,17 @@ public:
             board->done.wait_until(lock, deadline,
                                    [&] { return board->answered == board->waitedFor; });
         }
-        board->closed = true;  // calls not begun by now are not asked
+        // The owner waits no more; the calls not begun yet are still begun, one after another,
+        // by the batch's workers, which then end.
         for (std::size_t i = 0; i < calls.size(); ++i) {
             if (waited[i] && waited[i]->finished) {
                 replies[i] = {std::move(waited[i]->result), true};
             }
         }
+        const bool queued = !board->queue.empty();
         for (std::shared_ptr<Item>* each : itemsOf(waited, background)) {
             Item& item = **each;
-            if (item.begun && !item.finished) {
+            if (!item.finished && (item.begun || !workers.empty())) {
                 pending_.emplace(item.key, Pending{board, std::move(*each)});  // collected later
             } else if (item.finished && !item.inTime && !item.waited) {
                 keepLateAnswer(item.key, std::move(item.result));
@@ -150,7 +152,7 @@ public:
         std::vector<bool> busy;
         busy.reserve(workers.size());
         for (const std::shared_ptr<Worker>& worker : workers) {
-            busy.push_back(worker->busy);
+            busy.push_back(worker->busy || queued);
         }
         lock.unlock();
         for (std::size_t k = 0; k < workers.size(); ++k) {
@@ -199,7 +201,6 @@ private:
         std::chrono::steady_clock::duration deadline{};
         std::size_t waitedFor = 0;  // the calls the owner waits for
         std::size_t answered = 0;   // of those, the ones that have returned
-        bool closed = false;        // the owner waits no more: begin nothing further
     };
 
     // A worker thread. `mutex` guards every member but `busy`, which its board's mutex guards.
@@ -249,14 +250,14 @@ private:
         return worker;
     }
 
-    // The worker thread: serves each board it is given until it is retired or waits longer
-    // than `idleLifetime` for the next.
+    // The worker thread: serves each board it is given (a retired worker the one it has) until
+    // it is retired or waits longer than `idleLifetime` for the next.
     static void serve(const std::shared_ptr<Worker>& worker,
                       std::chrono::steady_clock::duration idleLifetime) {
         std::unique_lock lock(worker->mutex);
         while (worker->wake.wait_for(lock, idleLifetime,
                                      [&] { return worker->board != nullptr || worker->retired; }) &&
-               worker->board != nullptr && !worker->retired) {
+               worker->board != nullptr) {
             std::shared_ptr<Board> board = std::move(worker->board);
             lock.unlock();
             runCalls(*worker, *board);
@@ -266,11 +267,10 @@ private:
         worker->ended = true;
     }
 
-    // Takes the board's calls one after another until none is left or its owner has stopped
-    // waiting.
+    // Takes the board's calls one after another until none is left.
     static void runCalls(Worker& worker, Board& board) {
         std::unique_lock lock(board.mutex);
-        while (!board.closed && !board.queue.empty()) {
+        while (!board.queue.empty()) {
             std::shared_ptr<Item> item = std::move(board.queue.front());
             board.queue.pop_front();
             item->begun = true;
