@@ -213,7 +213,14 @@ void unansweredVolumeLine(Frame& frame, const SystemSnapshot& snapshot) {
                "not answering: " + paths);
 }
 
-void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+void volumeLines(Frame& frame, const SystemSnapshot& listed, const Thresholds& thresholds,
+                 bool listEverything) {
+    // The volumes a person browses first; with --all the rest after them (/boot, /tmp, ...).
+    SystemSnapshot snapshot = listed;
+    std::ranges::stable_partition(snapshot.volumes, &VolumeUsage::browsable);
+    if (!listEverything) {
+        std::erase_if(snapshot.volumes, [](const VolumeUsage& volume) { return !volume.browsable; });
+    }
     if (snapshot.volumes.empty()) {
         if (snapshot.unansweredVolumes.empty()) {
             frame.line("Disk", AlertLevel::none, "none");
@@ -445,7 +452,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     machineLines(frame, snapshot, machine);
     cpuLines(frame, snapshot, settings.thresholds);
     memoryLines(frame, snapshot, settings.thresholds);
-    volumeLines(frame, snapshot, settings.thresholds);
+    volumeLines(frame, snapshot, settings.thresholds, settings.listEverything);
     diskActivityLines(frame, snapshot, settings);
     networkLine(frame, snapshot, settings);
     loadLine(frame, snapshot);

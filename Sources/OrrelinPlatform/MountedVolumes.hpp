@@ -23,9 +23,12 @@ inline constexpr VolumeKeys volumeNameKey = 1u << 0;
 inline constexpr VolumeKeys volumeTotalCapacityKey = 1u << 1;
 inline constexpr VolumeKeys volumeAvailableCapacityForImportantUsageKey = 1u << 2;
 inline constexpr VolumeKeys volumeIsBrowsableKey = 1u << 3;
+// Whether a volume that is not browsable still holds data a monitor counts (Linux: /boot, /tmp,
+// /var/lib/postgresql). A platform that does not say it counts only the browsable ones.
+inline constexpr VolumeKeys volumeHoldsDataKey = 1u << 4;
 inline constexpr VolumeKeys allVolumeKeys = volumeNameKey | volumeTotalCapacityKey |
                                             volumeAvailableCapacityForImportantUsageKey |
-                                            volumeIsBrowsableKey;
+                                            volumeIsBrowsableKey | volumeHoldsDataKey;
 
 // How long a refresh waits for the volumes' capacities: all volumes are asked at once, and this
 // is the deadline for them all. A file system whose server is gone (a dead sshfs, an NFS hard
@@ -47,6 +50,7 @@ struct VolumeResourceValues {
     std::optional<std::int64_t> totalCapacity;                       // bytes
     std::optional<std::int64_t> availableCapacityForImportantUsage;  // bytes
     std::optional<bool> isBrowsable;                                 // shown to the user
+    std::optional<bool> holdsData = std::nullopt;  // counted though not browsable (see above)
 
     bool operator==(const VolumeResourceValues&) const = default;
 };

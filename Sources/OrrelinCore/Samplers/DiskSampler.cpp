@@ -20,14 +20,20 @@ double VolumeUsage::usedFraction() const {
 
 namespace {
 
+// Whether a volume is listed: a browsable one (a volume that says nothing about it is
+// browsable), or one that holds data though it is hidden from file managers.
+bool counted(const platform::VolumeResourceValues& values) {
+    return values.isBrowsable != false || values.holdsData == true;
+}
+
 // The volume a user sees for one mount, or nothing when it is hidden or reports no size.
 std::optional<VolumeUsage> usage(platform::MountedVolume& volume) {
     if (!volume.resources) {
         return std::nullopt;  // its resource values could not be fetched
     }
     platform::VolumeResourceValues& values = *volume.resources;
-    if (values.isBrowsable == false) {
-        return std::nullopt;  // a volume that says nothing about it is browsable
+    if (!counted(values)) {
+        return std::nullopt;
     }
     if (!values.totalCapacity || *values.totalCapacity <= 0) {
         return std::nullopt;
@@ -36,7 +42,8 @@ std::optional<VolumeUsage> usage(platform::MountedVolume& volume) {
     std::string name = values.name ? std::move(*values.name) : std::move(volume.lastPathComponent);
     return VolumeUsage{std::move(name), std::move(volume.path),
                        static_cast<std::uint64_t>(*values.totalCapacity),
-                       available > 0 ? static_cast<std::uint64_t>(available) : 0};
+                       available > 0 ? static_cast<std::uint64_t>(available) : 0,
+                       values.isBrowsable != false};
 }
 
 // The display order: the root first, then by name as the platform orders names in lists. A root
@@ -66,16 +73,16 @@ DiskSampler::Refresh DiskSampler::refresh() noexcept {
         if (!volumes_) {
             return {};
         }
-        // The capacities are fetched apart, and only for the volumes that pass the browsable
-        // rule: asking a filesystem for its size mounts an automounted share and can block on an
-        // unreachable server, which a volume nobody sees must not do.
-        std::optional<std::vector<platform::MountedVolume>> listed =
-            volumes_->mountedVolumes(platform::volumeNameKey | platform::volumeIsBrowsableKey);
+        // The capacities are fetched apart, and only for the volumes that are listed: asking a
+        // filesystem for its size mounts an automounted share and can block on an unreachable
+        // server, which a volume nobody counts must not do.
+        std::optional<std::vector<platform::MountedVolume>> listed = volumes_->mountedVolumes(
+            platform::volumeNameKey | platform::volumeIsBrowsableKey | platform::volumeHoldsDataKey);
         if (!listed) {
             return {};
         }
         std::erase_if(*listed, [](const platform::MountedVolume& volume) {
-            return !volume.resources || volume.resources->isBrowsable == false;
+            return !volume.resources || !counted(*volume.resources);
         });
         std::vector<platform::MountedVolumes::Reply> capacities = volumes_->resourceValuesOfAll(
             *listed, platform::volumeTotalCapacityKey |

@@ -41,8 +41,9 @@ public:
         bool operator==(const Refresh&) const = default;
     };
 
-    // The browsable volumes that report a total capacity above 0, root first, then by name
-    // (stable for equal names), with the volumes that did not answer. Empty when nothing can be
+    // The browsable volumes, and the hidden ones that hold data where the platform says so
+    // (VolumeUsage::browsable false), that report a total capacity above 0, root first, then by
+    // name (stable for equal names), with the volumes that did not answer. Empty when nothing can be
     // read. The costly step of a system sample: one pass over the mount table and one capacity
     // query per browsable volume, all asked at once, so that the whole refresh waits at most
     // one deadline (platform::volumeCapacityDeadline); a hidden volume is never asked for its

@@ -160,24 +160,50 @@ std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
     return entries;
 }
 
-bool isVirtualFileSystem(std::string_view type) {
+bool holdsNoData(std::string_view type) {
     // clang-format off
-    static constexpr std::array<std::string_view, 36> kVirtual{
-        "proc", "sysfs", "cgroup", "cgroup2", "tmpfs", "devtmpfs", "devpts", "overlay",
-        "squashfs", "securityfs", "debugfs", "tracefs", "pstore", "bpf", "configfs", "fusectl",
-        "mqueue", "hugetlbfs", "autofs", "binfmt_misc", "efivarfs", "nsfs", "ramfs",
-        "rpc_pipefs", "selinuxfs", "nfsd", "ipathfs", "sockfs", "pipefs", "anon_inodefs",
-        // desktop and container plumbing served by FUSE daemons
-        "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.snapfuse",
-        "fuse.xdg-document-portal", "fuse.kio-fuse",
+    static constexpr std::array<std::string_view, 35> kNoData{
+        // node_exporter's default --collector.filesystem.fs-types-exclude
+        "autofs", "binfmt_misc", "bpf", "cgroup", "cgroup2", "configfs", "debugfs", "devpts",
+        "devtmpfs", "fusectl", "hugetlbfs", "iso9660", "mqueue", "nsfs", "overlay", "proc",
+        "procfs", "pstore", "rpc_pipefs", "securityfs", "selinuxfs", "squashfs", "erofs", "sysfs",
+        "tracefs",
+        // kernel interfaces and memory without a size of its own
+        "efivarfs", "ramfs", "nfsd",
+        // FUSE views of other file systems, and read-only images served by FUSE
+        "fuse.portal", "fuse.xdg-document-portal", "fuse.gvfsd-fuse", "fuse.kio-fuse",
+        "fuse.lxcfs", "fuse.snapfuse", "fuse.squashfuse",
     };
     // clang-format on
-    for (std::string_view known : kVirtual) {
-        if (type == known) {
+    return std::ranges::find(kNoData, type) != kNoData.end();
+}
+
+bool isVirtualFileSystem(std::string_view type) {
+    // Memory-backed file systems hold data, but none that a person opens in a file manager.
+    return holdsNoData(type) || type == "tmpfs";
+}
+
+bool isKernelMountPoint(std::string_view path) {
+    // node_exporter's default --collector.filesystem.mount-points-exclude.
+    for (std::string_view directory : {"/dev", "/proc", "/sys"}) {
+        if (atOrUnder(path, directory)) {
+            return true;
+        }
+    }
+    for (std::string_view directory :
+         {"/run/credentials/", "/var/lib/docker/", "/var/lib/containers/storage/"}) {
+        if (path.starts_with(directory) && path.size() > directory.size()) {
             return true;
         }
     }
     return false;
+}
+
+bool holdsData(const MountInfoEntry& entry) {
+    if (entry.mountPoint == "/") {
+        return true;
+    }
+    return entry.root == "/" && !holdsNoData(entry.type) && !isKernelMountPoint(entry.mountPoint);
 }
 
 bool answersCapacityFromMemory(std::string_view type) {
@@ -243,11 +269,7 @@ bool isBrowsable(const MountInfoEntry& entry) {
     if (entry.mountPoint == "/") {
         return true;
     }
-    // A mount root other than "/" is a bind mount of a directory or a subvolume. Its figures
-    // are those of a filesystem the list shows already, where it is mounted whole or as the
-    // root (Fedora's /home is a subvolume of the root's btrfs), and a second row with the same
-    // capacity would only count it twice.
-    return entry.root == "/" && !isVirtualFileSystem(entry.type) &&
+    return holdsData(entry) && !isVirtualFileSystem(entry.type) &&
            !isSystemMountPoint(entry.mountPoint);
 }
 

@@ -13,11 +13,14 @@
 //   f_bavail × f_frsize, what an unprivileged user may still write. The blocks reserved for the
 //   superuser count in neither: they are not the user's to fill, and counting them in the total
 //   alone would show a full disk as 95% used;
-// - browsable: what a desktop file manager shows: the root, home and data partitions and
-//   removable media, one volume per filesystem; not pseudo and virtual filesystems, bind mounts
-//   (of a directory, or of a filesystem's root, which looks like the filesystem itself) and
-//   subvolumes of a filesystem already in view (their capacity is that filesystem's again), nor
-//   the system's own mount points (/boot, /efi, under /proc, /sys, /dev, /run, /snap, /var/lib);
+// - holds data: every mounted file system that holds data a monitor watches (a full /boot or
+//   /var/lib/postgresql is what a monitor is for), one volume per file system; not pseudo and
+//   read-only image file systems, bind mounts (of a directory, or of a file system's root, which
+//   looks like the file system itself) and subvolumes of a file system already in view (their
+//   capacity is that file system's again), nor the kernel's own mount points (holdsData);
+// - browsable: of those, what a desktop file manager shows: the root, home and data partitions,
+//   network shares and removable media; not tmpfs, nor the system's own mount points (/boot,
+//   /efi, under /run, /snap, /var/lib), which are listed after them;
 // - statvfs is called only for the resource values that need it (the capacities), and the disk
 //   sampler asks for those only of the volumes it shows: statvfs on an automount point mounts
 //   the share behind it, and on an unreachable server it blocks.
@@ -76,17 +79,37 @@ struct MountInfoEntry {
 // line without its newline is taken if it is well-formed.
 [[nodiscard]] std::vector<MountInfoEntry> parseMountInfo(std::string_view text);
 
-// True for filesystem types that hold no user data: kernel interfaces, memory-backed and
-// virtual filesystems, container layers, automounter and desktop plumbing.
+// True for file system types that hold no data of their own: kernel interfaces, read-only
+// images (squashfs, erofs, iso9660), container layers (overlay), the automounter, and FUSE views
+// of other file systems. node_exporter's default type exclusions are the anchor (facts:
+// docs/platform/linux.md#volumes); tmpfs is not among them: it holds files and fills.
+[[nodiscard]] bool holdsNoData(std::string_view type);
+
+// True for the types above and for tmpfs: memory-backed file systems hold data, but not data a
+// person opens in a file manager.
 [[nodiscard]] bool isVirtualFileSystem(std::string_view type);
+
+// True for the kernel's own mount points, left out of every list as node_exporter leaves them
+// out: at or under /dev (devtmpfs and /dev/shm, whose figure is memory's), /proc and /sys, and
+// under /run/credentials/, /var/lib/docker/ and /var/lib/containers/storage/ (a service's
+// credentials, container layers).
+[[nodiscard]] bool isKernelMountPoint(std::string_view path);
 
 // True for mount points the system keeps for itself and file managers hide: /boot, /boot/efi,
 // /efi, and anything at or under /proc, /sys, /dev, /run (but removable media under
 // /run/media/...), /snap and under /var/lib.
 [[nodiscard]] bool isSystemMountPoint(std::string_view path);
 
-// Whether a mount is shown to the user; the root "/" always is, whatever its filesystem (in a
-// container it is an overlay).
+// Whether a mount holds data a monitor watches, shown or not: every mounted file system but the
+// types of holdsNoData and the points of isKernelMountPoint, and not a bind mount of a folder
+// or a subvolume (a mount root other than "/"), whose figures are those of a file system
+// counted already where it is mounted whole or as the root (Fedora's /home is a subvolume of the
+// root's btrfs). So /boot, /var/lib/postgresql, /tmp, /run and /run/user/<uid> hold data. The
+// root "/" always does, whatever its file system (in a container it is an overlay).
+[[nodiscard]] bool holdsData(const MountInfoEntry& entry);
+
+// Whether a mount is one a person browses, shown first: one that holds data, is no tmpfs, and
+// is not one of the system's own mount points. The root "/" always is.
 [[nodiscard]] bool isBrowsable(const MountInfoEntry& entry);
 
 // For each entry of a table, whether it mounts a filesystem (a device number) that another
@@ -190,6 +213,7 @@ private:
     struct Mount {
         MountInfoEntry entry;
         bool browsable = false;
+        bool holdsData = false;
         bool capacityAtOnce = false;  // statvfs may be asked on the caller's thread
     };
 

@@ -214,6 +214,9 @@ std::vector<MountedVolumes::Reply> LinuxMountedVolumes::valuesOf(
         if ((keys & volumeIsBrowsableKey) != 0) {
             values.isBrowsable = mount.browsable;
         }
+        if ((keys & volumeHoldsDataKey) != 0) {
+            values.holdsData = mount.holdsData;
+        }
         replies[i].values = std::move(values);
     }
     return replies;
@@ -240,8 +243,9 @@ std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(Vo
     mounts_.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (visible[i]) {
-            const bool browsable = isBrowsable(entries[i]) && !repeated[i];
-            mounts_.push_back(Mount{std::move(entries[i]), browsable, atOnce[i]});
+            const bool counted = holdsData(entries[i]) && !repeated[i];
+            const bool browsable = counted && isBrowsable(entries[i]);
+            mounts_.push_back(Mount{std::move(entries[i]), browsable, counted, atOnce[i]});
         }
     }
     std::vector<const Mount*> listed;

@@ -215,6 +215,56 @@ TEST(MountTableTests, BrowsesWhatAPersonWouldOpen) {
     }
 }
 
+// Every mounted file system that holds data counts, browsed or not: a full /boot or
+// /var/lib/postgresql is what a monitor is for. Pseudo and read-only image file systems, the
+// kernel's own mount points and bind mounts of folders do not (node_exporter's default
+// exclusions are the anchor).
+TEST(MountTableTests, CountsEveryFileSystemThatHoldsData) {
+    struct Row {
+        std::string type;
+        std::string root;
+        std::string mountPoint;
+        bool holdsData;
+        bool browsable;
+    };
+    const Row rows[] = {
+        {"ext4", "/", "/", true, true},
+        {"overlay", "/", "/", true, true},  // a container's root
+        {"ext4", "/", "/boot", true, false},
+        {"vfat", "/", "/boot/efi", true, false},
+        {"ext4", "/", "/var/lib/postgresql", true, false},
+        {"ext4", "/", "/srv/data", true, true},
+        {"xfs", "/", "/var/lib/docker", true, false},  // the disk that holds the images
+        {"tmpfs", "/", "/tmp", true, false},
+        {"tmpfs", "/", "/tmp/scratch", true, false},
+        {"tmpfs", "/", "/run", true, false},
+        {"tmpfs", "/", "/run/lock", true, false},
+        {"tmpfs", "/", "/run/user/1000", true, false},
+        {"nfs4", "/", "/mnt/nas", true, true},
+        {"fuse.sshfs", "/", "/home/alex/remote", true, true},
+        {"tmpfs", "/", "/dev/shm", false, false},  // the kernel's own, as node_exporter has it
+        {"devtmpfs", "/", "/dev", false, false},
+        {"ramfs", "/", "/run/credentials/ssh.service", false, false},
+        {"tmpfs", "/", "/run/credentials/ssh.service", false, false},
+        {"overlay", "/", "/var/lib/docker/overlay2/1f/merged", false, false},
+        {"ext4", "/", "/var/lib/containers/storage/overlay", false, false},
+        {"squashfs", "/", "/snap/core22/1380", false, false},
+        {"erofs", "/", "/mnt/image", false, false},
+        {"iso9660", "/", "/media/alex/DVD", false, false},
+        {"overlay", "/", "/mnt/merged", false, false},
+        {"ext4", "/srv", "/mnt/bound", false, false},  // a bind mount of a folder
+        {"proc", "/", "/mnt/proc", false, false},
+        {"ext4", "/", "/proc/sys/fs/binfmt_misc", false, false},
+        {"fuse.portal", "/", "/run/user/1000/doc", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type + " " + row.root + " at " + row.mountPoint);
+        const MountInfoEntry entry{0, 0, row.root, row.mountPoint, row.type, "x"};
+        EXPECT_EQ(holdsData(entry), row.holdsData);
+        EXPECT_EQ(isBrowsable(entry), row.browsable);
+    }
+}
+
 TEST(MountTableTests, NamesAPathByItsLastComponent) {
     const std::pair<std::string_view, std::string_view> rows[] = {
         {"/", "/"}, {"/home", "home"}, {"/media/alex/My Stick", "My Stick"}, {"/mnt/x/", "x"}};
@@ -457,8 +507,11 @@ void answerEveryMount(const fs::path& root, std::uint64_t blocks = 1000) {
     }
 }
 
-VolumeResourceValues values(std::optional<std::string> name, bool browsable) {
-    return {std::move(name), 4096000, 1024000, browsable};
+// A volume's values from the stand-in statvfs; a browsable volume holds data, and so may one
+// that is not browsable (`holdsData`).
+VolumeResourceValues values(std::optional<std::string> name, bool browsable,
+                            bool holdsData = false) {
+    return {std::move(name), 4096000, 1024000, browsable, browsable || holdsData};
 }
 
 TEST(MountTableTests, ListsTheLaptopsMountsWithLabelsAndBrowsability) {
@@ -473,18 +526,18 @@ TEST(MountTableTests, ListsTheLaptopsMountsWithLabelsAndBrowsability) {
         {"/proc", "proc", values(std::nullopt, false)},
         {"/dev", "dev", values(std::nullopt, false)},
         {"/dev/pts", "pts", values(std::nullopt, false)},
-        {"/run", "run", values(std::nullopt, false)},
+        {"/run", "run", values(std::nullopt, false, true)},  // a tmpfs holds files
         {"/", "/", values(std::nullopt, true)},  // the root's partition has no label
         {"/sys/kernel/security", "security", values(std::nullopt, false)},
         {"/sys/fs/cgroup", "cgroup", values(std::nullopt, false)},
         {"/sys/fs/cgroup/memory", "memory", values(std::nullopt, false)},
-        {"/tmp", "tmp", values(std::nullopt, false)},
-        {"/boot", "boot", values("boot", false)},
-        {"/boot/efi", "efi", values("ESP", false)},
+        {"/tmp", "tmp", values(std::nullopt, false, true)},
+        {"/boot", "boot", values("boot", false, true)},  // hidden, and watched when it fills
+        {"/boot/efi", "efi", values("ESP", false, true)},
         {"/home", "home", values("home", true)},
-        {"/snap/core22/1380", "1380", values(std::nullopt, false)},
+        {"/snap/core22/1380", "1380", values(std::nullopt, false)},  // a read-only image
         {"/srv/www", "www", values("home", false)},  // a directory of the home partition
-        {"/run/user/1000", "1000", values(std::nullopt, false)},
+        {"/run/user/1000", "1000", values(std::nullopt, false, true)},
         {"/run/user/1000/doc", "doc", values(std::nullopt, false)},
         {"/run/user/1000/gvfs", "gvfs", std::nullopt},
         // the automount point hidden by the share mounted over it
@@ -496,27 +549,33 @@ TEST(MountTableTests, ListsTheLaptopsMountsWithLabelsAndBrowsability) {
     EXPECT_EQ(gAsked.size(), expected.size());
 }
 
-TEST(MountTableTests, TheDesktopShowsItsSixVolumesInDisplayOrder) {
+TEST(MountTableTests, TheDesktopListsItsVolumesInDisplayOrder) {
     const fs::path root = kFixtures / "machine-desktop";
     answerEveryMount(root);
     ::setenv("LC_ALL", "en_US.UTF-8", 1);  // names in English order
     DiskSampler sampler(std::make_shared<LinuxMountedVolumes>(root, &fakeStatvfs));
     const std::vector<VolumeUsage> volumes = sampler.sample();
+    // The six a person browses, and those that hold data but are hidden (browsable false).
     const std::vector<VolumeUsage> expected = {
         {"/", "/", 4096000, 1024000},
+        {"1000", "/run/user/1000", 4096000, 1024000, false},
         {"Backup", "/mnt/backup", 4096000, 1024000},  // btrfs: matched by device name
         {"CAMERA_SD", "/run/media/alex/CAMERA_SD", 4096000, 1024000},
+        {"EFI", "/efi", 4096000, 1024000, false},
         {"Games Library (NVMe 2 TB)", "/mnt/games", 4096000, 1024000},
         {"home", "/home", 4096000, 1024000},
         {"Media Archive - Films, Music and Scans", "/mnt/media", 4096000, 1024000},
+        {"run", "/run", 4096000, 1024000, false},
+        {"tmp", "/tmp", 4096000, 1024000, false},
     };
     EXPECT_EQ(volumes, expected);
-    // statvfs is asked of the six volumes shown and of no other mount of the table's 26: not of
+    // statvfs is asked of the volumes listed and of no other mount of the table's 26: not of
     // the binfmt_misc automount point, which it would mount.
     std::vector<std::string> asked = gAsked;
     std::ranges::sort(asked);
     const std::vector<std::string> shown = {
-        "/", "/home", "/mnt/backup", "/mnt/games", "/mnt/media", "/run/media/alex/CAMERA_SD"};
+        "/",    "/efi", "/home", "/mnt/backup", "/mnt/games", "/mnt/media", "/run",
+        "/run/media/alex/CAMERA_SD", "/run/user/1000", "/tmp"};
     EXPECT_EQ(asked, shown);
 }
 
