@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -327,6 +331,96 @@ TEST_F(MonitorHungVolumeProcessTests, ASourcePathThroughADeadMountIsNeverWalked)
     const VolumesOfLine volumes = volumesOf(lines[0]);
     EXPECT_TRUE(contains(volumes.shown, at("trap"))) << lines[0];
     EXPECT_FALSE(contains(volumes.shown, at("dead"))) << lines[0];
+}
+
+// The volumes a Linux user watches, in a private mount namespace: ext4 images at /boot,
+// /var/lib/postgresql and /srv/data, a tmpfs, a bind mount of one of them and an overlay. The
+// JSON line and the Prometheus file list exactly the ones that hold data, each once, with df's
+// figures; and once /var/lib/postgresql is full, the disk alert is critical.
+TEST_F(MonitorHungVolumeProcessTests, EveryVolumeThatHoldsDataIsListedAndAlertedOn) {
+    if (!fs::exists("/usr/sbin/mkfs.ext4") && !fs::exists("/sbin/mkfs.ext4")) {
+        GTEST_SKIP() << "no mkfs.ext4 (e2fsprogs)";
+    }
+    if (!fs::is_directory("/boot") || !fs::is_directory("/srv") || !fs::is_directory("/var/lib")) {
+        GTEST_SKIP() << "no /boot, /srv or /var/lib to mount over";
+    }
+    const std::string script =
+        "for i in boot pg data; do truncate -s 16M \"$S/$i.img\" && mkfs.ext4 -q \"$S/$i.img\" "
+        "|| exit 1; done && "
+        // Folders of our own under /var/lib and /srv, bound over them (a bind of a folder
+        // counts as nothing), so that nothing is made in the machine's own.
+        "mkdir -p \"$S/varlib/postgresql\" \"$S/srv/data\" \"$S/scratch\" \"$S/bound\" "
+        "\"$S/lower\" \"$S/upper\" \"$S/work\" \"$S/merged\" \"$S/out\" && "
+        "mount --bind \"$S/varlib\" /var/lib && mount --bind \"$S/srv\" /srv && "
+        "mount -o loop \"$S/boot.img\" /boot && "
+        "mount -o loop \"$S/pg.img\" /var/lib/postgresql && "
+        "mount -o loop \"$S/data.img\" /srv/data && "
+        "mount -t tmpfs -o size=4m scratch \"$S/scratch\" && "
+        "mount --bind /srv/data \"$S/bound\" && "
+        "mount -t overlay overlay -o lowerdir=\"$S/lower\",upperdir=\"$S/upper\","
+        "workdir=\"$S/work\" \"$S/merged\" && "
+        "\"$@\" --json > \"$S/before.json\" && "
+        "\"$@\" --prometheus \"$S/out/orrelin.prom\" && "
+        "df -B1 --output=target,used,avail /boot /var/lib/postgresql /srv/data \"$S/scratch\" "
+        "> \"$S/df\" && "
+        "{ dd if=/dev/zero of=/var/lib/postgresql/fill bs=1M 2>/dev/null; true; } && "
+        "\"$@\" --json > \"$S/full.json\"; exit $?; ";
+    auto monitor = startIn(script, {"--source", "direct"}, "counted");
+    ASSERT_TRUE(monitor->started());
+    ASSERT_EQ(monitor->waitForExit(60s), 0) << monitor->standardError();
+
+    const std::string before = readFile(scratch.path() / "before.json");
+    const auto line = nlohmann::json::parse(before);
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> listed;  // used, available
+    for (const auto& volume : line.at("volumes")) {
+        const std::string path = volume.at("path").get<std::string>();
+        EXPECT_FALSE(listed.contains(path)) << path << " twice";
+        listed[path] = {volume.at("usedBytes").get<std::uint64_t>(),
+                        volume.at("availableBytes").get<std::uint64_t>()};
+    }
+    for (const std::string& path : {std::string("/boot"), std::string("/var/lib/postgresql"),
+                                    std::string("/srv/data"), at("scratch")}) {
+        EXPECT_TRUE(listed.contains(path)) << path << "\n" << before;
+    }
+    for (const std::string& path : {std::string("/var/lib"), std::string("/srv"), at("bound"),
+                                    at("merged")}) {
+        EXPECT_FALSE(listed.contains(path)) << path << "\n" << before;
+    }
+
+    // df agrees on each, to the byte.
+    std::istringstream df(readFile(scratch.path() / "df"));
+    std::string header;
+    std::getline(df, header);
+    std::string target;
+    std::uint64_t used = 0;
+    std::uint64_t available = 0;
+    int agreed = 0;
+    while (df >> target >> used >> available) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(listed.contains(target));
+        EXPECT_EQ(listed[target], std::pair(used, available));
+        ++agreed;
+    }
+    EXPECT_EQ(agreed, 4);
+
+    // The Prometheus file lists the same volumes.
+    const std::string exposition = readFile(scratch.path() / "out/orrelin.prom");
+    std::set<std::string> exported;
+    std::istringstream lines(exposition);
+    for (std::string each; std::getline(lines, each);) {
+        if (each.starts_with("orrelin_volume_total_bytes{")) {
+            const std::size_t from = each.find("path=\"") + 6;
+            exported.insert(each.substr(from, each.find('"', from) - from));
+        }
+    }
+    std::set<std::string> paths;
+    for (const auto& [path, figures] : listed) {
+        paths.insert(path);
+    }
+    EXPECT_EQ(exported, paths) << exposition;
+
+    const auto full = nlohmann::json::parse(readFile(scratch.path() / "full.json"));
+    EXPECT_EQ(full.at("alerts").at("disk"), "critical") << full.dump();
 }
 
 }  // namespace

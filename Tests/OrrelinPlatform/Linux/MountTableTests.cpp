@@ -29,6 +29,7 @@
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
 #include "Support/BlockingOpen.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/RootMount.hpp"
 
 namespace orrelin::platform::mounts {
 namespace {
@@ -853,6 +854,9 @@ TEST(MountTableTests, OnlyMountsReachedThroughLocalFileSystemsAnswerAtOnce) {
 // with the capacities that std::filesystem::space reads for "/", counted as df counts them:
 // the total is what is used (capacity − free) plus what is available.
 TEST(MountTableTests, LiveTheRootHasTheCapacityThatSpaceReports) {
+    if (const std::string reason = orrelin::testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     LinuxMountedVolumes table;
     const std::optional<std::vector<MountedVolume>> volumes = table.mountedVolumes();
     ASSERT_TRUE(volumes);
@@ -887,6 +891,9 @@ int recordingStatvfs(const char* path, struct statvfs* status) {
 // on the caller's thread and every other on the deadline worker; under a made-up root, every
 // mount goes to the worker.
 TEST(MountTableTests, LiveAsksOnTheCallersThreadOnlyWhatCannotWait) {
+    if (const std::string reason = orrelin::testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     const std::vector<MountInfoEntry> entries = tableEntries("/");
     const std::vector<bool> visible = visibleEntries(entries);
     const std::vector<bool> atOnce = capacitiesAnsweredAtOnce(entries, visible);
@@ -962,6 +969,9 @@ std::string enterPrivateMountNamespace() {
 // user namespace), the bind is recursive, which brings every mount under "/" along as well: none
 // of those may add a volume either.
 TEST(MountTableTests, LiveABindMountOfTheRootAddsNoVolume) {
+    if (const std::string reason = orrelin::testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     const std::string directory =
         (fs::path(::testing::TempDir()) / ("orrelin-bind-" + std::to_string(::getpid()))).string();
     fs::create_directories(directory);
