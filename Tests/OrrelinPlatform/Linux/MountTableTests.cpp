@@ -707,6 +707,30 @@ TEST(MountTableTests, RereadsTheTableEveryTimeAndGrowsWithIt) {
     EXPECT_EQ(table.mountedVolumes(), std::vector<MountedVolume>{});
 }
 
+// A mount table of 10,000 entries with odd escapes (escaped blanks and backslashes, escapes
+// that are not the kernel's, bytes that are not UTF-8, a mount that is its own parent, mounts
+// stacked and bound): every line is read back, and the rules answer for every entry.
+TEST(MountTableTests, ReadsATableOfTenThousandOddEntries) {
+    std::string text = "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n";
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string id = std::to_string(100 + i);
+        const std::string parent = i % 7 == 0 ? id : "1";
+        text += id + " " + parent + " 0:" + std::to_string(i % 300) + " / /mnt/\\040odd\\134" +
+                std::to_string(i % 9000) + "\\9\xff" + " rw shared:" + id + " - " +
+                (i % 3 == 0 ? "tmpfs" : "fuse.sshfs") + " src\\011" + id + " rw\n";
+    }
+    const std::vector<MountInfoEntry> entries = parseMountInfo(text);
+    ASSERT_EQ(entries.size(), 10'001u);
+    EXPECT_EQ(entries[1].mountPoint, "/mnt/ odd\\0\\9\xff");
+    EXPECT_EQ(entries[1].source, "src\t100");
+    const std::vector<bool> visible = visibleEntries(entries);
+    const std::vector<bool> repeated = repeatedFileSystems(entries, visible);
+    // 9,000 points under the root, each with one mount in view (the later of two), on 300
+    // devices: the first mount in view of each shows it, the others repeat it.
+    EXPECT_EQ(std::ranges::count(visible, true), 9'001);
+    EXPECT_EQ(std::ranges::count(repeated, true), 9'001 - 301);
+}
+
 // A statvfs whose file system's server has gone: it answers for every mount as fakeStatvfs does,
 // except the dead share, where it waits until the test lets it go (as a fatal signal would).
 // What it records of the dead share is guarded, since that call outlives the wait for it.
