@@ -719,15 +719,19 @@ TEST(MountTableTests, ReadsATableOfTenThousandOddEntries) {
                 std::to_string(i % 9000) + "\\9\xff" + " rw shared:" + id + " - " +
                 (i % 3 == 0 ? "tmpfs" : "fuse.sshfs") + " src\\011" + id + " rw\n";
     }
+    // A source of 4 KiB with control bytes, as a FUSE server may write it.
+    const std::string longSource = "/dev/" + std::string(4096, 'x') + "\x01\x1b[2J";
+    text += "20000 1 0:999 / /mnt/long rw - fuse.x " + longSource + " rw\n";
     const std::vector<MountInfoEntry> entries = parseMountInfo(text);
-    ASSERT_EQ(entries.size(), 10'001u);
+    ASSERT_EQ(entries.size(), 10'002u);
     EXPECT_EQ(entries[1].mountPoint, "/mnt/ odd\\0\\9\xff");
     EXPECT_EQ(entries[1].source, "src\t100");
+    EXPECT_EQ(entries.back().source, longSource);
     const std::vector<bool> visible = visibleEntries(entries);
     const std::vector<bool> repeated = repeatedFileSystems(entries, visible);
     // 9,000 points under the root, each with one mount in view (the later of two), on 300
-    // devices: the first mount in view of each shows it, the others repeat it.
-    EXPECT_EQ(std::ranges::count(visible, true), 9'001);
+    // devices: the first mount in view of each shows it, the others repeat it; and the long one.
+    EXPECT_EQ(std::ranges::count(visible, true), 9'002);
     EXPECT_EQ(std::ranges::count(repeated, true), 9'001 - 301);
 }
 
