@@ -25,6 +25,8 @@ function(orrelin_darwin_sources root)
     orrelin_test_sources(tests ${root} Darwin "${ORRELIN_TEST_MODULES}")
     orrelin_glob_options(depends)
     file(GLOB_RECURSE test_support ${depends} ${root}/Tests/Support/*.cpp)
+    # The support programs of Linux's own tests (a FUSE server) are Linux's.
+    list(FILTER test_support EXCLUDE REGEX "/Tests/Support/Linux/")
     set(ORRELIN_DARWIN_TEST_SOURCES ${tests} ${test_support} PARENT_SCOPE)
 endfunction()
 

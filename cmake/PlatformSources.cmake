@@ -34,6 +34,7 @@ set(orrelin_platform_seams
     LoadAverages                .cpp    .cpp
     LocalizedStandardCompare    .cpp    .mm
     MountedVolumes              .cpp    .mm
+    PipeRoom                    .cpp    .cpp
     PowerSources                .cpp    .cpp
     ProcessInfo                 .cpp    .mm
     ProcessTable                .cpp    .cpp)

@@ -122,6 +122,7 @@ private:
     std::shared_ptr<platform::Clock> clock_;
     std::optional<platform::ContinuousClock::time_point> lastVolumeSample_;
     std::vector<VolumeUsage> volumes_;
+    std::vector<std::string> unansweredVolumes_;
 };
 
 SystemSampler::SystemSampler(Duration volumeRefreshInterval, SensorSource sensorSource)
@@ -176,7 +177,9 @@ SystemSnapshot SystemSampler::Impl::sample() {
     // enumeration, so a slow enumeration does not push the next one later.
     const auto now = clock_->continuousNow();
     if (!lastVolumeSample_ || now - *lastVolumeSample_ >= volumeRefreshInterval_) {
-        volumes_ = disk_.sample();
+        DiskSampler::Refresh refreshed = disk_.refresh();
+        volumes_ = std::move(refreshed.volumes);
+        unansweredVolumes_ = std::move(refreshed.unanswered);
         lastVolumeSample_ = now;
     }
 
@@ -208,6 +211,7 @@ SystemSnapshot SystemSampler::Impl::sample() {
             snapshot.processCounts->processes = processes_->counts.processes;
         }
     }
+    snapshot.unansweredVolumes = unansweredVolumes_;
     return snapshot;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "OrrelinCore/Date.hpp"
@@ -46,9 +47,12 @@ struct SystemSnapshot {
     // The top processes, when the sampler was asked for them (SystemSampler::setProcesses); may
     // be up to one process refresh interval old; absent until two process samples were taken.
     std::optional<Processes> processes;
+    // The mount points of the volumes left out of `volumes` because their file system did not
+    // answer within the refresh's deadline (a dead network share), from the same refresh.
+    std::vector<std::string> unansweredVolumes;
 
     // Stores the ten values unchanged; `disks`, `load`, `processCounts` and `processes` are
-    // absent, to be set afterwards.
+    // absent and `unansweredVolumes` empty, to be set afterwards.
     SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<MemoryUsage> memory,
                    std::vector<VolumeUsage> volumes, std::optional<NetworkThroughput> network,
                    std::optional<BatteryStatus> battery, std::optional<Temperatures> temperatures,

@@ -102,6 +102,20 @@ void putVolumes(JSONWriter& line, const std::vector<VolumeUsage>& volumes) {
     line.endArray();
 }
 
+// The mount points left out for not answering in time; only when there are any, so that a
+// machine whose volumes all answer writes the line it always wrote.
+void putUnansweredVolumes(JSONWriter& line, const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    line.name("unansweredVolumes");
+    line.beginArray();
+    for (const std::string& path : paths) {
+        line.string(path);
+    }
+    line.endArray();
+}
+
 // A rate that may be absent (a device new in the interval, or whose counters went backwards)
 // is left out, as every absent figure is.
 void putRate(JSONWriter& object, std::string_view name, std::optional<double> value) {
@@ -338,6 +352,7 @@ void renderJSONLine(std::string& text, const SystemSnapshot& snapshot, const Sys
         putMemory(line, *snapshot.memory);
     }
     putVolumes(line, snapshot.volumes);
+    putUnansweredVolumes(line, snapshot.unansweredVolumes);
     if (snapshot.network) {
         putNetwork(line, *snapshot.network);
     }

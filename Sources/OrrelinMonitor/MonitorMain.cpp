@@ -253,6 +253,7 @@ Ending loop(const Run& run) {
 
     // The priming sample gives the CPU and network figures their start.
     bool interrupted = !sample();
+    schedule.primed();
     while (!interrupted && schedule.wantsFrame() && !output.failed()) {
         const Wake wake = schedule.wait(terminal.keyboardActive());
         if (answered(wake)) {

@@ -220,6 +220,19 @@ void volumeFamilies(Exposition& out, const std::vector<VolumeUsage>& volumes) {
     }
 }
 
+// A volume dropped silently would hide the fault that dropped it: each one left out for not
+// answering in time is a sample of its own.
+void unansweredVolumeFamily(Exposition& out, const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    out.family("orrelin_volume_unanswered",
+               "1 for a mounted volume left out because its file system did not answer in time.");
+    for (const std::string& path : paths) {
+        out.sample(1.0, Labels{{"path", path}});
+    }
+}
+
 // The byte totals as counters, for rate() and increase(): they survive a missed scrape and can
 // be summed over interfaces and machines, which the ready-made per-second gauges cannot.
 void interfaceCounterFamilies(Exposition& out, const NetworkThroughput& network) {
@@ -510,6 +523,7 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
         memoryFamilies(out, *snapshot.memory);
     }
     volumeFamilies(out, snapshot.volumes);
+    unansweredVolumeFamily(out, snapshot.unansweredVolumes);
     if (snapshot.network) {
         networkFamilies(out, *snapshot.network);
         interfaceCounterFamilies(out, *snapshot.network);

@@ -205,9 +205,32 @@ void memoryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                        Formatting::bytes(memory.swapTotal, true)}));
 }
 
-void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+// The volumes left out for not answering in time, on one line, so a hung mount is seen.
+void unansweredVolumeLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (snapshot.unansweredVolumes.empty()) {
+        return;
+    }
+    std::string paths;
+    for (const std::string& path : snapshot.unansweredVolumes) {
+        paths += (paths.empty() ? "" : ", ") + printable(path);
+    }
+    frame.line(snapshot.volumes.empty() ? "Disk" : "", AlertLevel::none,
+               "not answering: " + paths);
+}
+
+void volumeLines(Frame& frame, const SystemSnapshot& listed, const Thresholds& thresholds,
+                 bool listEverything) {
+    // The volumes a person browses first; with --all the rest after them (/boot, /tmp, ...).
+    SystemSnapshot snapshot = listed;
+    std::ranges::stable_partition(snapshot.volumes, &VolumeUsage::browsable);
+    if (!listEverything) {
+        std::erase_if(snapshot.volumes, [](const VolumeUsage& volume) { return !volume.browsable; });
+    }
     if (snapshot.volumes.empty()) {
-        frame.line("Disk", AlertLevel::none, "none");
+        if (snapshot.unansweredVolumes.empty()) {
+            frame.line("Disk", AlertLevel::none, "none");
+        }
+        unansweredVolumeLine(frame, snapshot);
         return;
     }
     struct Figures {
@@ -239,6 +262,7 @@ void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                    joined({padToWidth(names[index], nameWidth), "  ",
                            coloured(entry.percent, entry.level, frame.colour()), entry.space}));
     }
+    unansweredVolumeLine(frame, snapshot);
 }
 
 // A device's rate, or the absent mark when it has none for the interval.
@@ -519,7 +543,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     machineLines(frame, snapshot, machine);
     cpuLines(frame, snapshot, settings.thresholds);
     memoryLines(frame, snapshot, settings.thresholds);
-    volumeLines(frame, snapshot, settings.thresholds);
+    volumeLines(frame, snapshot, settings.thresholds, settings.listEverything);
     diskActivityLines(frame, snapshot, settings);
     networkLine(frame, snapshot, settings);
     loadLine(frame, snapshot);

@@ -18,7 +18,8 @@ struct TextViewSettings {
     Thresholds thresholds;
     bool colour = false;  // colour the markers and the graded figures (ANSI)
     // Everything in full (--all): every temperature reading by group instead of each group's
-    // hottest, and each network interface and disk under the machine's rates.
+    // hottest, each network interface and disk under the machine's rates, and after the volumes
+    // a person browses those that hold data but are hidden from file managers (/boot, /tmp).
     bool listEverything = false;
     // The command a user runs to start the sensor helper, shown when the snapshot needs it.
     std::string helperCommand = "OrrelinSensors &";

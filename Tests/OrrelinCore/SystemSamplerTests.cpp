@@ -15,6 +15,7 @@
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/FakePlatform.hpp"
 #include "Support/FakeSMC.hpp"
+#include "Support/RootMount.hpp"
 
 namespace orrelin {
 namespace {
@@ -478,6 +479,9 @@ TEST(LiveSystemSamplerTests, TwoSnapshotsASecondApartDescribeThisMachine) {
     EXPECT_LE(snapshot.memory->used, snapshot.memory->total);
     EXPECT_LE(snapshot.memory->swapUsed, snapshot.memory->swapTotal);
 
+    if (const std::string reason = testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;  // the figures above are checked; the volumes cannot be
+    }
     ASSERT_FALSE(snapshot.volumes.empty());
     EXPECT_EQ(snapshot.volumes.front().path, "/");
     for (const VolumeUsage& volume : snapshot.volumes) {

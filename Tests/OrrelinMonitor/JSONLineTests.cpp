@@ -270,6 +270,16 @@ TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
               json::array({{{"index", 0}, {"name", "Fan 1"}, {"rpm", 1500.0}}}));
 }
 
+// The volumes left out for not answering in time are named, by mount point, only when there
+// are any: a machine whose volumes all answered writes the line it always wrote.
+TEST(JSONLineTests, NamesTheVolumesThatDidNotAnswer) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    EXPECT_FALSE(parsedLine(snapshot).contains("unansweredVolumes"));
+    snapshot.unansweredVolumes = {"/mnt/nas", "/home/alex/remote"};
+    EXPECT_EQ(parsedLine(snapshot).at("unansweredVolumes"),
+              json::array({"/mnt/nas", "/home/alex/remote"}));
+}
+
 // A device without a rate for the interval lists its totals and leaves the rates out; totals
 // above 2^53 keep every digit; an interface says how wide its totals are.
 TEST(JSONLineTests, DevicesWithoutARateKeepTheirTotals) {

@@ -125,6 +125,10 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
     const std::vector<Row> rows{
         {"a busy laptop with six volumes",
          [](SystemSnapshot& snapshot, SystemInfo&) { snapshot.volumes = testing::sixVolumes(); }},
+        {"volumes that did not answer",
+         [](SystemSnapshot& snapshot, SystemInfo&) {
+             snapshot.unansweredVolumes = {"/mnt/nas", "/mnt/\"odd\"\\path\n"};
+         }},
         {"nothing sampled",
          [](SystemSnapshot& snapshot, SystemInfo&) { snapshot = SystemSnapshot::empty(); }},
         {"a stale helper",
@@ -190,6 +194,23 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
 }
 
 // Of two samples of one series, the first is written.
+// A volume left out for not answering in time is a sample of its own, by its mount point; a
+// machine whose volumes all answered writes no such family.
+TEST(PrometheusExpositionTests, NamesEachVolumeThatDidNotAnswer) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    EXPECT_TRUE(named(samplesOf(renderPrometheus(snapshot, laptopMachine(), {})),
+                      "orrelin_volume_unanswered")
+                    .empty());
+    snapshot.unansweredVolumes = {"/mnt/nas", "/home/alex/remote"};
+    const auto unanswered =
+        named(samplesOf(renderPrometheus(snapshot, laptopMachine(), {})),
+              "orrelin_volume_unanswered");
+    ASSERT_EQ(unanswered.size(), 2U);
+    EXPECT_EQ(unanswered[0].labels, "path=\"/mnt/nas\"");
+    EXPECT_EQ(unanswered[1].labels, "path=\"/home/alex/remote\"");
+    EXPECT_EQ(unanswered[0].value, 1);
+}
+
 TEST(PrometheusExpositionTests, WritesTheFirstOfARepeatedSeries) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.temperatures.emplace();

@@ -344,6 +344,36 @@ TEST(TextViewTests, ListsEachSensorByItsChipAndLabelWithAll) {
               (std::vector<std::string>{"Fans           Left side 2000 RPM · Fan 2 1800 RPM"}));
 }
 
+// The volumes a person browses come first; those that hold data but file managers hide (/boot,
+// /tmp) come after them, with --all only; the volumes that did not answer are named on a line
+// of their own either way.
+TEST(TextViewTests, ListsHiddenVolumesWithAllAndNamesThoseThatDidNotAnswer) {
+    constexpr std::uint64_t gigabyte = 1'000'000'000;
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.volumes = {{"/", "/", 100 * gigabyte, 50 * gigabyte},
+                        {"boot", "/boot", 1 * gigabyte, gigabyte / 2, false},
+                        {"Data", "/srv/data", 10 * gigabyte, 5 * gigabyte},
+                        {"tmp", "/tmp", 8 * gigabyte, 8 * gigabyte, false}};
+    snapshot.unansweredVolumes = {"/mnt/nas", "/home/alex/remote"};
+    TextViewSettings settings;
+    const auto namesOf = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> names;
+        for (const std::string& line : lines) {
+            const std::size_t start = line.find_first_not_of(' ', 15);
+            names.push_back(line.substr(start, line.find(' ', start) - start));
+        }
+        return names;
+    };
+    const std::vector<std::string> browsed =
+        section(renderText(snapshot, laptopMachine(), settings), "Disk");
+    EXPECT_EQ(namesOf(browsed), (std::vector<std::string>{"/", "Data", "not"}));
+    EXPECT_EQ(browsed.back(), "               not answering: /mnt/nas, /home/alex/remote");
+    settings.listEverything = true;
+    const std::vector<std::string> everything =
+        section(renderText(snapshot, laptopMachine(), settings), "Disk");
+    EXPECT_EQ(namesOf(everything), (std::vector<std::string>{"/", "Data", "boot", "tmp", "not"}));
+}
+
 TEST(TextViewTests, ShowsReadingsThatAreThereAndLeavesOutThoseThatAreNot) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.temperatures = Temperatures({{"TC0P", SensorGroup::cpu, 50}});

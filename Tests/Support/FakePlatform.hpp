@@ -116,6 +116,7 @@ public:
         unsigned flags = 0;
         std::optional<int> family;
         std::optional<platform::LinkData> data;
+        unsigned index = 0;
     };
     std::vector<Entry> entries;
     bool fails = false;
@@ -146,7 +147,7 @@ public:
             return false;
         }
         for (const Entry& entry : entries) {
-            out.push_back({entry.name, entry.flags, entry.family, entry.data});
+            out.push_back({entry.name, entry.flags, entry.family, entry.data, entry.index});
         }
         return true;
     }

@@ -106,6 +106,7 @@ private:
     detail::CounterHistory history_;
     std::optional<platform::ContinuousClock::time_point> previousInstant_;
     std::vector<platform::InterfaceAddress> entries_;
+    std::string key_;  // an interface's history key, made in place
 };
 
 }  // namespace orrelin

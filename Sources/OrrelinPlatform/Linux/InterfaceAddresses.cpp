@@ -185,7 +185,7 @@ bool LinuxInterfaceAddresses::read(std::vector<InterfaceAddress>& entries) {
     dropVirtualLinks();
     for (const Link& link : links_) {
         entries.push_back({std::string_view(link.name.data(), link.length), link.flags,
-                           addressFamilyLink, link.data});
+                           addressFamilyLink, link.data, static_cast<unsigned>(link.index)});
     }
     return true;
 }

@@ -252,6 +252,34 @@ TEST_F(NetworkSamplerTests, ACounterGoingBackwardsGivesThatInterfaceNoRate) {
     }
 }
 
+// Two interfaces that swap names between two readings ("ip link set name") keep their indexes:
+// neither is compared with the other's counters (which would show 9 GB as passed in a second),
+// and each, known by its name and index, starts anew as an interface that just came up.
+TEST_F(NetworkSamplerTests, InterfacesThatSwapNamesAreKnownByTheirIndex) {
+    using Entry = testing::FakeInterfaceAddresses::Entry;
+    const auto link = [](const char* name, std::uint64_t in, unsigned index) {
+        return Entry{name, kUpRunning, platform::addressFamilyLink,
+                     platform::LinkData{in, 0}, index};
+    };
+    interfaces->entries = {link("eth0", 1'000, 2), link("eth1", 9'000'000'000, 3)};
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    clock->advance(1s);
+    // Renamed both ways; each moved 100 bytes.
+    interfaces->entries = {link("eth1", 1'100, 2), link("eth0", 9'000'000'100, 3)};
+    const std::optional<NetworkThroughput> throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    const std::vector<InterfaceThroughput> expected{
+        {"eth1", std::nullopt, std::nullopt, 1'100, 0},
+        {"eth0", std::nullopt, std::nullopt, 9'000'000'100, 0},
+    };
+    EXPECT_EQ(throughput->interfaces, expected);
+    EXPECT_EQ(sums(throughput), (both(0, 0)));
+    // From the next interval on, each counts under its new name.
+    clock->advance(1s);
+    interfaces->entries = {link("eth1", 1'150, 2), link("eth0", 9'000'000'130, 3)};
+    EXPECT_EQ(sums(sampler.sample()), (both(80, 0)));
+}
+
 // Jumps as large as a counter can make do not wrap the machine's sum.
 TEST_F(NetworkSamplerTests, HugeJumpsDoNotWrapTheSum) {
     constexpr std::uint64_t k2To63 = std::uint64_t{1} << 63;
