@@ -334,12 +334,15 @@ TEST_F(MonitorHungVolumeProcessTests, ASourcePathThroughADeadMountIsNeverWalked)
 }
 
 // The volumes a Linux user watches, in a private mount namespace: ext4 images at /boot,
-// /var/lib/postgresql and /srv/data, a tmpfs, a bind mount of one of them and an overlay. The
-// JSON line and the Prometheus file list exactly the ones that hold data, each once, with df's
+// /var/lib/postgresql and /srv/data, a tmpfs, a bind mount of one of them, a squashfs image and
+// an overlay. The JSON line and the Prometheus file list exactly the ones that hold data, each once, with df's
 // figures; and once /var/lib/postgresql is full, the disk alert is critical.
 TEST_F(MonitorHungVolumeProcessTests, EveryVolumeThatHoldsDataIsListedAndAlertedOn) {
     if (!fs::exists("/usr/sbin/mkfs.ext4") && !fs::exists("/sbin/mkfs.ext4")) {
         GTEST_SKIP() << "no mkfs.ext4 (e2fsprogs)";
+    }
+    if (!fs::exists("/usr/bin/mksquashfs")) {
+        GTEST_SKIP() << "no mksquashfs (squashfs-tools)";
     }
     if (!fs::is_directory("/boot") || !fs::is_directory("/srv") || !fs::is_directory("/var/lib")) {
         GTEST_SKIP() << "no /boot, /srv or /var/lib to mount over";
@@ -350,7 +353,7 @@ TEST_F(MonitorHungVolumeProcessTests, EveryVolumeThatHoldsDataIsListedAndAlerted
         // Folders of our own under /var/lib and /srv, bound over them (a bind of a folder
         // counts as nothing), so that nothing is made in the machine's own.
         "mkdir -p \"$S/varlib/postgresql\" \"$S/srv/data\" \"$S/scratch\" \"$S/bound\" "
-        "\"$S/lower\" \"$S/upper\" \"$S/work\" \"$S/merged\" \"$S/out\" && "
+        "\"$S/lower\" \"$S/upper\" \"$S/work\" \"$S/merged\" \"$S/out\" \"$S/image\" && "
         "mount --bind \"$S/varlib\" /var/lib && mount --bind \"$S/srv\" /srv && "
         "mount -o loop \"$S/boot.img\" /boot && "
         "mount -o loop \"$S/pg.img\" /var/lib/postgresql && "
@@ -359,6 +362,9 @@ TEST_F(MonitorHungVolumeProcessTests, EveryVolumeThatHoldsDataIsListedAndAlerted
         "mount --bind /srv/data \"$S/bound\" && "
         "mount -t overlay overlay -o lowerdir=\"$S/lower\",upperdir=\"$S/upper\","
         "workdir=\"$S/work\" \"$S/merged\" && "
+        // A read-only image, as a snap's: no data of the machine's own.
+        "mksquashfs \"$S/lower\" \"$S/image.sqfs\" -quiet -noappend >/dev/null && "
+        "mount -o loop -t squashfs \"$S/image.sqfs\" \"$S/image\" && "
         "\"$@\" --json > \"$S/before.json\" && "
         "\"$@\" --prometheus \"$S/out/orrelin.prom\" && "
         "df -B1 --output=target,used,avail /boot /var/lib/postgresql /srv/data \"$S/scratch\" "
@@ -383,7 +389,7 @@ TEST_F(MonitorHungVolumeProcessTests, EveryVolumeThatHoldsDataIsListedAndAlerted
         EXPECT_TRUE(listed.contains(path)) << path << "\n" << before;
     }
     for (const std::string& path : {std::string("/var/lib"), std::string("/srv"), at("bound"),
-                                    at("merged")}) {
+                                    at("merged"), at("image")}) {
         EXPECT_FALSE(listed.contains(path)) << path << "\n" << before;
     }
 
