@@ -24,6 +24,7 @@ let package = Package(
         .executableTarget(
             name: "OrrelinBenchmark", dependencies: ["Orrelin"],
             path: "Swift/Benchmarks/OrrelinBenchmark"),
-        .testTarget(name: "OrrelinTests", dependencies: ["Orrelin"], path: "Swift/Tests/OrrelinTests"),
+        .testTarget(name: "OrrelinTests", dependencies: ["Orrelin", "COrrelin"],
+                    path: "Swift/Tests/OrrelinTests"),
     ]
 )

@@ -1,5 +1,5 @@
 // What drawing one frame costs the monitor, the snapshot given: the 80-column text view, the
-// JSON line, and the Prometheus exposition with and without its atomic file replacement. The
+// JSON line (new, and into the buffer --json keeps), and the Prometheus exposition with and without its atomic file replacement. The
 // snapshot is a busy laptop with 16 processors, 6 volumes, 12 temperature sensors and 2 fans.
 // Drawing must cost far less than sampling (SystemSamplingBenchmark); heap allocations are
 // counted per frame.
@@ -34,7 +34,7 @@ void measure(benchmark::State& state, Draw draw) {
     std::size_t bytes = 0;
     const long long before = testing::allocationCount();
     for (auto _ : state) {
-        const std::string text = draw();
+        const auto& text = draw();  // a new string, or a buffer kept from frame to frame
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -60,6 +60,19 @@ void jsonLine(benchmark::State& state) {
     measure(state, [&] { return monitor::renderJSONLine(snapshot, machine, thresholds); });
 }
 BENCHMARK(jsonLine)->Unit(benchmark::kMicrosecond);
+
+// The JSON line as --json writes it: into one buffer kept from frame to frame.
+void jsonLineIntoBuffer(benchmark::State& state) {
+    const SystemSnapshot snapshot = benchSnapshot();
+    const SystemInfo machine = testing::laptopMachine();
+    const monitor::Thresholds thresholds;
+    std::string line;
+    measure(state, [&]() -> const std::string& {
+        monitor::renderJSONLine(line, snapshot, machine, thresholds);
+        return line;
+    });
+}
+BENCHMARK(jsonLineIntoBuffer)->Unit(benchmark::kMicrosecond);
 
 void prometheusExposition(benchmark::State& state) {
     const SystemSnapshot snapshot = benchSnapshot();

@@ -16,6 +16,7 @@
 #include "Check.hpp"
 #include "SMCShim/Transport/Linux/HwmonKeyStore.hpp"
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
+#include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace {
 
@@ -56,6 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ORRELIN_FUZZ_CHECK(isDecimal(text.substr(4, text.size() - 10)));
     }
     (void)orrelin::smc::hwmonKeyPrefix(text, size % 2 == 0);
+
+    // The same bytes as a chip's name or a sensor's label: safe text, short, trimmed; text that
+    // was all of that already comes back as it was.
+    const std::string shown = orrelin::smc::hwmonSensorText(text);
+    ORRELIN_FUZZ_CHECK(shown.size() <= 64);
+    ORRELIN_FUZZ_CHECK(orrelin::platform::replacingIllFormedUtf8(shown) == shown);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    ORRELIN_FUZZ_CHECK(shown.empty() || (!blank(shown.front()) && !blank(shown.back())));
+    if (text.size() <= 64 && orrelin::platform::replacingIllFormedUtf8(text) == text &&
+        (text.empty() || (!blank(text.front()) && !blank(text.back())))) {
+        ORRELIN_FUZZ_CHECK(shown == text);
+    }
 
     orrelin::fuzz::attributeContents = text;
     auto& store = laptop();

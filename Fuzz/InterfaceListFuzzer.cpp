@@ -1,7 +1,8 @@
 // The parser of macOS's NET_RT_IFLIST2 interface list on any bytes (the parser is plain C++ and
 // runs anywhere). Every interface it lists has a name of 1 to 15 bytes inside the input, a list
 // that fails still keeps only whole interfaces, and parsing a prefix of the input never lists
-// more interfaces than parsing all of it.
+// more interfaces than parsing all of it. The same bytes as an interface's ifmib record: read
+// only when they hold a whole record, and the counters untouched otherwise.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,5 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<ListedInterface> prefix;
     (void)orrelin::platform::interfacesFromIfList2(bytes.first(size / 2), prefix);
     ORRELIN_FUZZ_CHECK(prefix.size() <= interfaces.size() || !whole);
+
+    const orrelin::platform::LinkData before{7, 8, 32};
+    orrelin::platform::LinkData record = before;
+    const auto result = orrelin::platform::wholeCountersFromIfMibData(bytes, "en0", record);
+    if (result == orrelin::platform::WholeCounters::read) {
+        ORRELIN_FUZZ_CHECK(size >= sizeof(orrelin::platform::mach::ifmibdata));
+        ORRELIN_FUZZ_CHECK(record.bits == 64);
+    } else {
+        ORRELIN_FUZZ_CHECK(record == before);
+    }
     return 0;
 }

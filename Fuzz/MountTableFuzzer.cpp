@@ -2,8 +2,9 @@
 // an absolute mount point and a type, and unescaping never makes a field longer than it was.
 // The input as one path: escaped the way the kernel escapes mountinfo fields and put into a
 // well-formed line, it reads back as exactly that path, whatever bytes it holds. The input as a
-// udev link name: unescaping never makes it longer. The browsing rules answer for any entry, and
-// no mount whose way passes a network file system is asked without a deadline.
+// udev link name: unescaping never makes it longer. The browsing rules answer for any entry, one
+// mount at most is in view at a point whatever the ids say, and no mount whose way passes a
+// network file system is asked without a deadline.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,6 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A mount is asked at once only when it is in view and neither it nor any mount in view on
     // its way can wait for a server.
     const std::vector<bool> visible = mounts::visibleEntries(entries);
+    // Whatever the ids say (a mount its own parent, parents in a ring), at most one mount is in
+    // view at a point, and only mounts in view repeat a file system.
+    const std::vector<bool> repeated = mounts::repeatedFileSystems(entries, visible);
+    ORRELIN_FUZZ_CHECK(visible.size() == entries.size() && repeated.size() == entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ORRELIN_FUZZ_CHECK(!repeated[i] || visible[i]);
+        ORRELIN_FUZZ_CHECK(!repeated[i] || entries[i].mountPoint != "/");
+        ORRELIN_FUZZ_CHECK(!mounts::isBrowsable(entries[i]) || mounts::holdsData(entries[i]));
+        for (std::size_t j = i + 1; j < entries.size() && visible[i]; ++j) {
+            ORRELIN_FUZZ_CHECK(!visible[j] || entries[j].mountPoint != entries[i].mountPoint);
+        }
+    }
     const std::vector<bool> atOnce = mounts::capacitiesAnsweredAtOnce(entries, visible);
     ORRELIN_FUZZ_CHECK(atOnce.size() == entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -47,7 +47,8 @@ struct BuiltLink {
 };
 
 // One RTM_NEWLINK message of the link, with attributes the parser passes over around its own.
-std::vector<std::uint8_t> linkMessage(const BuiltLink& link, FuzzedDataProvider& input) {
+// The link's counters take the width of the record chosen for them.
+std::vector<std::uint8_t> linkMessage(BuiltLink& link, FuzzedDataProvider& input) {
     std::vector<std::uint8_t> message(NLMSG_LENGTH(sizeof(ifinfomsg)));
     ifinfomsg info{};
     info.ifi_flags = link.flags;
@@ -65,9 +66,10 @@ std::vector<std::uint8_t> linkMessage(const BuiltLink& link, FuzzedDataProvider&
             appendAttribute(message, IFLA_STATS64, &stats, sizeof stats);
         } else {
             rtnl_link_stats stats{};
-            stats.rx_bytes = link.data->ibytes;
-            stats.tx_bytes = link.data->obytes;
+            stats.rx_bytes = static_cast<std::uint32_t>(link.data->ibytes);
+            stats.tx_bytes = static_cast<std::uint32_t>(link.data->obytes);
             appendAttribute(message, IFLA_STATS, &stats, sizeof stats);
+            link.data->bits = 32;
         }
     }
     nlmsghdr header{};

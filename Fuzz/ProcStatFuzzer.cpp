@@ -79,13 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<orrelin::CPUTicks> ticks{{1, 2, 3, 4}};
     const bool parsed = orrelin::platform::detail::parseProcStat(text, ticks);
     ORRELIN_FUZZ_CHECK(parsed == (!expected.empty() && allWellFormed));
+    // The whole columns of the same parse: one record per processor, nothing cut to 32 bits.
+    std::vector<orrelin::CPUTicks> again;
+    std::vector<orrelin::CPUModeTicks> modes{{1, 2, 3, 4, 5, 6, 7, 8}};
+    ORRELIN_FUZZ_CHECK(orrelin::platform::detail::parseProcStat(text, again, &modes) == parsed);
     if (!parsed) {
         return 0;
     }
-    ORRELIN_FUZZ_CHECK(ticks.size() == expected.size());
+    ORRELIN_FUZZ_CHECK(again == ticks);
+    ORRELIN_FUZZ_CHECK(ticks.size() == expected.size() && modes.size() == expected.size());
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         ORRELIN_FUZZ_CHECK(ticks[i].user == static_cast<std::uint32_t>(expected[i].user));
         ORRELIN_FUZZ_CHECK(ticks[i].nice == static_cast<std::uint32_t>(expected[i].nice));
+        ORRELIN_FUZZ_CHECK(modes[i].user == expected[i].user && modes[i].nice == expected[i].nice);
     }
     return 0;
 }

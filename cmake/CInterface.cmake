@@ -7,13 +7,7 @@
 #   installed: the library (component "runtime": Debian's liborrelin0), the header, the
 #   pkg-config file orrelin.pc and the CMake package Orrelin (component "development")
 
-set(ORRELIN_C_SOURCES
-    Sources/OrrelinC/Boundary.cpp
-    Sources/OrrelinC/Feed.cpp
-    Sources/OrrelinC/Machine.cpp
-    Sources/OrrelinC/Presentation.cpp
-    Sources/OrrelinC/Readings.cpp
-    Sources/OrrelinC/Snapshot.cpp)
+orrelin_sources(ORRELIN_C_SOURCES C ${ORRELIN_SYSTEM} ${PROJECT_SOURCE_DIR})
 add_library(OrrelinC SHARED ${ORRELIN_C_SOURCES})
 add_library(Orrelin::orrelin ALIAS OrrelinC)
 # The soname follows the project's major version: within it the header only grows (see

@@ -17,6 +17,8 @@ set(ORRELIN_CORE_PORTABLE_SOURCES
     Sources/OrrelinCore/Samplers/NetworkSampler.cpp
     Sources/OrrelinCore/Samplers/Pressure.cpp
     Sources/OrrelinCore/Samplers/PressureSampler.cpp
+    Sources/OrrelinCore/Samplers/ProcessSampler.cpp
+    Sources/OrrelinCore/Samplers/Processes.cpp
     Sources/OrrelinCore/Samplers/SensorGroup.cpp
     Sources/OrrelinCore/Samplers/TemperatureSampler.cpp
     Sources/OrrelinCore/Samplers/Temperatures.cpp

@@ -2,7 +2,8 @@
 # order: before the targets, on the targets, and at install. Each module's Darwin sources take
 # the place of its Linux ones (cmake/Sources.cmake), the Objective-C++ files are built with
 # automatic reference counting, the frameworks are linked and the helper is an application
-# bundle, signed with its entitlements.
+# bundle, signed with its entitlements (for notarization when a team signs it); the Prometheus
+# writer's launchd daemon is installed beside the programs.
 
 macro(orrelin_system_prepare)
     enable_language(OBJCXX)
@@ -11,13 +12,8 @@ macro(orrelin_system_prepare)
     # certificate name or hash may take its place.
     set(ORRELIN_CODESIGN_IDENTITY "" CACHE STRING
         "Identity that signs the helper bundle (empty: the team's, or ad hoc without a team)")
-    if(ORRELIN_CODESIGN_IDENTITY)
-        set(orrelin_signing_identity "${ORRELIN_CODESIGN_IDENTITY}")
-    elseif(ORRELIN_TEAM_IDENTIFIER)
-        set(orrelin_signing_identity "(${ORRELIN_TEAM_IDENTIFIER})")
-    else()
-        set(orrelin_signing_identity "-")
-    endif()
+    orrelin_signing_identity("${ORRELIN_TEAM_IDENTIFIER}" "${ORRELIN_CODESIGN_IDENTITY}"
+        orrelin_signing_identity)
     orrelin_write_entitlements("${ORRELIN_TEAM_IDENTIFIER}"
         ${CMAKE_CURRENT_BINARY_DIR}/OrrelinSensors.entitlements)
     # A Mac build without scdoc leaves the manual pages out.
@@ -53,13 +49,22 @@ macro(orrelin_system_targets)
             MACOSX_BUNDLE_BUNDLE_NAME OrrelinSensors
             MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
             MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
+        # A team's signature with the hardened runtime and a secure timestamp, ready for the
+        # notary service (README: shipping the helper); an ad hoc one as before.
+        orrelin_codesign_arguments("${orrelin_signing_identity}"
+            ${CMAKE_CURRENT_BINARY_DIR}/OrrelinSensors.entitlements
+            $<TARGET_BUNDLE_DIR:OrrelinSensors> orrelin_codesign_arguments)
         add_custom_command(TARGET OrrelinSensors POST_BUILD
-            COMMAND codesign --force --sign ${orrelin_signing_identity}
-                --entitlements ${CMAKE_CURRENT_BINARY_DIR}/OrrelinSensors.entitlements
-                $<TARGET_BUNDLE_DIR:OrrelinSensors>
+            COMMAND codesign ${orrelin_codesign_arguments}
             VERBATIM)
     endif()
 endmacro()
 
 macro(orrelin_system_install)
+    if(ORRELIN_BUILD_PROGRAMS)
+        # The Prometheus writer's launchd daemon, copied into /Library/LaunchDaemons by hand
+        # once its user and folder exist (README).
+        install(FILES ${ORRELIN_LAUNCHD_DAEMON}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/orrelin/launchd COMPONENT programs)
+    endif()
 endmacro()

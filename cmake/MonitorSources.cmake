@@ -7,6 +7,7 @@ set(ORRELIN_MONITOR_PORTABLE_SOURCES
     Sources/OrrelinMonitor/FrameWriter.cpp
     Sources/OrrelinMonitor/HelperCommand.cpp
     Sources/OrrelinMonitor/JSONLine.cpp
+    Sources/OrrelinMonitor/JSONWriter.cpp
     Sources/OrrelinMonitor/KeyBindings.cpp
     Sources/OrrelinMonitor/MonitorMain.cpp
     Sources/OrrelinMonitor/MonitorOptions.cpp

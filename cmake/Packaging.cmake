@@ -29,8 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kelbo.invalid/orrelin")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME orrelin)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
-# The shared libraries the programs load, as dpkg-shlibdeps finds them.
+# The shared libraries the programs load, as dpkg-shlibdeps finds them (added to the list here);
+# adduser creates the service's system user in postinst.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "adduser")
 # The first line is the synopsis; CPack indents the rest and marks the empty line.
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
     "system monitor for the terminal, JSON and Prometheus, with a sensor helper

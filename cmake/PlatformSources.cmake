@@ -34,9 +34,11 @@ set(orrelin_platform_seams
     LoadAverages                .cpp    .cpp
     LocalizedStandardCompare    .cpp    .mm
     MountedVolumes              .cpp    .mm
+    PipeRoom                    .cpp    .cpp
     PowerSources                .cpp    .cpp
     PressureStall               .cpp    .cpp
-    ProcessInfo                 .cpp    .mm)
+    ProcessInfo                 .cpp    .mm
+    ProcessTable                .cpp    .cpp)
 
 # What the rooms of one system share. Linux: one parser per kernel file (or netlink message),
 # the machine files of /proc and /sys, and the root they are read under.
@@ -49,6 +51,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/ProcLoadavg.cpp
     Sources/OrrelinPlatform/Linux/ProcPressure.cpp
     Sources/OrrelinPlatform/Linux/ProcMeminfo.cpp
+    Sources/OrrelinPlatform/Linux/ProcPidStat.cpp
     Sources/OrrelinPlatform/Linux/ProcStat.cpp
     Sources/OrrelinPlatform/Linux/SystemRoot.cpp)
 # macOS: Core Foundation's and the Mach records' conversions, the decisions on Foundation's

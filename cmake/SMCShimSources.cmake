@@ -11,6 +11,7 @@ set(ORRELIN_SMCSHIM_PORTABLE_SOURCES
 # Linux: the applesmc driver's sysfs files and the hwmon sensors presented as SMC keys.
 set(ORRELIN_SMCSHIM_LINUX_SOURCES
     Sources/SMCShim/Transport/Linux/AppleSMCKeyStore.cpp
+    Sources/SMCShim/Transport/Linux/CombinedKeyStore.cpp
     Sources/SMCShim/Transport/Linux/HwmonKeyStore.cpp
     Sources/SMCShim/Transport/Linux/Selection.cpp
     Sources/SMCShim/Transport/Linux/SysfsKeyStore.cpp)

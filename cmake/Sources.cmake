@@ -7,6 +7,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/SMCShimSources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/CoreSources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/SensorsSources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/MonitorSources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/CInterfaceSources.cmake)
 
 # The systems with a platform layer, by the name of their folders.
 set(ORRELIN_SYSTEMS Linux Darwin)
@@ -14,8 +15,8 @@ set(ORRELIN_SYSTEMS Linux Darwin)
 # The folders of the test programs, one per module.
 set(ORRELIN_TEST_MODULES OrrelinPlatform SMCShim OrrelinCore OrrelinSensors OrrelinMonitor)
 
-# Sets `variable` to `module`'s sources on `system` (PLATFORM, SMCSHIM, CORE, SENSORS or
-# MONITOR; Linux or Darwin): its portable list and that system's, as absolute paths under `root`.
+# Sets `variable` to `module`'s sources on `system` (PLATFORM, SMCSHIM, CORE, SENSORS, MONITOR
+# or C; Linux or Darwin): its portable list and that system's, as absolute paths under `root`.
 function(orrelin_sources variable module system root)
     string(TOUPPER "${system}" upper)
     set(sources ${ORRELIN_${module}_PORTABLE_SOURCES} ${ORRELIN_${module}_${upper}_SOURCES})

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Compiles every source that the macOS build compiles (the Darwin ones, the SMC bridge and the
 # portable ones, the orrelin monitor's, the portable benchmarks and the tests outside Linux/
-# folders included; cmake/DarwinSources.cmake lists them) for macOS 14 on x86-64, syntax only, on
-# Linux, twice: with Debian's clang-16, and with clang-14 (Debian 12's default), older than the
-# compiler of Xcode 15, the usual one on macOS 14, so that a language feature only a recent clang
-# accepts fails here and not on a Mac developer's machine. Each reads a libc++ it can compile
-# (below), and both the declarations under Tests/DarwinDeclarations, which stand in for the SDK. A wrong type,
+# folders included; cmake/DarwinSources.cmake lists them) for macOS 14, syntax only, on Linux,
+# for both of its processors (x86-64 and Apple silicon's arm64), each twice: with Debian's
+# clang-16, and with clang-14 (Debian 12's default), older than the compiler of Xcode 15, the
+# usual one on macOS 14, so that a language feature only a recent clang accepts fails here and
+# not on a Mac developer's machine. Each reads a libc++ it can compile (below), and both the
+# declarations under Tests/DarwinDeclarations, which stand in for the SDK. A wrong type,
 # constant, argument or call in the macOS layer fails here; nothing is linked or run (see that
 # folder's README for what the check cannot see). Exits 1 when any source fails with either
-# compiler; CLANGS (a space-separated list of clang-N) overrides the compilers.
+# compiler for either target; CLANGS (a space-separated list of clang-N) overrides the
+# compilers, TARGETS (a space-separated list of clang target triples) the targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
+jobs=$(build_jobs)
 install_stage_packages darwin-syntax
 
 read -r -a clangs <<<"${CLANGS:-clang-16 clang-14}"
+read -r -a targets <<<"${TARGETS:-x86_64-apple-macos14 arm64-apple-macos14}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -99,7 +104,11 @@ ln -s "$gmock" "$scratch/include/gmock"
 # No host header may leak in: the C library, the platform's headers and the frameworks all come
 # from the declarations, the C++ library from libc++ (the one Apple ships), the compiler's own
 # headers (stdint.h, stddef.h, ...) from clang; the C++ library is added per compiler below.
-common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc
+# liborrelin checks at compile time that its header's version is the project's.
+project_version=$(sed -n 's/^project(Orrelin VERSION \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\).*/\1 \2 \3/p' \
+    CMakeLists.txt)
+read -r version_major version_minor version_patch <<<"$project_version"
+common=(-fsyntax-only -nostdinc
         -isystem Tests/DarwinDeclarations -isystem "$scratch/include" -ISources
         -Wall -Wextra -Werror
         # The version text the build passes to the monitor; its value does not matter here.
@@ -108,25 +117,28 @@ common=(-fsyntax-only -target x86_64-apple-macos14 -nostdinc
         # the tests; their values do not matter here either.
         -ITests -DORRELIN_FIXTURES_DIR='"fixtures"' -DORRELIN_EXAMPLE_IMAGE='"image"'
         -DORRELIN_SENSORS_EXECUTABLE='"helper"' -DORRELIN_MONITOR_EXECUTABLE='"monitor"'
-        -DORRELIN_PROJECT_VERSION='"0"')
+        -DORRELIN_PROJECT_VERSION='"0"'
+        -DORRELIN_PROJECT_VERSION_MAJOR="$version_major"
+        -DORRELIN_PROJECT_VERSION_MINOR="$version_minor"
+        -DORRELIN_PROJECT_VERSION_PATCH="$version_patch")
 
 # The declarations' own facts (sizes, offsets, constants) come first.
 printf '%s\n' "$PWD/Tests/DarwinDeclarations/Facts.mm" | cat - "$list" >"$scratch/all"
 mv "$scratch/all" "$list"
 
-# One compile per compiler and source, two at a time per processor; a failure prints the
-# compiler's messages and its own line, and is counted for its compiler.
+# One compile per compiler, target and source, two at a time per build job; a failure prints the
+# compiler's messages and its own line, and is counted for its compiler and target.
 failures=$scratch/failures
 : >"$failures"
 compile_one() {
-    local clang=$1 source=$2 language library
+    local clang=$1 target=$2 source=$3 language library
     case "$source" in
         *.c) language=(-x c -std=c11) ;;
         *.cpp) read -r -a library <<<"${cxx_library[$clang.cpp]}"
             language=(-x c++ -std=c++20 -nostdinc++ "${library[@]}") ;;
         *.mm) read -r -a library <<<"${cxx_library[$clang.mm]}"
             language=(-x objective-c++ -std=c++20 -nostdinc++ "${library[@]}" -fobjc-arc) ;;
-        *) echo "darwin-syntax-check: no rule for $source" >&2; echo "$clang" >>"$failures"; return ;;
+        *) echo "darwin-syntax-check: no rule for $source" >&2; echo "$clang $target" >>"$failures"; return ;;
     esac
     # A portable test finds each system's part by its bare name in the Darwin/ folder beside it,
     # as Tests/CMakeLists.txt arranges on a Mac.
@@ -135,29 +147,34 @@ compile_one() {
         system_folder=(-I "$(dirname "$source")/Darwin")
     fi
     # The compiler's own headers (stdint.h, stddef.h, ...) are the only ones it brings.
-    if ! "$clang" "${language[@]}" -isystem "$("$clang" -print-resource-dir)/include" \
+    if ! "$clang" -target "$target" "${language[@]}" \
+        -isystem "$("$clang" -print-resource-dir)/include" \
         "${common[@]}" "${system_folder[@]}" "$source"; then
-        echo "FAILED ($clang): ${source#"$PWD"/}" >&2
-        echo "$clang" >>"$failures"
+        echo "FAILED ($clang, $target): ${source#"$PWD"/}" >&2
+        echo "$clang $target" >>"$failures"
     fi
 }
-parallel=$(($(nproc) * 2))
+parallel=$((jobs * 2))
 for clang in "${clangs[@]}"; do
-    while IFS= read -r source; do
-        [ -n "$source" ] || continue
-        while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
-            wait -n || true
-        done
-        compile_one "$clang" "$source" &
-    done <"$list"
+    for target in "${targets[@]}"; do
+        while IFS= read -r source; do
+            [ -n "$source" ] || continue
+            while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+                wait -n || true
+            done
+            compile_one "$clang" "$target" "$source" &
+        done <"$list"
+    done
 done
 wait
 
 sources=$(grep -c . "$list")
 status=0
 for clang in "${clangs[@]}"; do
-    failed=$(grep -cx -- "$clang" "$failures" || true)
-    echo "macOS syntax check ($clang): $sources sources compiled for x86_64-apple-macos14, $failed failed"
-    [ "$failed" -eq 0 ] || status=1
+    for target in "${targets[@]}"; do
+        failed=$(grep -cx -- "$clang $target" "$failures" || true)
+        echo "macOS syntax check ($clang): $sources sources compiled for $target, $failed failed"
+        [ "$failed" -eq 0 ] || status=1
+    done
 done
 exit "$status"

@@ -14,6 +14,8 @@ build_dir=${BUILD_DIR:-build}
 
 # The packages the two programs need, when missing (the test tools are not needed here).
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
+jobs=$(build_jobs)
 install_stage_packages demo
 
 echo "==> Building OrrelinSensors and orrelin into $build_dir"
@@ -23,7 +25,7 @@ echo "==> Building OrrelinSensors and orrelin into $build_dir"
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DORRELIN_BUILD_BENCHMARKS=OFF >/dev/null
 fi
-cmake --build "$build_dir" -j"$(nproc)" --target OrrelinSensors orrelin
+cmake --build "$build_dir" -j"$jobs" --target OrrelinSensors orrelin
 helper=$(realpath "$build_dir/OrrelinSensors")
 monitor=$(realpath "$build_dir/orrelin")
 

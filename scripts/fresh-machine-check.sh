@@ -2,10 +2,11 @@
 # Runs CI as a machine that has never built the project would: makes a fresh Debian 12 root with
 # debootstrap (the minimal variant) from the Debian archive this machine's apt sources name,
 # clones the repository into it under a private (0700) folder at a deep path, and runs
-# `bash .ci/run` there in a chroot with CI=true, a clean environment and no standard input. A
-# package that a stage uses without installing it fails here, as does a test that depends on
-# the folders above the clone. Takes long (the whole of CI plus every package download), so it
-# is not part of CI itself: run it whenever a stage's packages change (see the README).
+# `bash .ci/run` there in a chroot with CI=true, a clean environment (but for ORRELIN_JOBS and
+# CMAKE_BUILD_PARALLEL_LEVEL, when set) and no standard input. A package that a stage uses
+# without installing it fails here, as does a test that depends on the folders above the clone.
+# Takes long (the whole of CI plus every package download), so it is not part of CI itself: run
+# it whenever a stage's packages change (see the README).
 #
 #   scripts/fresh-machine-check.sh [options] [-- COMMAND...]
 #     --ref REF       the commit to clone (default HEAD)
@@ -178,7 +179,14 @@ fi
 printf -v quoted '%q ' "${command[@]}"
 echo "fresh-machine-check: running $quoted"
 status=0
-chroot "$root" /usr/bin/env -i CI=true HOME=/root \
+# The one setting that passes into the clean environment: how many jobs to build with.
+jobs_settings=()
+for variable in ORRELIN_JOBS CMAKE_BUILD_PARALLEL_LEVEL; do
+    if [ -n "${!variable:-}" ]; then
+        jobs_settings+=("$variable=${!variable}")
+    fi
+done
+chroot "$root" /usr/bin/env -i CI=true HOME=/root "${jobs_settings[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd $(printf %q "$clone") && exec $quoted" </dev/null 2>&1 || status=$?
 echo "fresh-machine-check: $quoted exited with $status after $((SECONDS - started)) s in all"

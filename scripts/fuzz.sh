@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
+jobs=$(build_jobs)
 install_stage_packages fuzz
 
 seconds=${FUZZ_SECONDS:-60}
@@ -27,14 +29,14 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(FeedDocumentFuzzer ThresholdRuleFuzzer SMCImageFuzzer DateFuzzer HwmonAttributeFuzzer
              AppleSMCAttributeFuzzer ProcStatFuzzer MachineFilesFuzzer PowerSupplyFuzzer
-             MountTableFuzzer NetlinkLinksFuzzer DiskstatsFuzzer LoadavgFuzzer InterfaceListFuzzer
-             PressureFuzzer)
+             MountTableFuzzer NetlinkLinksFuzzer DiskstatsFuzzer LoadavgFuzzer PidStatFuzzer
+             InterfaceListFuzzer PressureFuzzer)
 fi
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DORRELIN_FUZZ=ON -DBUILD_TESTING=OFF \
     -DORRELIN_BUILD_BENCHMARKS=OFF -DORRELIN_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build "$build_dir" --target "${targets[@]}"
+cmake --build "$build_dir" -j"$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

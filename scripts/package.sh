@@ -12,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
+jobs=$(build_jobs)
 install_stage_packages package
 
 install_too=false
@@ -26,7 +28,7 @@ build_dir=${BUILD_DIR:-build-package}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DORRELIN_BUILD_BENCHMARKS=OFF -DORRELIN_WARNINGS_AS_ERRORS=ON -DCMAKE_INSTALL_PREFIX=/usr \
     -DORRELIN_SYSTEMD_SYSTEM_UNIT_DIR=/lib/systemd/system "${@:2}" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"$jobs"
 rm -f "$build_dir"/*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 mapfile -t packages < <(realpath "$build_dir"/*.deb)

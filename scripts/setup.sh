@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
+jobs=$(build_jobs)
 install_stage_packages build
 
 as_root=()
@@ -24,4 +26,4 @@ build_dir=${BUILD_DIR:-build}
 # extra arguments come last and may turn them off again.
 cmake -S . -B "$build_dir" -G Ninja -DORRELIN_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \
     -DORRELIN_BUILD_BENCHMARKS=ON "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"$jobs"

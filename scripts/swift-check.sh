@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+source scripts/lib/jobs.sh
 
 benchmark=false
 case "${1:-}" in
@@ -40,7 +41,7 @@ install_stage_packages swift
 "$swift" --version | head -n 1
 
 root=$PWD
-jobs=$(nproc)
+jobs=$(build_jobs)
 fixture=(ORRELIN_SYSTEM_ROOT="$root/Tests/fixtures/machine-monitor"
          ORRELIN_SMC_IMAGE="$root/Examples/two-fan-laptop.smc.json")
 

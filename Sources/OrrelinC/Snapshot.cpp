@@ -38,6 +38,7 @@ struct orrelin_snapshot {
     const SystemSnapshot source;
 
     std::optional<orrelin_cpu_usage> cpu;
+    std::vector<orrelin_processor_seconds> processorSeconds;
     std::optional<orrelin_memory_usage> memory;
     std::vector<orrelin_volume_usage> volumes;
     std::optional<orrelin_network_throughput> network;
@@ -66,7 +67,21 @@ orrelin_cpu_usage cpuRecord(const CPUUsage& cpu) {
             cpu.idle,
             cpu.busy(),
             cpu.perCoreBusy.size(),
-            cpu.perCoreBusy.data()};
+            cpu.perCoreBusy.data(),
+            0,
+            nullptr};  // the seconds are the snapshot's own records, set once they are made
+}
+
+orrelin_processor_seconds processorSecondsRecord(const ProcessorSeconds& seconds) {
+    return {sizeof(orrelin_processor_seconds),
+            seconds.user,
+            seconds.nice,
+            seconds.system,
+            seconds.idle,
+            seconds.iowait,
+            seconds.irq,
+            seconds.softirq,
+            seconds.steal};
 }
 
 orrelin_memory_usage memoryRecord(const MemoryUsage& memory) {
@@ -100,7 +115,8 @@ orrelin_interface_throughput interfaceRecord(const InterfaceThroughput& interfac
             interface.bytesOutPerSecond.has_value(),
             interface.bytesOutPerSecond.value_or(0),
             interface.bytesInTotal,
-            interface.bytesOutTotal};
+            interface.bytesOutTotal,
+            interface.counterBits};
 }
 
 orrelin_disk_activity diskRecord(const DiskActivity& disk) {
@@ -111,7 +127,13 @@ orrelin_disk_activity diskRecord(const DiskActivity& disk) {
             disk.bytesWrittenPerSecond.has_value(),
             disk.bytesWrittenPerSecond.value_or(0),
             disk.bytesReadTotal,
-            disk.bytesWrittenTotal};
+            disk.bytesWrittenTotal,
+            disk.operations.has_value(),
+            disk.operations ? disk.operations->readsCompleted : 0,
+            disk.operations ? disk.operations->writesCompleted : 0,
+            disk.operations ? disk.operations->readSeconds : 0,
+            disk.operations ? disk.operations->writeSeconds : 0,
+            disk.operations ? disk.operations->busySeconds : 0};
 }
 
 orrelin_stall_figures stallRecord(const std::optional<ResourceStall>& stall,
@@ -213,6 +235,8 @@ orrelin_error listPresence(const orrelin_snapshot* snapshot,
 orrelin_snapshot::orrelin_snapshot(SystemSnapshot snapshot)
     : source(std::move(snapshot)),
       cpu(optionalRecord(source.cpu, cpuRecord)),
+      processorSeconds(source.cpu ? records(source.cpu->processorSeconds, processorSecondsRecord)
+                                  : std::vector<orrelin_processor_seconds>{}),
       memory(optionalRecord(source.memory, memoryRecord)),
       volumes(records(source.volumes, volumeRecord)),
       network(optionalRecord(source.network,
@@ -242,6 +266,10 @@ orrelin_snapshot::orrelin_snapshot(SystemSnapshot snapshot)
       temperatures(c::temperatureRecords(source.temperatures)),
       fans(c::fanRecords(source.fans)),
       sensorsVersion(source.sensors.version()) {
+    if (cpu && !processorSeconds.empty()) {
+        cpu->processor_seconds_count = processorSeconds.size();
+        cpu->processor_seconds = processorSeconds.data();
+    }
     const std::optional<Date> lastSeen = source.sensors.lastSeen();
     sensors = {sizeof(orrelin_sensor_availability),
                static_cast<orrelin_sensor_availability_kind>(source.sensors.kind()),

@@ -142,6 +142,20 @@ ORRELIN_API bool orrelin_sandbox_is_active(void);
 
 /* Fractions are 0 to 1; sizes are bytes; rates are bytes per second. */
 
+/* One logical processor's cumulative seconds in each mode the kernel counts, since it started
+ * counting (usually boot): counters, as node_exporter's node_cpu_seconds_total. */
+typedef struct orrelin_processor_seconds {
+    size_t size;
+    double user; /* guest time included */
+    double nice;
+    double system;
+    double idle;
+    double iowait;
+    double irq;
+    double softirq;
+    double steal;
+} orrelin_processor_seconds;
+
 typedef struct orrelin_cpu_usage {
     size_t size;
     double user;   /* mean over processors of the user share (user and nice time) */
@@ -150,6 +164,10 @@ typedef struct orrelin_cpu_usage {
     double busy;   /* user + system, held to 0...1 */
     size_t processor_count;
     const double* processor_busy; /* processor_count busy shares, one per logical processor */
+    /* processor_seconds_count (processor_count, or 0 where the platform counts no modes, as on
+     * macOS) records, in the order of processor_busy; NULL when there are none. */
+    size_t processor_seconds_count;
+    const orrelin_processor_seconds* processor_seconds;
 } orrelin_cpu_usage;
 
 typedef struct orrelin_memory_usage {
@@ -189,8 +207,11 @@ typedef struct orrelin_interface_throughput {
     double bytes_in_per_second;
     bool has_bytes_out_per_second;
     double bytes_out_per_second;
-    uint64_t bytes_in_total; /* since the interface's counters started */
+    uint64_t bytes_in_total; /* since the interface's counters started: their low counter_bits */
     uint64_t bytes_out_total;
+    /* 64: the totals are whole and never wrap. 32: only 32-bit counters could be had (on macOS,
+     * when the interface's own record is refused), so the totals wrap every 4 GiB. */
+    uint32_t counter_bits;
 } orrelin_interface_throughput;
 
 typedef struct orrelin_disk_throughput {
@@ -209,6 +230,14 @@ typedef struct orrelin_disk_activity {
     double bytes_written_per_second;
     uint64_t bytes_read_total; /* since the disk appeared */
     uint64_t bytes_written_total;
+    /* Operation counters since the disk appeared, where the platform counts them (Linux's
+     * /proc/diskstats); all 0 when has_operations is false. */
+    bool has_operations;
+    uint64_t reads_completed_total;
+    uint64_t writes_completed_total;
+    double read_seconds_total;  /* spent on reads, summed over them */
+    double write_seconds_total; /* spent on writes, summed over them */
+    double busy_seconds_total;  /* with any I/O in flight */
 } orrelin_disk_activity;
 
 typedef struct orrelin_load_average {
@@ -267,6 +296,10 @@ typedef struct orrelin_temperature_reading {
     orrelin_sensor_group group;
     const char* group_name; /* orrelin_sensor_group_name(group) */
     double celsius;
+    /* What the driver calls the sensor (Linux's hwmon and applesmc): its chip ("coretemp", or a
+     * device path) and its label ("Package id 0"); NULL where it gives none. */
+    const char* chip;
+    const char* label;
 } orrelin_temperature_reading;
 
 typedef struct orrelin_fan_reading {
@@ -277,6 +310,8 @@ typedef struct orrelin_fan_reading {
     double minimum_rpm; /* rated minimum */
     bool has_maximum_rpm;
     double maximum_rpm; /* rated maximum */
+    const char* chip;   /* the driver's chip and label of the fan; NULL where it gives none */
+    const char* label;
 } orrelin_fan_reading;
 
 /* ---- Sampler and snapshot ----------------------------------------------------------------- */

@@ -27,8 +27,8 @@ using nlohmann::json;
 
 // Writes the document token by token. The key order is part of the file format, and floats
 // need a form of their own: nlohmann writes 1840.0 as "1840.0", while the feed writes the
-// shortest text that reads back to the same double, "1840". Strings still go through
-// nlohmann's serializer so that escaping follows the JSON rules exactly.
+// shortest text that reads back to the same double, "1840". Strings are written with the
+// platform's JSON escaping, the bytes nlohmann's serializer writes for them.
 class DocumentWriter {
 public:
     void beginObject() { open('{'); }
@@ -101,15 +101,26 @@ private:
 
     void writeString(std::string_view text) {
         // Repairing ill-formed UTF-8 keeps the helper publishing; the texts come from the build
-        // and from SMC key names, which are decoded the same way. Nothing is left for the replace
-        // handler to repair; it only keeps the dump from throwing.
-        out_ += json(platform::replacingIllFormedUtf8(text))
-                    .dump(-1, ' ', false, json::error_handler_t::replace);
+        // and from SMC key names, which are decoded the same way. Written in place: a value of
+        // the JSON library per text cost a few allocations each, a hundred a feed.
+        platform::appendJSONString(out_, text);
     }
 
     std::string out_;
     bool first_ = true;
 };
+
+// The driver's names for a sensor, each member only when known.
+void writeSensorName(DocumentWriter& writer, const std::string& chip, const std::string& label) {
+    if (!chip.empty()) {
+        writer.key("chip");
+        writer.string(chip);
+    }
+    if (!label.empty()) {
+        writer.key("label");
+        writer.string(label);
+    }
+}
 
 void writeTemperatures(DocumentWriter& writer, const Temperatures& temperatures) {
     writer.beginObject();
@@ -123,6 +134,7 @@ void writeTemperatures(DocumentWriter& writer, const Temperatures& temperatures)
         writer.string(rawValue(reading.group));
         writer.key("celsius");
         writer.number(reading.celsius, "celsius of " + reading.key);
+        writeSensorName(writer, reading.chip, reading.label);
         writer.endObject();
     }
     writer.endArray();
@@ -148,6 +160,7 @@ void writeFans(DocumentWriter& writer, const Fans& fans) {
             writer.key("maximumRPM");
             writer.number(*reading.maximumRPM, "maximumRPM of " + fan);
         }
+        writeSensorName(writer, reading.chip, reading.label);
         writer.endObject();
     }
     writer.endArray();
@@ -218,6 +231,15 @@ std::optional<std::optional<double>> asOptionalFloat(const json* value) {
     return std::nullopt;
 }
 
+// An optional text member: the outer optional is absent when the document is unreadable (a
+// value that is not a string), the text empty when the member is missing or null.
+std::optional<std::string> asOptionalString(const json* value) {
+    if (value == nullptr || value->is_null()) {
+        return std::string();
+    }
+    return asString(value);
+}
+
 // The "readings" array of a collection object, or absent when the value is not such an object.
 const json* readingsOf(const json& collection) {
     if (!collection.is_object()) {
@@ -242,14 +264,17 @@ std::optional<Temperatures> asTemperatures(const json& collection) {
         auto key = asString(member(item, "key"));
         auto groupText = asString(member(item, "group"));
         auto celsius = asFloat(member(item, "celsius"));
-        if (!key || !groupText || !celsius) {
+        auto chip = asOptionalString(member(item, "chip"));
+        auto label = asOptionalString(member(item, "label"));
+        if (!key || !groupText || !celsius || !chip || !label) {
             return std::nullopt;
         }
         auto group = sensorGroupFromRawValue(*groupText);
         if (!group || !keys.insert(*key).second) {
             return std::nullopt;  // see decodeSensorFeed on a key read twice
         }
-        result.readings.push_back({std::move(*key), *group, *celsius});
+        result.readings.push_back(
+            {std::move(*key), *group, *celsius, std::move(*chip), std::move(*label)});
     }
     return result;
 }
@@ -270,10 +295,14 @@ std::optional<Fans> asFans(const json& collection) {
         auto rpm = asFloat(member(item, "rpm"));
         auto minimum = asOptionalFloat(member(item, "minimumRPM"));
         auto maximum = asOptionalFloat(member(item, "maximumRPM"));
-        if (!index || !rpm || !minimum || !maximum || !indices.insert(*index).second) {
+        auto chip = asOptionalString(member(item, "chip"));
+        auto label = asOptionalString(member(item, "label"));
+        if (!index || !rpm || !minimum || !maximum || !chip || !label ||
+            !indices.insert(*index).second) {
             return std::nullopt;
         }
-        result.readings.push_back({*index, *rpm, *minimum, *maximum});
+        result.readings.push_back(
+            {*index, *rpm, *minimum, *maximum, std::move(*chip), std::move(*label)});
     }
     return result;
 }

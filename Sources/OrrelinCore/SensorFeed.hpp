@@ -41,8 +41,9 @@ public:
 };
 
 // The feed as one JSON object in UTF-8: keys in the order format, timestamp, helperVersion,
-// temperatures, fans (nested: readings; key, group, celsius; index, rpm, minimumRPM,
-// maximumRPM); absent optionals are left out, never written as null; no whitespace and no line
+// temperatures, fans (nested: readings; key, group, celsius, chip, label; index, rpm,
+// minimumRPM, maximumRPM, chip, label); absent optionals and empty chip and label texts are left
+// out, never written as null (a reader of an older feed finds none); no whitespace and no line
 // feed at the end. The timestamp is written in UTC to the whole second ("2025-03-01T09:30:05Z"),
 // so a fraction of a second is lost. Floats are written in the shortest form that reads back
 // to the same 64-bit value (an integral value without ".0", negative zero as "-0.0"). In a text

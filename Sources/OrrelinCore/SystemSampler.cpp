@@ -17,6 +17,7 @@
 #include "OrrelinCore/Samplers/MemorySampler.hpp"
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
 #include "OrrelinCore/Samplers/PressureSampler.hpp"
+#include "OrrelinCore/Samplers/ProcessSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/internal/SystemSamplerPlatform.hpp"
@@ -30,6 +31,7 @@
 #include "OrrelinPlatform/PowerSources.hpp"
 #include "OrrelinPlatform/PressureStall.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
+#include "OrrelinPlatform/ProcessTable.hpp"
 
 namespace orrelin {
 
@@ -64,6 +66,8 @@ SystemSampler::Platform completed(SystemSampler::Platform platform) {
         orMachine(std::move(platform.loadAverages), platform::machineLoadAverages);
     platform.pressureStall =
         orMachine(std::move(platform.pressureStall), platform::machinePressureStall);
+    platform.processTable =
+        orMachine(std::move(platform.processTable), platform::machineProcessTable);
     return platform;
 }
 
@@ -83,13 +87,18 @@ public:
           diskIO_(platform.blockStorage, platform.clock),
           load_(platform.loadAverages),
           pressure_(platform.pressureStall, platform.kernel),
+          processCounts_(platform.processTable, platform.host),
+          processTable_(platform.processTable),
           sensorSource_(std::move(sensorSource)),
           volumeRefreshInterval_(volumeRefreshInterval),
           clock_(platform.clock) {}
 
     [[nodiscard]] SystemSnapshot sample();
+    void setProcesses(std::size_t count, Duration refreshInterval);
 
 private:
+    void sampleProcesses(platform::ContinuousClock::time_point now);
+
     struct SensorData {
         std::optional<Temperatures> temperatures;
         std::optional<Fans> fans;
@@ -108,11 +117,18 @@ private:
     DiskIOSampler diskIO_;
     LoadAverageSampler load_;
     PressureSampler pressure_;
+    ProcessCountSampler processCounts_;
+    std::shared_ptr<platform::ProcessTable> processTable_;
+    std::unique_ptr<ProcessSampler> processSampler_;  // null while no processes are asked for
+    Duration processRefreshInterval_{0};
+    std::optional<platform::ContinuousClock::time_point> lastProcessSample_;
+    std::optional<Processes> processes_;
     const SensorSource sensorSource_;
     const Duration volumeRefreshInterval_;
     std::shared_ptr<platform::Clock> clock_;
     std::optional<platform::ContinuousClock::time_point> lastVolumeSample_;
     std::vector<VolumeUsage> volumes_;
+    std::vector<std::string> unansweredVolumes_;
 };
 
 SystemSampler::SystemSampler(Duration volumeRefreshInterval, SensorSource sensorSource)
@@ -131,6 +147,35 @@ SystemSnapshot SystemSampler::sample() {
     return impl_->sample();
 }
 
+void SystemSampler::setProcesses(std::size_t count, Duration refreshInterval) {
+    impl_->setProcesses(count, refreshInterval);
+}
+
+void SystemSampler::Impl::setProcesses(std::size_t count, Duration refreshInterval) {
+    const std::lock_guard lock(mutex_);
+    processSampler_ =
+        count == 0 ? nullptr : std::make_unique<ProcessSampler>(count, processTable_, clock_);
+    processRefreshInterval_ = refreshInterval;
+    lastProcessSample_.reset();
+    processes_.reset();
+}
+
+// Until a first list exists every call samples (the first only primes the CPU times); after
+// that, once per refresh interval.
+void SystemSampler::Impl::sampleProcesses(platform::ContinuousClock::time_point now) {
+    if (!processSampler_) {
+        return;
+    }
+    if (processes_ && lastProcessSample_ && now - *lastProcessSample_ < processRefreshInterval_) {
+        return;
+    }
+    auto processes = processSampler_->sample();
+    lastProcessSample_ = now;
+    if (processes || processes_) {
+        processes_ = std::move(processes);
+    }
+}
+
 SystemSnapshot SystemSampler::Impl::sample() {
     const std::lock_guard lock(mutex_);
 
@@ -138,7 +183,9 @@ SystemSnapshot SystemSampler::Impl::sample() {
     // enumeration, so a slow enumeration does not push the next one later.
     const auto now = clock_->continuousNow();
     if (!lastVolumeSample_ || now - *lastVolumeSample_ >= volumeRefreshInterval_) {
-        volumes_ = disk_.sample();
+        DiskSampler::Refresh refreshed = disk_.refresh();
+        volumes_ = std::move(refreshed.volumes);
+        unansweredVolumes_ = std::move(refreshed.unanswered);
         lastVolumeSample_ = now;
     }
 
@@ -150,6 +197,8 @@ SystemSnapshot SystemSampler::Impl::sample() {
     auto disks = diskIO_.sample();
     const auto load = load_.sample();
     auto pressure = pressure_.sample();
+    const auto processCounts = processCounts_.sample();
+    sampleProcesses(now);
     const double uptime = clock_->systemUptime();
     const Date timestamp = clock_->now();
     SystemSnapshot snapshot(std::move(cpu), memory, volumes_, std::move(network),
@@ -159,6 +208,18 @@ SystemSnapshot SystemSampler::Impl::sample() {
     snapshot.disks = std::move(disks);
     snapshot.load = load;
     snapshot.pressure = std::move(pressure);
+    snapshot.processCounts = processCounts;
+    snapshot.processes = processes_;
+    // Where only a list counts the processes (Linux), the latest list's count.
+    if (processes_ && processes_->counts.processes) {
+        if (!snapshot.processCounts) {
+            snapshot.processCounts = ProcessCounts{};
+        }
+        if (!snapshot.processCounts->processes) {
+            snapshot.processCounts->processes = processes_->counts.processes;
+        }
+    }
+    snapshot.unansweredVolumes = unansweredVolumes_;
     return snapshot;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "OrrelinCore/SensorAvailability.hpp"
@@ -41,6 +42,13 @@ public:
     // continuous clock, else reused. With a feed source the feed file is read once per call and the
     // SMC never opened. Calls from several threads run one after the other. Never throws.
     [[nodiscard]] SystemSnapshot sample();
+
+    // From now on every snapshot carries the top `count` processes by CPU and by memory (0, the
+    // default, for none: the steady sample then reads no process), read afresh at most once per
+    // `refreshInterval` on the continuous clock and reused in between. The first list comes from
+    // the second sample() after this call, as CPU shares need two readings. May be called
+    // between samples from any thread.
+    void setProcesses(std::size_t count, Duration refreshInterval);
 
 private:
     class Impl;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "OrrelinCore/Date.hpp"
@@ -15,6 +16,7 @@
 #include "OrrelinCore/Samplers/MemoryUsage.hpp"
 #include "OrrelinCore/Samplers/NetworkThroughput.hpp"
 #include "OrrelinCore/Samplers/Pressure.hpp"
+#include "OrrelinCore/Samplers/Processes.hpp"
 #include "OrrelinCore/Samplers/Temperatures.hpp"
 #include "OrrelinCore/Samplers/VolumeUsage.hpp"
 #include "OrrelinCore/SensorAvailability.hpp"
@@ -41,9 +43,19 @@ struct SystemSnapshot {
     std::optional<LoadAverage> load;  // the 1-, 5- and 15-minute averages; absent if unreadable
     // The system's own rating of its CPU, memory and I/O pressure; absent where it gives none.
     std::optional<Pressure> pressure;
+    // The process and thread counts, read afresh; absent when the platform gives none. Linux
+    // counts processes only by listing them: there `processes` is the latest process list's
+    // count, absent when no processes are asked for.
+    std::optional<ProcessCounts> processCounts;
+    // The top processes, when the sampler was asked for them (SystemSampler::setProcesses); may
+    // be up to one process refresh interval old; absent until two process samples were taken.
+    std::optional<Processes> processes;
+    // The mount points of the volumes left out of `volumes` because their file system did not
+    // answer within the refresh's deadline (a dead network share), from the same refresh.
+    std::vector<std::string> unansweredVolumes;
 
-    // Stores the ten values unchanged; `disks`, `load` and `pressure` are absent, to be set
-    // afterwards.
+    // Stores the ten values unchanged; `disks`, `load`, `pressure`, `processCounts` and
+    // `processes` are absent and `unansweredVolumes` empty, to be set afterwards.
     SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<MemoryUsage> memory,
                    std::vector<VolumeUsage> volumes, std::optional<NetworkThroughput> network,
                    std::optional<BatteryStatus> battery, std::optional<Temperatures> temperatures,

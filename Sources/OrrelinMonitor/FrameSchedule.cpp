@@ -31,8 +31,14 @@ constexpr char resizeByte = 'w';
 constexpr char suspendByte = 'z';
 constexpr char continueByte = 'c';
 
+// Set by SIGINT and SIGTERM, and never cleared: the run is to end.
+volatile sig_atomic_t ending = 0;
+
 extern "C" void onSignal(int signal) {
     const int saved = errno;
+    if (signal == SIGINT || signal == SIGTERM) {
+        ending = 1;
+    }
     const char byte = signal == SIGINT     ? interruptByte
                       : signal == SIGWINCH ? resizeByte
                       : signal == SIGTSTP  ? suspendByte
@@ -65,6 +71,14 @@ bool catchSignals() {
     return true;
 }
 
+bool endingAsked() {
+    return ending != 0;
+}
+
+int signalDescriptor() {
+    return wakePipe[0];
+}
+
 void stopUntilContinued() {
     struct sigaction ours {};
     struct sigaction stop {};
@@ -91,9 +105,14 @@ bool FrameSchedule::wantsFrame() const {
     return frames_ < 0 || written_ < frames_;
 }
 
+void FrameSchedule::primed() {
+    due_ = std::max(due_, Clock::now() + interval_ / 10);
+}
+
 void FrameSchedule::frameWritten() {
     ++written_;
-    due_ = std::max(due_ + interval_, Clock::now());
+    const auto now = Clock::now();
+    due_ = due_ + interval_ > now ? due_ + interval_ : now + interval_;
 }
 
 Wake FrameSchedule::wait(bool keys) {

@@ -1,7 +1,8 @@
 // When the monitor's frames are due, and the waits between them. The first frame comes half a
 // second after a priming sample (as soon as a rate can be measured, as a single snapshot does),
 // or sooner with a shorter --watch; the next ones one interval apart, and a frame that took
-// longer than the interval does not make the next ones hurry. SIGINT, SIGTERM, SIGWINCH, SIGTSTP
+// longer than the interval does not make the next ones hurry: the one after it comes a whole
+// interval later, so that every frame's rates cover a real interval. SIGINT, SIGTERM, SIGWINCH, SIGTSTP
 // and SIGCONT only write a byte into a pipe that the wait polls (with the keyboard, where `q`
 // quits and `h` or `?` asks for the keys), so that an interrupt ends a wait at once and the caller
 // leaves through its ordinary path, and Ctrl-Z lets the caller give the terminal back before it
@@ -19,6 +20,14 @@ namespace orrelin::monitor {
 // False when the pipe cannot be made (the process is out of descriptors); nothing is installed
 // then. Call once, from the main thread, before the first wait.
 [[nodiscard]] bool catchSignals();
+
+// SIGINT or SIGTERM has come since catchSignals(): the run is to end. A writer stuck behind a
+// reader that does not read gives up its line after a short grace then.
+[[nodiscard]] bool endingAsked();
+
+// The descriptor that is readable while a caught signal waits to be seen by a wait (-1 before
+// catchSignals()); polled, never read, by a writer that waits for its reader.
+[[nodiscard]] int signalDescriptor();
 
 // Stops the process as SIGTSTP's own action would (the shell then sees a stopped job), after the
 // caller has given the terminal back; returns once the process is continued (`fg`, `bg`), and
@@ -67,8 +76,14 @@ public:
     // schedule's own time plays no part. The monitor waits so for a sample under way.
     [[nodiscard]] Wake waitReadable(bool keys, int descriptor);
 
-    // A frame was written: the next is due one interval after this one was, or now when that has
-    // already passed.
+    // The priming sample is in: the first frame is due no sooner than a tenth of the interval
+    // from now, also when the priming sample took longer than the first delay (a volume refresh
+    // that waited), so that the first frame's rates cover a real interval, not a millisecond.
+    void primed();
+
+    // A frame was written: the next is due one interval after this one was; when that has
+    // already passed (the frame came late), one whole interval from now. A sample taken at once
+    // after a late one would measure nothing: every processor idle over a millisecond.
     void frameWritten();
 
 private:

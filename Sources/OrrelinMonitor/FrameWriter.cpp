@@ -2,17 +2,26 @@
 // width, the last frame (redrawn after a resize) and whether the cursor was left mid-line.
 #include "OrrelinMonitor/FrameWriter.hpp"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "OrrelinMonitor/AtomicFile.hpp"
+#include "OrrelinMonitor/FrameSchedule.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
 #include "OrrelinMonitor/KeyBindings.hpp"
 #include "OrrelinMonitor/PrometheusExposition.hpp"
 #include "OrrelinMonitor/Terminal.hpp"
+#include "OrrelinPlatform/PipeRoom.hpp"
 #include "OrrelinPlatform/Posix/StandardError.hpp"
 
 namespace orrelin::monitor {
@@ -23,15 +32,103 @@ void printError(std::string_view line) {
     platform::writeStandardError(text);  // the line whole, in one write where it fits
 }
 
+namespace {
+
+// How long a write waits for a reader that does not read once the run is to end.
+constexpr std::chrono::seconds endingGrace{1};
+// Room kept free beyond a text in a pipe: the kernel fills a pipe page by page, so a page may
+// be part used when the byte count says it is free.
+constexpr std::size_t pipePageMargin = 4096;
+
+// How many of `wanted` bytes the pipe takes now without a write waiting: all of them when they
+// fit whole (or the pipe cannot say: the write then does); part, only for a text larger than
+// the pipe itself, which can never go in whole; 0 while there is no room.
+std::size_t pipeTakes(std::size_t wanted) {
+    const std::optional<platform::PipeRoom> pipe = platform::pipeRoom(STDOUT_FILENO);
+    if (!pipe) {
+        return wanted;
+    }
+    // An empty pipe takes its whole capacity; one holding unread bytes may have a page part used.
+    const std::size_t free = pipe->unread == 0 ? pipe->capacity
+                             : pipe->capacity > pipe->unread + pipePageMargin
+                                 ? pipe->capacity - pipe->unread - pipePageMargin
+                                 : 0;
+    if (free >= wanted) {
+        return wanted;
+    }
+    return wanted > pipe->capacity ? free : 0;
+}
+
+// Waits until standard output is writable (POLLOUT), or, with `room`, until the pipe it is
+// takes some of `room` bytes (pipeTakes); how many it takes, 1 for a writable descriptor.
+// Absent once the run is to end and the reader has not made room within the grace.
+std::optional<std::size_t> waitForReader(std::optional<std::size_t> room) {
+    std::optional<std::chrono::steady_clock::time_point> giveUpAt;
+    for (;;) {
+        if (room) {
+            if (const std::size_t takes = pipeTakes(*room); takes > 0) {
+                return takes;
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (endingAsked()) {
+            giveUpAt = giveUpAt.value_or(now + endingGrace);
+            if (now >= *giveUpAt) {
+                return std::nullopt;
+            }
+        }
+        // A pipe's POLLOUT says only that a page is free, so its room is looked at again often;
+        // a signal ends the wait at once (its byte is left for the schedule's wait).
+        pollfd watched[2] = {{STDOUT_FILENO, static_cast<short>(room ? 0 : POLLOUT), 0},
+                             {endingAsked() ? -1 : signalDescriptor(), POLLIN, 0}};
+        const int ready = poll(watched, 2, room || giveUpAt ? 20 : 1000);
+        if (!room && ready > 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            return 1;
+        }
+    }
+}
+
+}  // namespace
+
 bool StandardOutput::write(std::string_view text) {
-    if (failure_ != 0) {
+    if (failure_ != 0 || givenUp_) {
         return false;
     }
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        failure_ = errno != 0 ? errno : EIO;
-        return false;
+    std::fflush(stdout);  // whatever the C library holds goes before this text
+    struct stat status {};
+    const bool known = fstat(STDOUT_FILENO, &status) == 0;
+    const bool regular = known && S_ISREG(status.st_mode);
+    const bool pipe = known && S_ISFIFO(status.st_mode);
+    // Where a failed write is cut back to; -1 when the file cannot say.
+    const off_t before = regular ? lseek(STDOUT_FILENO, 0, SEEK_CUR) : -1;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        // Into a file, all at once; into a pipe, whole once it has room for the text (a text
+        // larger than the pipe, in parts as room comes); into a terminal or a socket, a page at
+        // a time after it was writable. So no write waits long for a reader.
+        std::size_t chunk = text.size() - written;
+        if (!regular) {
+            const std::optional<std::size_t> takes =
+                waitForReader(pipe ? std::optional<std::size_t>(chunk) : std::nullopt);
+            if (!takes) {
+                givenUp_ = true;
+                return false;
+            }
+            chunk = pipe ? *takes : std::min<std::size_t>(chunk, 4096);
+        }
+        const ssize_t count = ::write(STDOUT_FILENO, text.data() + written, chunk);
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            failure_ = errno;
+            if (before >= 0) {
+                // A reader of lines must never find half of one: the file ends where it did.
+                static_cast<void>(ftruncate(STDOUT_FILENO, before));
+            }
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
     }
     return true;
 }
@@ -150,6 +247,16 @@ private:
                "\n";
     }
 
+    // The rows a frame fills in place (see fitRows), less the keys' line; absent when it need
+    // not fit.
+    [[nodiscard]] std::optional<std::size_t> frameRows() const {
+        if (!layout_.inPlace || !layout_.rows) {
+            return std::nullopt;
+        }
+        const std::size_t room = std::max<std::size_t>(*layout_.rows, 2) - 1;
+        return showKeys_ ? room - 1 : room;
+    }
+
     // The frame with the keys under it when they were asked for, cut to the terminal's rows: a
     // taller one would scroll its top lines (the CPU and memory) out of sight and into the
     // scrollback on every redraw. The last row then says how many lines are hidden.
@@ -184,6 +291,7 @@ private:
     }
 
     void draw(const SystemSnapshot& snapshot, bool again) {
+        settings_.rows = frameRows();
         std::string text = fitRows(tooNarrow() ? tooNarrowNotice()
                                                : renderText(snapshot, machine_, settings_));
         if (layout_.ascii) {
@@ -217,13 +325,15 @@ public:
         : output_(output), machine_(machine), thresholds_(std::move(thresholds)) {}
 
     void write(const SystemSnapshot& snapshot) override {
-        static_cast<void>(output_.write(renderJSONLine(snapshot, machine_, thresholds_)));
+        renderJSONLine(line_, snapshot, machine_, thresholds_);
+        static_cast<void>(output_.write(line_));
     }
 
 private:
     StandardOutput& output_;
     const SystemInfo& machine_;
     Thresholds thresholds_;
+    std::string line_;  // reused frame after frame
 };
 
 class PrometheusFileWriter final : public FrameWriter {

@@ -31,11 +31,18 @@ void printError(std::string_view line);
 // Not for use from several threads.
 class StandardOutput {
 public:
-    // Writes and flushes `text`; false when it could not be written whole, or when an earlier
-    // write failed (nothing more is written then). The reason of the first failure is kept.
+    // Writes `text` whole, or not at all as far as a reader can tell; false when it could not be
+    // written whole, or when an earlier write failed or was given up (nothing more is written
+    // then). The reason of the first failure is kept. Into a pipe, the text goes only once the
+    // pipe has room for all of it, so a reader never finds half of it. A reader that does not
+    // read holds the write up only until SIGINT or SIGTERM, and then for a grace of one second:
+    // the text is given up, unwritten. Into a regular file, a write that fails (a full disk) is
+    // cut off again, so the file ends where the previous text ended.
     bool write(std::string_view text);
 
     [[nodiscard]] bool failed() const { return failure_ != 0; }
+    // A write was given up because the run is to end and the reader did not read.
+    [[nodiscard]] bool givenUp() const { return givenUp_; }
     // The reader has gone: the failure was EPIPE.
     [[nodiscard]] bool brokenPipe() const { return failure_ == EPIPE; }
     // The errno of the first failed write; 0 when none failed.
@@ -43,6 +50,7 @@ public:
 
 private:
     int failure_ = 0;
+    bool givenUp_ = false;
 };
 
 // One output of the sampling loop. Called from one thread, in this order: starting() once,

@@ -1,233 +1,382 @@
-// The JSON line, written with nlohmann's ordered object so that members keep the documented
-// order, one writer per member.
+// The JSON line, written member by member straight into the caller's buffer, one writer per
+// member, in the documented order.
 #include "OrrelinMonitor/JSONLine.hpp"
 
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "OrrelinMonitor/JSONWriter.hpp"
 #include "OrrelinMonitor/SnapshotFigures.hpp"
-#include "OrrelinPlatform/Posix/Utf8.hpp"
 
 namespace orrelin::monitor {
 namespace {
 
-using Object = nlohmann::ordered_json;
-
-// Every text in `value` repaired as every other output repairs it. Member names are the line's
-// own ASCII names and need none.
-void repairTexts(Object& value) {
-    if (value.is_string()) {
-        auto& text = value.get_ref<std::string&>();
-        text = platform::replacingIllFormedUtf8(text);
-    } else if (value.is_structured()) {
-        for (Object& member : value) {
-            repairTexts(member);
-        }
-    }
-}
-
-void putNumber(Object& object, const char* name, double value) {
+// A number that is not finite is left out, as an absent figure is.
+void putNumber(JSONWriter& object, std::string_view name, double value) {
     if (std::isfinite(value)) {
-        object[name] = value;
+        object.name(name);
+        object.number(value);
     }
 }
 
-void putDate(Object& object, const char* name, Date date) {
+void putText(JSONWriter& object, std::string_view name, std::string_view text) {
+    object.name(name);
+    object.string(text);
+}
+
+template <class Integer>
+void putInteger(JSONWriter& object, std::string_view name, Integer value) {
+    object.name(name);
+    object.integer(value);
+}
+
+void putBoolean(JSONWriter& object, std::string_view name, bool value) {
+    object.name(name);
+    object.boolean(value);
+}
+
+void putDate(JSONWriter& object, std::string_view name, Date date) {
     if (const auto text = rfc3339(date)) {
-        object[name] = *text;
+        putText(object, name, *text);
     }
 }
 
-void putMachine(Object& line, const SystemInfo& machine) {
-    Object& identity = line["machine"] = Object::object();
+void putMachine(JSONWriter& line, const SystemInfo& machine) {
+    line.name("machine");
+    line.beginObject();
     if (machine.modelIdentifier) {
-        identity["model"] = *machine.modelIdentifier;
+        putText(line, "model", *machine.modelIdentifier);
     }
     if (machine.chip) {
-        identity["chip"] = *machine.chip;
+        putText(line, "chip", *machine.chip);
     }
-    identity["osVersion"] = machine.osVersion;
-    identity["processorCount"] = machine.coreCount;
+    putText(line, "osVersion", machine.osVersion);
+    putInteger(line, "processorCount", machine.coreCount);
+    line.endObject();
 }
 
-void putCPU(Object& line, const CPUUsage& cpu) {
-    Object& object = line["cpu"] = Object::object();
-    putNumber(object, "busyRatio", cpu.busy());
-    putNumber(object, "userRatio", cpu.user);
-    putNumber(object, "systemRatio", cpu.system);
-    putNumber(object, "idleRatio", cpu.idle);
-    Object processors = Object::array();
+void putCPU(JSONWriter& line, const CPUUsage& cpu) {
+    line.name("cpu");
+    line.beginObject();
+    putNumber(line, "busyRatio", cpu.busy());
+    putNumber(line, "userRatio", cpu.user);
+    putNumber(line, "systemRatio", cpu.system);
+    putNumber(line, "idleRatio", cpu.idle);
+    line.name("processorBusyRatios");
+    line.beginArray();
     for (const double busy : cpu.perCoreBusy) {
         // A list keeps its positions: a processor without a finite figure is null here.
-        processors.push_back(std::isfinite(busy) ? Object(busy) : Object());
+        line.number(busy);
     }
-    object["processorBusyRatios"] = std::move(processors);
+    line.endArray();
+    line.endObject();
 }
 
-void putMemory(Object& line, const MemoryUsage& memory) {
-    line["memory"] = {{"totalBytes", memory.total},
-                      {"usedBytes", memory.used},
-                      {"appBytes", memory.app},
-                      {"wiredBytes", memory.wired},
-                      {"compressedBytes", memory.compressed},
-                      {"cachedBytes", memory.cached},
-                      {"swapUsedBytes", memory.swapUsed},
-                      {"swapTotalBytes", memory.swapTotal}};
+void putMemory(JSONWriter& line, const MemoryUsage& memory) {
+    line.name("memory");
+    line.beginObject();
+    putInteger(line, "totalBytes", memory.total);
+    putInteger(line, "usedBytes", memory.used);
+    putInteger(line, "appBytes", memory.app);
+    putInteger(line, "wiredBytes", memory.wired);
+    putInteger(line, "compressedBytes", memory.compressed);
+    putInteger(line, "cachedBytes", memory.cached);
+    putInteger(line, "swapUsedBytes", memory.swapUsed);
+    putInteger(line, "swapTotalBytes", memory.swapTotal);
+    line.endObject();
 }
 
-void putVolumes(Object& line, const std::vector<VolumeUsage>& volumes) {
-    Object list = Object::array();
+void putVolumes(JSONWriter& line, const std::vector<VolumeUsage>& volumes) {
+    line.name("volumes");
+    line.beginArray();
     for (const VolumeUsage& volume : volumes) {
-        Object object = {{"name", volume.name},
-                         {"path", volume.path},
-                         {"totalBytes", volume.total},
-                         {"availableBytes", volume.available},
-                         {"usedBytes", volume.used()}};
-        putNumber(object, "usedRatio", volume.usedFraction());
-        list.push_back(std::move(object));
+        line.beginObject();
+        putText(line, "name", volume.name);
+        putText(line, "path", volume.path);
+        putInteger(line, "totalBytes", volume.total);
+        putInteger(line, "availableBytes", volume.available);
+        putInteger(line, "usedBytes", volume.used());
+        putNumber(line, "usedRatio", volume.usedFraction());
+        line.endObject();
     }
-    line["volumes"] = std::move(list);
+    line.endArray();
+}
+
+// The mount points left out for not answering in time; only when there are any, so that a
+// machine whose volumes all answer writes the line it always wrote.
+void putUnansweredVolumes(JSONWriter& line, const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    line.name("unansweredVolumes");
+    line.beginArray();
+    for (const std::string& path : paths) {
+        line.string(path);
+    }
+    line.endArray();
 }
 
 // A rate that may be absent (a device new in the interval, or whose counters went backwards)
 // is left out, as every absent figure is.
-void putRate(Object& object, const char* name, std::optional<double> value) {
+void putRate(JSONWriter& object, std::string_view name, std::optional<double> value) {
     if (value) {
         putNumber(object, name, *value);
     }
 }
 
-void putNetwork(Object& line, const NetworkThroughput& network) {
-    Object& object = line["network"] = Object::object();
-    putNumber(object, "receivedBytesPerSecond", network.bytesInPerSecond);
-    putNumber(object, "sentBytesPerSecond", network.bytesOutPerSecond);
-    Object interfaces = Object::array();
+void putNetwork(JSONWriter& line, const NetworkThroughput& network) {
+    line.name("network");
+    line.beginObject();
+    putNumber(line, "receivedBytesPerSecond", network.bytesInPerSecond);
+    putNumber(line, "sentBytesPerSecond", network.bytesOutPerSecond);
+    line.name("interfaces");
+    line.beginArray();
     for (const InterfaceThroughput& interface : network.interfaces) {
-        Object entry = {{"name", interface.name}};
-        putRate(entry, "receivedBytesPerSecond", interface.bytesInPerSecond);
-        putRate(entry, "sentBytesPerSecond", interface.bytesOutPerSecond);
-        entry["receivedBytesTotal"] = interface.bytesInTotal;
-        entry["sentBytesTotal"] = interface.bytesOutTotal;
-        interfaces.push_back(std::move(entry));
+        line.beginObject();
+        putText(line, "name", interface.name);
+        putRate(line, "receivedBytesPerSecond", interface.bytesInPerSecond);
+        putRate(line, "sentBytesPerSecond", interface.bytesOutPerSecond);
+        putInteger(line, "receivedBytesTotal", interface.bytesInTotal);
+        putInteger(line, "sentBytesTotal", interface.bytesOutTotal);
+        // 32: the totals are the low 32 bits of the kernel's counters and wrap every 4 GiB.
+        putInteger(line, "counterBits", interface.counterBits);
+        line.endObject();
     }
-    object["interfaces"] = std::move(interfaces);
+    line.endArray();
+    line.endObject();
 }
 
-void putDisks(Object& line, const DiskThroughput& disks) {
-    Object& object = line["disks"] = Object::object();
-    putNumber(object, "readBytesPerSecond", disks.bytesReadPerSecond);
-    putNumber(object, "writtenBytesPerSecond", disks.bytesWrittenPerSecond);
-    Object devices = Object::array();
+void putDisks(JSONWriter& line, const DiskThroughput& disks) {
+    line.name("disks");
+    line.beginObject();
+    putNumber(line, "readBytesPerSecond", disks.bytesReadPerSecond);
+    putNumber(line, "writtenBytesPerSecond", disks.bytesWrittenPerSecond);
+    line.name("devices");
+    line.beginArray();
     for (const DiskActivity& disk : disks.disks) {
-        Object entry = {{"name", disk.name}};
-        putRate(entry, "readBytesPerSecond", disk.bytesReadPerSecond);
-        putRate(entry, "writtenBytesPerSecond", disk.bytesWrittenPerSecond);
-        entry["readBytesTotal"] = disk.bytesReadTotal;
-        entry["writtenBytesTotal"] = disk.bytesWrittenTotal;
-        devices.push_back(std::move(entry));
+        line.beginObject();
+        putText(line, "name", disk.name);
+        putRate(line, "readBytesPerSecond", disk.bytesReadPerSecond);
+        putRate(line, "writtenBytesPerSecond", disk.bytesWrittenPerSecond);
+        putInteger(line, "readBytesTotal", disk.bytesReadTotal);
+        putInteger(line, "writtenBytesTotal", disk.bytesWrittenTotal);
+        if (disk.operations) {
+            putInteger(line, "readsCompletedTotal", disk.operations->readsCompleted);
+            putInteger(line, "writesCompletedTotal", disk.operations->writesCompleted);
+            putNumber(line, "readSecondsTotal", disk.operations->readSeconds);
+            putNumber(line, "writeSecondsTotal", disk.operations->writeSeconds);
+            putNumber(line, "busySecondsTotal", disk.operations->busySeconds);
+        }
+        line.endObject();
     }
-    object["devices"] = std::move(devices);
+    line.endArray();
+    line.endObject();
 }
 
-void putLoad(Object& line, const LoadAverage& load) {
-    Object& object = line["loadAverage"] = Object::object();
-    putNumber(object, "oneMinute", load.oneMinute);
-    putNumber(object, "fiveMinutes", load.fiveMinutes);
-    putNumber(object, "fifteenMinutes", load.fifteenMinutes);
+void putLoad(JSONWriter& line, const LoadAverage& load) {
+    line.name("loadAverage");
+    line.beginObject();
+    putNumber(line, "oneMinute", load.oneMinute);
+    putNumber(line, "fiveMinutes", load.fiveMinutes);
+    putNumber(line, "fifteenMinutes", load.fifteenMinutes);
+    line.endObject();
 }
 
 // The stall averages as ratios like every share in the line, nested by resource and kind
-// ("pressure": {"memory": {"some": {...}}}); macOS's level by its name.
-void putPressure(Object& line, const Pressure& pressure) {
-    Object& object = line["pressure"] = Object::object();
-    for (const NamedStall& stall : namedStalls(pressure)) {
-        Object& figures = object[stall.resource][stall.kind] = Object::object();
-        putNumber(figures, "tenSecondsRatio", stallRatio(stall.figures->tenSeconds));
-        putNumber(figures, "sixtySecondsRatio", stallRatio(stall.figures->sixtySeconds));
-        putNumber(figures, "threeHundredSecondsRatio",
-                  stallRatio(stall.figures->threeHundredSeconds));
-        putNumber(figures, "totalSeconds", stall.figures->totalSeconds);
-    }
-    if (pressure.memoryLevel) {
-        object["memoryLevel"] = memoryPressureLevelName(*pressure.memoryLevel);
-    }
-    if (pressure.memoryAvailablePercent) {
-        putNumber(object, "memoryAvailableRatio", *pressure.memoryAvailablePercent / 100);
-    }
-}
-
-void putBattery(Object& line, const BatteryStatus& battery) {
-    Object& object = line["battery"] = Object::object();
-    putNumber(object, "chargeRatio", chargeFraction(battery));
-    object["charging"] = battery.isCharging;
-    object["pluggedIn"] = battery.isPluggedIn;
-    object["charged"] = battery.isCharged;
-    if (const auto seconds = secondsRemaining(battery)) {
-        object["remainingSeconds"] = *seconds;
-    }
-    if (battery.health) {
-        object["health"] = *battery.health;
-    }
-}
-
-void putTemperatures(Object& line, const Temperatures& temperatures) {
-    Object readings = Object::array();
-    for (const TemperatureReading& reading : temperatures.readings) {
-        if (std::isfinite(reading.celsius)) {
-            readings.push_back({{"group", rawValue(reading.group)},
-                                {"key", reading.key},
-                                {"celsius", reading.celsius}});
+// ("pressure": {"memory": {"some": {...}}}); macOS's level by its name. namedStalls lists a
+// resource's kinds together, so each resource's object opens once.
+void putPressure(JSONWriter& line, const Pressure& pressure) {
+    line.name("pressure");
+    line.beginObject();
+    const std::vector<NamedStall> stalls = namedStalls(pressure);
+    for (std::size_t i = 0; i < stalls.size(); ++i) {
+        const NamedStall& stall = stalls[i];
+        if (i == 0 || std::string_view(stalls[i - 1].resource) != stall.resource) {
+            line.name(stall.resource);
+            line.beginObject();
+        }
+        line.name(stall.kind);
+        line.beginObject();
+        putNumber(line, "tenSecondsRatio", stallRatio(stall.figures->tenSeconds));
+        putNumber(line, "sixtySecondsRatio", stallRatio(stall.figures->sixtySeconds));
+        putNumber(line, "threeHundredSecondsRatio", stallRatio(stall.figures->threeHundredSeconds));
+        putNumber(line, "totalSeconds", stall.figures->totalSeconds);
+        line.endObject();
+        if (i + 1 == stalls.size() || std::string_view(stalls[i + 1].resource) != stall.resource) {
+            line.endObject();
         }
     }
-    line["temperatures"] = std::move(readings);
+    if (pressure.memoryLevel) {
+        putText(line, "memoryLevel", memoryPressureLevelName(*pressure.memoryLevel));
+    }
+    if (pressure.memoryAvailablePercent) {
+        putNumber(line, "memoryAvailableRatio", *pressure.memoryAvailablePercent / 100);
+    }
+    line.endObject();
 }
 
-void putFans(Object& line, const Fans& fans) {
-    Object readings = Object::array();
+void putProcess(JSONWriter& list, const ProcessUsage& process) {
+    list.beginObject();
+    putInteger(list, "pid", process.pid);
+    putText(list, "name", process.name);
+    if (process.parentPid) {
+        putInteger(list, "parentPid", *process.parentPid);
+    }
+    if (process.uid) {
+        putInteger(list, "uid", *process.uid);
+    }
+    if (process.user) {
+        putText(list, "user", *process.user);
+    }
+    putText(list, "state", rawValue(process.state));
+    if (process.cpu) {
+        putNumber(list, "cpuRatio", *process.cpu);
+    }
+    if (process.residentBytes) {
+        putInteger(list, "residentBytes", *process.residentBytes);
+    }
+    if (process.threads) {
+        putInteger(list, "threads", *process.threads);
+    }
+    if (process.startTime) {
+        putDate(list, "startTime", *process.startTime);
+    }
+    list.endObject();
+}
+
+void putProcessList(JSONWriter& object, std::string_view name,
+                    const std::vector<ProcessUsage>& processes) {
+    object.name(name);
+    object.beginArray();
+    for (const ProcessUsage& process : processes) {
+        putProcess(object, process);
+    }
+    object.endArray();
+}
+
+void putProcesses(JSONWriter& line, const std::optional<ProcessCounts>& counts,
+                  const std::optional<Processes>& processes) {
+    line.name("processes");
+    line.beginObject();
+    if (counts) {
+        const std::pair<const char*, const std::optional<std::uint64_t>&> rows[] = {
+            {"processes", counts->processes},
+            {"threads", counts->threads},
+            {"running", counts->running},
+            {"blocked", counts->blocked},
+        };
+        for (const auto& [name, value] : rows) {
+            if (value) {
+                putInteger(line, name, *value);
+            }
+        }
+    }
+    if (processes) {
+        putProcessList(line, "byCPU", processes->byCPU);
+        putProcessList(line, "byMemory", processes->byMemory);
+    }
+    line.endObject();
+}
+
+void putBattery(JSONWriter& line, const BatteryStatus& battery) {
+    line.name("battery");
+    line.beginObject();
+    putNumber(line, "chargeRatio", chargeFraction(battery));
+    putBoolean(line, "charging", battery.isCharging);
+    putBoolean(line, "pluggedIn", battery.isPluggedIn);
+    putBoolean(line, "charged", battery.isCharged);
+    if (const auto seconds = secondsRemaining(battery)) {
+        putInteger(line, "remainingSeconds", *seconds);
+    }
+    if (battery.health) {
+        putText(line, "health", *battery.health);
+    }
+    line.endObject();
+}
+
+// The driver's chip and label of a sensor, each only when known (Linux's hwmon and applesmc).
+void putSensorName(JSONWriter& object, const std::string& chip, const std::string& label) {
+    if (!chip.empty()) {
+        putText(object, "chip", chip);
+    }
+    if (!label.empty()) {
+        putText(object, "label", label);
+    }
+}
+
+void putTemperatures(JSONWriter& line, const Temperatures& temperatures) {
+    line.name("temperatures");
+    line.beginArray();
+    for (const TemperatureReading& reading : temperatures.readings) {
+        if (std::isfinite(reading.celsius)) {
+            line.beginObject();
+            putText(line, "group", rawValue(reading.group));
+            putText(line, "key", reading.key);
+            putSensorName(line, reading.chip, reading.label);
+            putNumber(line, "celsius", reading.celsius);
+            line.endObject();
+        }
+    }
+    line.endArray();
+}
+
+void putFans(JSONWriter& line, const Fans& fans) {
+    line.name("fans");
+    line.beginArray();
     for (const FanReading& fan : fans.readings) {
         if (!isPlausibleSpeed(fan.rpm)) {
             continue;
         }
-        Object object = {{"index", fan.index}, {"name", fan.name()}};
-        putNumber(object, "rpm", fan.rpm);
+        line.beginObject();
+        putInteger(line, "index", fan.index);
+        putText(line, "name", fan.name());
+        putSensorName(line, fan.chip, fan.label);
+        putNumber(line, "rpm", fan.rpm);
         if (const auto minimum = plausibleSpeed(fan.minimumRPM)) {
-            putNumber(object, "minimumRPM", *minimum);
+            putNumber(line, "minimumRPM", *minimum);
         }
         if (const auto maximum = plausibleSpeed(fan.maximumRPM)) {
-            putNumber(object, "maximumRPM", *maximum);
+            putNumber(line, "maximumRPM", *maximum);
         }
         if (const auto fraction = fan.fraction()) {
-            putNumber(object, "speedRatio", *fraction);
+            putNumber(line, "speedRatio", *fraction);
         }
-        readings.push_back(std::move(object));
+        line.endObject();
     }
-    line["fans"] = std::move(readings);
+    line.endArray();
 }
 
-void putSensors(Object& line, const SensorAvailability& availability) {
-    Object& sensors = line["sensors"] = {{"source", sensorSourceName(availability.kind())}};
+void putSensors(JSONWriter& line, const SensorAvailability& availability) {
+    line.name("sensors");
+    line.beginObject();
+    putText(line, "source", sensorSourceName(availability.kind()));
     if (const auto version = availability.version()) {
-        sensors["helperVersion"] = *version;
+        putText(line, "helperVersion", *version);
     }
     if (const auto lastSeen = availability.lastSeen()) {
-        putDate(sensors, "lastSeen", *lastSeen);
+        putDate(line, "lastSeen", *lastSeen);
     }
+    line.endObject();
 }
 
-void putAlerts(Object& line, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
-    Object& alerts = line["alerts"] = Object::object();
+void putAlerts(JSONWriter& line, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    line.name("alerts");
+    line.beginObject();
     for (const auto& [figure, level] : gradeSnapshot(snapshot, thresholds)) {
-        alerts[std::string(figureName(figure))] = alertLevelName(level);
+        putText(line, figureName(figure), alertLevelName(level));
     }
+    line.endObject();
 }
 
 }  // namespace
 
-std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
-                           const Thresholds& thresholds) {
-    Object line = Object::object();
+void renderJSONLine(std::string& text, const SystemSnapshot& snapshot, const SystemInfo& machine,
+                    const Thresholds& thresholds) {
+    text.clear();
+    JSONWriter line(text);
+    line.beginObject();
     putDate(line, "timestamp", snapshot.timestamp);
     putNumber(line, "uptimeSeconds", snapshot.uptime);
     putMachine(line, machine);
@@ -238,6 +387,7 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
         putMemory(line, *snapshot.memory);
     }
     putVolumes(line, snapshot.volumes);
+    putUnansweredVolumes(line, snapshot.unansweredVolumes);
     if (snapshot.network) {
         putNetwork(line, *snapshot.network);
     }
@@ -250,6 +400,9 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
     if (snapshot.pressure) {
         putPressure(line, *snapshot.pressure);
     }
+    if (snapshot.processCounts || snapshot.processes) {
+        putProcesses(line, snapshot.processCounts, snapshot.processes);
+    }
     if (snapshot.battery) {
         putBattery(line, *snapshot.battery);
     }
@@ -261,9 +414,15 @@ std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& mac
     }
     putSensors(line, snapshot.sensors);
     putAlerts(line, snapshot, thresholds);
-    repairTexts(line);
-    // Nothing is left for the replace handler to repair; it only keeps the dump from throwing.
-    return line.dump(-1, ' ', false, Object::error_handler_t::replace) + "\n";
+    line.endObject();
+    text += '\n';
+}
+
+std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
+                           const Thresholds& thresholds) {
+    std::string text;
+    renderJSONLine(text, snapshot, machine, thresholds);
+    return text;
 }
 
 }  // namespace orrelin::monitor

@@ -40,4 +40,10 @@ namespace orrelin::monitor {
 [[nodiscard]] std::string renderJSONLine(const SystemSnapshot& snapshot, const SystemInfo& machine,
                                          const Thresholds& thresholds);
 
+// The same line written into `line`, which is cleared first and keeps its capacity: a writer
+// that passes the same buffer frame after frame allocates nothing for the line once it has
+// grown to the machine's.
+void renderJSONLine(std::string& line, const SystemSnapshot& snapshot, const SystemInfo& machine,
+                    const Thresholds& thresholds);
+
 }  // namespace orrelin::monitor

@@ -97,6 +97,16 @@ std::variant<Run, UsageError> prepare(const MonitorOptions& options) {
 
 using Writers = std::vector<std::unique_ptr<FrameWriter>>;
 
+// The top processes a frame shows: as many as --processes asks, else a few in the text view on
+// a terminal and none in a pipe or in JSON lines, where a script asks for what it wants.
+std::size_t shownProcesses(const MonitorOptions& options, const TerminalSession& terminal) {
+    constexpr std::size_t onATerminal = 5;
+    if (options.processes) {
+        return *options.processes;
+    }
+    return !options.json && !options.prometheusFile && terminal.isTerminal() ? onATerminal : 0;
+}
+
 // The outputs the command line asks for: the Prometheus file, and on standard output the JSON
 // lines or, when neither of those was asked for, the text view.
 Writers chooseWriters(const Run& run, const TerminalSession& terminal, StandardOutput& output,
@@ -114,6 +124,7 @@ Writers chooseWriters(const Run& run, const TerminalSession& terminal, StandardO
         view.colour = terminal.colour();
         view.listEverything = options.listEverything;
         view.helperCommand = helperCommand(platform::executablePath());
+        view.processes = shownProcesses(options, terminal);
         const TextLayout layout{.inPlace = terminal.controllable() && options.watch.has_value(),
                                 .ascii = !terminal.unicode(),
                                 .columns = terminal.columns(),
@@ -189,6 +200,9 @@ Ending loop(const Run& run) {
     const Writers writers = chooseWriters(run, terminal, output, SystemInfo::current());
     FrameSchedule schedule(run.options.watch, run.options.count);
     SamplingThread sampler(run.options.volumeInterval, run.source);
+    // Read on every frame: half the interval, so that a frame a little early still gets a list.
+    sampler.setProcesses(shownProcesses(run.options, terminal),
+                         run.options.watch.value_or(MonitorOptions::Seconds(2.0)) / 2);
 
     for (const auto& writer : writers) {
         writer->starting(schedule.firstDelay());
@@ -239,6 +253,7 @@ Ending loop(const Run& run) {
 
     // The priming sample gives the CPU and network figures their start.
     bool interrupted = !sample();
+    schedule.primed();
     while (!interrupted && schedule.wantsFrame() && !output.failed()) {
         const Wake wake = schedule.wait(terminal.keyboardActive());
         if (answered(wake)) {

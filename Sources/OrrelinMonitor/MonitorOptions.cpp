@@ -126,6 +126,19 @@ std::variant<std::int64_t, UsageError> frameCount(std::string_view text) {
     return value;
 }
 
+constexpr std::int64_t mostProcesses = 1000;
+
+std::variant<std::size_t, UsageError> processCount(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
+        value > mostProcesses) {
+        return UsageError{"--processes must be a whole number from 0 to " +
+                          std::to_string(mostProcesses) + ", not " + echoed(text)};
+    }
+    return static_cast<std::size_t>(value);
+}
+
 // One paragraph line cut at spaces into lines of at most `width` columns, every line after the
 // first indented to `indent`.
 void wrapLine(std::string_view line, std::size_t indent, std::size_t width, std::string& out) {
@@ -238,6 +251,10 @@ public:
                 "feed|direct|auto");
         declare(volumeInterval, "--volume-interval",
                 "List the volumes at most every SECONDS (default 60)", "SECONDS");
+        declare(processes, "--processes",
+                "List the top N processes by CPU under the figures (default 5 on a terminal, "
+                "0 in a pipe); with --json, the top N by CPU and by memory",
+                "N");
         declare(thresholds, "--thresholds", "Alert limits from a JSON file (see below)", "FILE");
         app_.add_flag("--all", options.listEverything,
                       "Show every temperature reading, network interface and disk, not only the "
@@ -289,6 +306,7 @@ public:
     TextOption source;
     TextOption volumeInterval;
     TextOption thresholds;
+    TextOption processes;
 
 private:
     void declare(TextOption& text, const char* name, const char* help, const char* type) {
@@ -414,6 +432,21 @@ Refusal judgeThresholds(const Declaration& declared, MonitorOptions& options) {
     return std::nullopt;
 }
 
+Refusal judgeProcesses(const Declaration& declared, MonitorOptions& options) {
+    if (!declared.processes.given()) {
+        return std::nullopt;
+    }
+    if (declared.processes.missingValue()) {
+        return UsageError{"--processes needs a number of processes"};
+    }
+    const auto parsed = processCount(declared.processes.value);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        return *error;
+    }
+    options.processes = std::get<std::size_t>(parsed);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view monitorVersion() {
@@ -428,7 +461,7 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
     MonitorOptions options = declared.options;
     // In this order, so that the first refusal is the one reported.
     for (const auto judge : {judgeWatch, judgeCount, judgePrometheus, judgeSource,
-                             judgeVolumeInterval, judgeThresholds}) {
+                             judgeVolumeInterval, judgeThresholds, judgeProcesses}) {
         if (auto refusal = judge(declared, options)) {
             return *std::move(refusal);
         }

@@ -38,6 +38,9 @@ struct MonitorOptions {
     SourceChoice source = SourceChoice::automatic;
     Seconds volumeInterval{60.0};
     std::optional<std::filesystem::path> thresholdsFile;
+    // --processes: the top processes to list, 0 to 1000; absent for the default (a few on a
+    // terminal, none in a pipe).
+    std::optional<std::size_t> processes;
 
     bool operator==(const MonitorOptions&) const = default;
 };
@@ -58,7 +61,7 @@ using CommandLine = std::variant<MonitorOptions, InformationRequest, UsageError>
 
 // What `arguments` (the program's name first) ask for. The default interval of a bare --watch is
 // 2 seconds; --watch takes 0.1 to 86400 seconds, --volume-interval 0 to 86400 (0 lists the
-// volumes on every frame), --count 1 to 1000000000 and only with --watch. Every refusal is one
+// volumes on every frame), --processes 0 to 1000, --count 1 to 1000000000 and only with --watch. Every refusal is one
 // line of the program's own words, naming the option and what it takes; --help is wrapped to 80
 // columns.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const std::string> arguments);

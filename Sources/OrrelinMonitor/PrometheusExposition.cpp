@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -152,7 +153,32 @@ void cpuFamilies(Exposition& out, const CPUUsage& cpu) {
     out.family("orrelin_processor_busy_ratio",
                "Busy fraction of one logical processor since the last sample.");
     for (std::size_t index = 0; index < cpu.perCoreBusy.size(); ++index) {
-        out.sample(cpu.perCoreBusy[index], {{"processor", std::to_string(index)}});
+        out.sample(cpu.perCoreBusy[index], {{"cpu", std::to_string(index)}});
+    }
+    // The kernel's own counters, as node_exporter's node_cpu_seconds_total has them: a rate over
+    // any window follows from them, where the ratios above cover only the last interval.
+    if (cpu.processorSeconds.empty()) {
+        return;
+    }
+    out.family("orrelin_cpu_seconds_total",
+               "Seconds a logical processor spent in each mode since it started counting.",
+               "counter");
+    for (std::size_t index = 0; index < cpu.processorSeconds.size(); ++index) {
+        const ProcessorSeconds& seconds = cpu.processorSeconds[index];
+        const std::string number = std::to_string(index);
+        const std::array<std::pair<std::string_view, double>, 8> modes{{
+            {"user", seconds.user},
+            {"nice", seconds.nice},
+            {"system", seconds.system},
+            {"idle", seconds.idle},
+            {"iowait", seconds.iowait},
+            {"irq", seconds.irq},
+            {"softirq", seconds.softirq},
+            {"steal", seconds.steal},
+        }};
+        for (const auto& [mode, value] : modes) {
+            out.sample(value, {{"cpu", number}, {"mode", std::string(mode)}});
+        }
     }
 }
 
@@ -194,21 +220,82 @@ void volumeFamilies(Exposition& out, const std::vector<VolumeUsage>& volumes) {
     }
 }
 
+// A volume dropped silently would hide the fault that dropped it: each one left out for not
+// answering in time is a sample of its own.
+void unansweredVolumeFamily(Exposition& out, const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    out.family("orrelin_volume_unanswered",
+               "1 for a mounted volume left out because its file system did not answer in time.");
+    for (const std::string& path : paths) {
+        out.sample(1.0, Labels{{"path", path}});
+    }
+}
+
 // The byte totals as counters, for rate() and increase(): they survive a missed scrape and can
 // be summed over interfaces and machines, which the ready-made per-second gauges cannot.
 void interfaceCounterFamilies(Exposition& out, const NetworkThroughput& network) {
     if (network.interfaces.empty()) {
         return;
     }
-    out.family("orrelin_network_received_bytes_total",
+    // receive and transmit, and the label device, as node_exporter names them and as the
+    // per-second gauges and the disks' counters here already do.
+    out.family("orrelin_network_receive_bytes_total",
                "Bytes received by a counted interface since its counters started.", "counter");
     for (const InterfaceThroughput& interface : network.interfaces) {
-        out.count(interface.bytesInTotal, {{"interface", interface.name}});
+        out.count(interface.bytesInTotal, {{"device", interface.name}});
     }
-    out.family("orrelin_network_sent_bytes_total",
+    out.family("orrelin_network_transmit_bytes_total",
                "Bytes sent by a counted interface since its counters started.", "counter");
     for (const InterfaceThroughput& interface : network.interfaces) {
-        out.count(interface.bytesOutTotal, {{"interface", interface.name}});
+        out.count(interface.bytesOutTotal, {{"device", interface.name}});
+    }
+    // A 32-bit total drops back to 0 every 4 GiB, which rate() takes for a reset: this lets a
+    // query tell the two apart.
+    out.family("orrelin_network_totals_wrapping",
+               "1 when the interface's byte totals are 32-bit and wrap every 4 GiB, 0 when whole.");
+    for (const InterfaceThroughput& interface : network.interfaces) {
+        out.sample(interface.counterBits < 64 ? 1.0 : 0.0, {{"device", interface.name}});
+    }
+}
+
+// The operation counters under node_exporter's names, for IOPS (rate of the completed
+// operations), latency (time over operations) and utilisation (rate of the busy time).
+void diskOperationFamilies(Exposition& out, const std::vector<DiskActivity>& disks) {
+    using Totals = DiskOperationTotals;
+    struct Family {
+        std::string_view name;
+        std::string_view help;
+        std::uint64_t Totals::*count;
+        double Totals::*seconds;
+    };
+    const std::array<Family, 5> families{{
+        {"orrelin_disk_reads_completed_total", "Reads a physical disk completed since it appeared.",
+         &Totals::readsCompleted, nullptr},
+        {"orrelin_disk_writes_completed_total",
+         "Writes a physical disk completed since it appeared.", &Totals::writesCompleted, nullptr},
+        {"orrelin_disk_read_time_seconds_total",
+         "Seconds a physical disk spent on reads, summed over them.", nullptr, &Totals::readSeconds},
+        {"orrelin_disk_write_time_seconds_total",
+         "Seconds a physical disk spent on writes, summed over them.", nullptr,
+         &Totals::writeSeconds},
+        {"orrelin_disk_io_time_seconds_total",
+         "Seconds a physical disk had I/O in flight since it appeared.", nullptr,
+         &Totals::busySeconds},
+    }};
+    for (const Family& family : families) {
+        out.family(family.name, family.help, "counter");
+        for (const DiskActivity& disk : disks) {
+            if (!disk.operations) {
+                continue;
+            }
+            if (family.count != nullptr) {
+                out.count((*disk.operations).*family.count, {{"device", disk.name}});
+            } else {
+                out.sample((*disk.operations).*family.seconds, {{"device", disk.name}});
+            }
+        }
     }
 }
 
@@ -232,6 +319,7 @@ void diskFamilies(Exposition& out, const DiskThroughput& disks) {
     for (const DiskActivity& disk : disks.disks) {
         out.count(disk.bytesWrittenTotal, {{"device", disk.name}});
     }
+    diskOperationFamilies(out, disks.disks);
 }
 
 void loadFamilies(Exposition& out, const LoadAverage& load) {
@@ -285,6 +373,24 @@ void pressureFamilies(Exposition& out, const Pressure& pressure) {
     }
 }
 
+// Only the counts: a series per process would give a fleet one time series per pid ever seen.
+void processFamilies(Exposition& out, const ProcessCounts& counts) {
+    const std::array<
+        std::tuple<std::string_view, std::string_view, const std::optional<std::uint64_t>&>, 4>
+        rows{{
+            {"orrelin_processes", "Processes in all.", counts.processes},
+            {"orrelin_threads", "Threads in all.", counts.threads},
+            {"orrelin_processes_running", "Threads running or ready to run.", counts.running},
+            {"orrelin_processes_blocked", "Threads waiting for I/O.", counts.blocked},
+        }};
+    for (const auto& [name, help, value] : rows) {
+        if (value) {
+            out.family(name, help);
+            out.sample(*value);
+        }
+    }
+}
+
 void networkFamilies(Exposition& out, const NetworkThroughput& network) {
     out.family("orrelin_network_receive_bytes_per_second",
                "Bytes received per second over the counted interfaces since the last sample.");
@@ -321,17 +427,32 @@ void batteryFamilies(Exposition& out, const BatteryStatus& battery) {
     }
 }
 
+// The driver's chip and label of a sensor as the labels `chip` and `label`, each only when known.
+// The SMC key or fan number stays in every series, so two sensors of one label (two chips' "temp1"
+// or "edge") never make one series twice.
+void addSensorName(Labels& labels, const std::string& chip, const std::string& label) {
+    if (!chip.empty()) {
+        labels.emplace_back("chip", chip);
+    }
+    if (!label.empty()) {
+        labels.emplace_back("label", label);
+    }
+}
+
 void temperatureFamilies(Exposition& out, const Temperatures& temperatures) {
     out.family("orrelin_temperature_celsius", "Temperature of one SMC sensor.");
     for (const TemperatureReading& reading : temperatures.readings) {
-        out.sample(reading.celsius,
-                   {{"group", std::string(rawValue(reading.group))}, {"sensor", reading.key}});
+        Labels labels{{"group", std::string(rawValue(reading.group))}, {"sensor", reading.key}};
+        addSensorName(labels, reading.chip, reading.label);
+        out.sample(reading.celsius, labels);
     }
 }
 
 void fanFamilies(Exposition& out, const Fans& fans) {
     const auto label = [](const FanReading& fan) {
-        return Labels{{"fan", std::to_string(fan.index)}};
+        Labels labels{{"fan", std::to_string(fan.index)}};
+        addSensorName(labels, fan.chip, fan.label);
+        return labels;
     };
     // A fan without a plausible speed is left out of every family, as of the other outputs.
     std::vector<FanReading> shown;
@@ -441,6 +562,7 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
         memoryFamilies(out, *snapshot.memory);
     }
     volumeFamilies(out, snapshot.volumes);
+    unansweredVolumeFamily(out, snapshot.unansweredVolumes);
     if (snapshot.network) {
         networkFamilies(out, *snapshot.network);
         interfaceCounterFamilies(out, *snapshot.network);
@@ -453,6 +575,9 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
     }
     if (snapshot.pressure) {
         pressureFamilies(out, *snapshot.pressure);
+    }
+    if (snapshot.processCounts) {
+        processFamilies(out, *snapshot.processCounts);
     }
     if (snapshot.battery) {
         batteryFamilies(out, *snapshot.battery);

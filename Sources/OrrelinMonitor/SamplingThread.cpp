@@ -1,15 +1,17 @@
-// One thread per sample, sharing with the monitor a block that outlives both (the sampler, the
-// snapshot and the pipe that says it is there). A finished sample's thread is joined before the
-// next one starts and at the end, so nothing of it runs on while the process exits; only a sample
-// abandoned under way is detached (and the process then ends without its exit-time destructors).
-// A thread per sample costs tens of microseconds against frames at least 0.1 s apart, and no
-// thread idles between them.
+// One thread for the whole run, sharing with the monitor a block that outlives both (the sampler,
+// the snapshot, the request and the pipe that says a snapshot is there). The thread waits on a
+// condition variable between samples, so a frame costs one wake-up and one byte on the pipe
+// instead of a thread's creation and end (a stack mapped and given back, signal masks, robust
+// lists: nine system calls). At the end the thread is told to stop: an idle one is joined, so
+// nothing of it runs on while the process exits; one with a sample under way is detached and ends
+// when that sample comes back (the process ends meanwhile without its exit-time destructors).
 #include "OrrelinMonitor/SamplingThread.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -51,39 +53,72 @@ struct SamplingThread::Shared {
         }
     }
 
-    SystemSampler sampler;  // used by one sample's thread at a time
+    // The thread's life: a sample for each request, until told to stop.
+    void serve() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return requested || stopping; });
+            if (stopping) {
+                return;
+            }
+            requested = false;
+            lock.unlock();
+            sample();
+            lock.lock();
+        }
+    }
+
+    SystemSampler sampler;  // used by one sample at a time
     int ready[2] = {-1, -1};
     std::mutex mutex;
-    std::optional<SystemSnapshot> snapshot;
+    std::condition_variable wake;
+    bool requested = false;  // under `mutex`
+    bool stopping = false;   // under `mutex`
+    std::optional<SystemSnapshot> snapshot;  // under `mutex`
 };
 
 SamplingThread::SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source)
     : shared_(std::make_shared<Shared>(volumeRefreshInterval, std::move(source))) {}
 
+void SamplingThread::setProcesses(std::size_t count, SystemSampler::Duration refreshInterval) {
+    shared_->sampler.setProcesses(count, refreshInterval);
+}
+
 SamplingThread::~SamplingThread() {
-    if (thread_.joinable()) {
-        if (underWay_) {
-            thread_.detach();
-        } else {
-            thread_.join();  // done already, but for the last steps of its thread
-        }
+    if (!thread_.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+    }
+    shared_->wake.notify_one();
+    if (underWay_) {
+        // It keeps the shared block, and ends once the sample under way comes back (if ever).
+        thread_.detach();
+    } else {
+        thread_.join();
     }
 }
 
 void SamplingThread::start() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
     underWay_ = true;
-    if (shared_->ready[0] >= 0) {
+    if (!thread_.joinable() && shared_->ready[0] >= 0) {
         try {
-            thread_ = std::thread([shared = shared_] { shared->sample(); });
-            return;
+            thread_ = std::thread([shared = shared_] { shared->serve(); });
         } catch (const std::system_error&) {
-            // No thread to be had: sampled here instead, deaf to interrupts meanwhile.
+            // No thread to be had: sampled below instead, deaf to interrupts meanwhile.
         }
     }
-    shared_->sample();
+    if (!thread_.joinable()) {
+        shared_->sample();
+        return;
+    }
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->requested = true;
+    }
+    shared_->wake.notify_one();
 }
 
 int SamplingThread::readyDescriptor() const {

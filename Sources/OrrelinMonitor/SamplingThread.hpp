@@ -17,13 +17,18 @@ namespace orrelin::monitor {
 
 class SamplingThread {
 public:
-    // One SystemSampler for the whole run, reading nothing yet.
+    // One SystemSampler for the whole run, reading nothing yet; the thread starts with the first
+    // sample and takes every later one.
     SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source);
-    // Abandons a sample under way: its thread is detached, keeps what it needs and ends on its
-    // own. A finished sample's thread is joined.
+    // Abandons a sample under way: the thread is detached, keeps what it needs and ends when the
+    // sample comes back. An idle thread is stopped and joined.
     ~SamplingThread();
     SamplingThread(const SamplingThread&) = delete;
     SamplingThread& operator=(const SamplingThread&) = delete;
+
+    // Every later snapshot carries the top `count` processes (SystemSampler::setProcesses).
+    // Call only when no sample is under way.
+    void setProcesses(std::size_t count, SystemSampler::Duration refreshInterval);
 
     // Begins one sample. When no thread (or no pipe) can be had, the sample is taken here and now
     // instead, and is ready when this returns. Call only when no sample is under way.
@@ -41,7 +46,7 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;  // the latest sample's
+    std::thread thread_;  // the sampling thread, once the first sample started it
     bool underWay_ = false;
 };
 

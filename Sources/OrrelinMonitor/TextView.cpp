@@ -10,9 +10,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OrrelinCore/Formatting.hpp"
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] std::size_t valueWidth() const { return width_ - valueColumn; }
     [[nodiscard]] bool colour() const { return settings_.colour; }
     [[nodiscard]] AlertLevel highest() const { return highest_; }
+    [[nodiscard]] std::size_t lines() const { return lines_; }
 
     // One line. `value` may hold colour sequences; the caller keeps it within valueWidth().
     void line(std::string_view label, AlertLevel level, std::string_view value) {
@@ -57,6 +60,7 @@ public:
         text_.push_back(' ');
         text_.append(value);
         text_.push_back('\n');
+        ++lines_;
     }
 
     // A single text from the machine, cut to the value column.
@@ -109,6 +113,7 @@ private:
     std::size_t width_;
     std::string text_;
     AlertLevel highest_ = AlertLevel::none;
+    std::size_t lines_ = 0;
 };
 
 std::string joined(std::initializer_list<std::string_view> parts) {
@@ -201,9 +206,32 @@ void memoryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                        Formatting::bytes(memory.swapTotal, true)}));
 }
 
-void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+// The volumes left out for not answering in time, on one line, so a hung mount is seen.
+void unansweredVolumeLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (snapshot.unansweredVolumes.empty()) {
+        return;
+    }
+    std::string paths;
+    for (const std::string& path : snapshot.unansweredVolumes) {
+        paths += (paths.empty() ? "" : ", ") + printable(path);
+    }
+    frame.line(snapshot.volumes.empty() ? "Disk" : "", AlertLevel::none,
+               "not answering: " + paths);
+}
+
+void volumeLines(Frame& frame, const SystemSnapshot& listed, const Thresholds& thresholds,
+                 bool listEverything) {
+    // The volumes a person browses first; with --all the rest after them (/boot, /tmp, ...).
+    SystemSnapshot snapshot = listed;
+    std::ranges::stable_partition(snapshot.volumes, &VolumeUsage::browsable);
+    if (!listEverything) {
+        std::erase_if(snapshot.volumes, [](const VolumeUsage& volume) { return !volume.browsable; });
+    }
     if (snapshot.volumes.empty()) {
-        frame.line("Disk", AlertLevel::none, "none");
+        if (snapshot.unansweredVolumes.empty()) {
+            frame.line("Disk", AlertLevel::none, "none");
+        }
+        unansweredVolumeLine(frame, snapshot);
         return;
     }
     struct Figures {
@@ -235,6 +263,7 @@ void volumeLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds&
                    joined({padToWidth(names[index], nameWidth), "  ",
                            coloured(entry.percent, entry.level, frame.colour()), entry.space}));
     }
+    unansweredVolumeLine(frame, snapshot);
 }
 
 // A device's rate, or the absent mark when it has none for the interval.
@@ -345,6 +374,82 @@ void pressureLine(Frame& frame, const SystemSnapshot& snapshot, const Thresholds
     frame.items("Pressure", lead, items);
 }
 
+// The counts, on their own line; nothing when the platform gives none.
+void taskLine(Frame& frame, const SystemSnapshot& snapshot) {
+    if (!snapshot.processCounts) {
+        return;
+    }
+    const ProcessCounts& counts = *snapshot.processCounts;
+    std::vector<Item> items;
+    const std::pair<const std::optional<std::uint64_t>&, std::string_view> rows[] = {
+        {counts.processes, " processes"},
+        {counts.threads, " threads"},
+        {counts.running, " running"},
+        {counts.blocked, " blocked"},
+    };
+    for (const auto& [value, unit] : rows) {
+        if (value) {
+            items.push_back({joined({std::to_string(*value), unit})});
+        }
+    }
+    frame.items("Tasks", "", items);
+}
+
+// A CPU share of one processor as top writes it, one decimal: "99.8%", "312.0%".
+std::string shareFigure(std::optional<double> share) {
+    if (!share || !std::isfinite(*share) || *share < 0) {
+        return std::string(absent);
+    }
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), *share * 100,
+                                      std::chars_format::fixed, 1);
+    return result.ec == std::errc() ? std::string(text.data(), result.ptr) + "%"
+                                    : std::string(absent);
+}
+
+// The top processes by CPU, a header and one row each, in the columns top uses: pid, user,
+// CPU of one processor, resident memory, name (cut to what is left of the width).
+void processLines(Frame& frame, const SystemSnapshot& snapshot, std::size_t count,
+                  std::optional<std::size_t> rows) {
+    if (rows) {
+        // The header and at least one process, or nothing.
+        const std::size_t left = *rows > frame.lines() ? *rows - frame.lines() : 0;
+        count = left < 2 ? 0 : std::min(count, left - 1);
+    }
+    if (count == 0 || !snapshot.processes) {
+        return;
+    }
+    constexpr std::size_t pidWidth = 7;
+    constexpr std::size_t userWidth = 9;
+    constexpr std::size_t cpuWidth = 7;
+    constexpr std::size_t memoryWidth = 9;
+    const auto right = [](std::string_view text, std::size_t width) {
+        const std::size_t used = displayWidth(text);
+        return std::string(used < width ? width - used : 0, ' ') + std::string(text);
+    };
+    const std::size_t nameWidth =
+        frame.valueWidth() - (pidWidth + 1 + userWidth + 1 + cpuWidth + 1 + memoryWidth + 2);
+    frame.line("Processes", AlertLevel::none,
+               joined({right("PID", pidWidth), " ", padToWidth("USER", userWidth), " ",
+                       right("CPU", cpuWidth), " ", right("MEMORY", memoryWidth), "  NAME"}));
+    const std::vector<ProcessUsage>& byCPU = snapshot.processes->byCPU;
+    for (std::size_t i = 0; i < std::min(count, byCPU.size()); ++i) {
+        const ProcessUsage& process = byCPU[i];
+        const std::string user = process.user  ? printable(*process.user)
+                                 : process.uid ? std::to_string(*process.uid)
+                                               : std::string(absent);
+        const std::string memory = process.residentBytes
+                                       ? Formatting::bytes(*process.residentBytes, true)
+                                       : std::string(absent);
+        frame.line(
+            "", AlertLevel::none,
+            joined({right(std::to_string(process.pid), pidWidth), " ",
+                    padToWidth(truncateToWidth(user, userWidth), userWidth), " ",
+                    right(shareFigure(process.cpu), cpuWidth), " ", right(memory, memoryWidth),
+                    "  ", truncateToWidth(printable(process.name), nameWidth)}));
+    }
+}
+
 void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
     if (!snapshot.battery) {
         frame.line("Battery", AlertLevel::none, "none");
@@ -370,6 +475,14 @@ void batteryLines(Frame& frame, const SystemSnapshot& snapshot, const Thresholds
     frame.items("Battery", "", items);
 }
 
+// A sensor as --all lists it: the driver's chip and label where it gives them ("coretemp
+// Package id 0"), the SMC key or fan name where it gives no label.
+std::string sensorName(const std::string& chip, const std::string& label,
+                       const std::string& fallback) {
+    std::string name = chip.empty() ? std::string() : printable(chip) + " ";
+    return name + printable(label.empty() ? fallback : label);
+}
+
 void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
                       const TextViewSettings& settings) {
     constexpr std::string_view label = "Temperatures";
@@ -393,9 +506,9 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
         std::vector<Item> items;
         for (const TemperatureReading& reading : temperatures.readings) {
             if (reading.group == group) {
-                items.push_back(
-                    {printable(reading.key) + " " + Formatting::celsius(reading.celsius),
-                     temperatureLevel(group, reading.celsius, settings.thresholds)});
+                items.push_back({sensorName(reading.chip, reading.label, reading.key) + " " +
+                                     Formatting::celsius(reading.celsius),
+                                 temperatureLevel(group, reading.celsius, settings.thresholds)});
             }
         }
         frame.items(first ? label : "", padToWidth(rawValue(group), 10), items, "  ");
@@ -403,7 +516,7 @@ void temperatureLines(Frame& frame, const SystemSnapshot& snapshot,
     }
 }
 
-void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
+void fanLines(Frame& frame, const SystemSnapshot& snapshot, const TextViewSettings& settings) {
     if (!snapshot.fans || snapshot.fans->readings.empty()) {
         frame.line("Fans", AlertLevel::none, "none");
         return;
@@ -413,7 +526,9 @@ void fanLines(Frame& frame, const SystemSnapshot& snapshot) {
         if (!isPlausibleSpeed(fan.rpm)) {
             continue;
         }
-        std::string text = printable(fan.name()) + " " + Formatting::rpm(fan.rpm);
+        std::string text = (settings.listEverything ? sensorName(fan.chip, "", fan.name())
+                                                    : printable(fan.name())) +
+                           " " + Formatting::rpm(fan.rpm);
         if (const auto fraction = fan.fraction()) {
             text += " " + Formatting::percent(*fraction, 0);
         }
@@ -463,14 +578,15 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     machineLines(frame, snapshot, machine);
     cpuLines(frame, snapshot, settings.thresholds);
     memoryLines(frame, snapshot, settings.thresholds);
-    volumeLines(frame, snapshot, settings.thresholds);
+    volumeLines(frame, snapshot, settings.thresholds, settings.listEverything);
     diskActivityLines(frame, snapshot, settings);
     networkLine(frame, snapshot, settings);
     loadLine(frame, snapshot);
     pressureLine(frame, snapshot, settings.thresholds);
+    taskLine(frame, snapshot);
     batteryLines(frame, snapshot, settings.thresholds);
     temperatureLines(frame, snapshot, settings);
-    fanLines(frame, snapshot);
+    fanLines(frame, snapshot, settings);
     sensorLines(frame, snapshot, settings);
     if (frame.highest() != AlertLevel::none) {
         frame.line(
@@ -480,6 +596,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
                     coloured(marker(AlertLevel::critical), AlertLevel::critical, settings.colour),
                     " critical"}));
     }
+    processLines(frame, snapshot, settings.processes, settings.rows);
     return frame.take();
 }
 

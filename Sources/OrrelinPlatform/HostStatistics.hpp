@@ -33,11 +33,25 @@ public:
     // then unspecified.
     [[nodiscard]] virtual bool processorLoad(std::vector<CPUTicks>& ticks) = 0;
 
+    // The time each processor spent in each state the kernel counts, from the same reading as
+    // the last successful processorLoad (so the two never disagree), in the kernel's clock ticks,
+    // with the number of those ticks in a second. Replaces `modes`, reusing its capacity. False
+    // where the platform counts no such states (the default) or there was no such reading.
+    [[nodiscard]] virtual bool processorModeTicks(std::vector<CPUModeTicks>& /*modes*/,
+                                                  std::uint64_t& /*ticksPerSecond*/) {
+        return false;
+    }
+
     // The current page counts; absent when the statistics cannot be read.
     [[nodiscard]] virtual std::optional<VMPageCounts> vmStatistics() = 0;
 
     // The size of a page in bytes, the unit of every VMPageCounts field.
     [[nodiscard]] virtual std::uint64_t pageSize() = 0;
+
+    // The threads waiting for I/O as the latest processorLoad() read them, where the processor
+    // counters come with that count (Linux's /proc/stat), so it costs no read of its own;
+    // absent elsewhere or before the first read.
+    [[nodiscard]] virtual std::optional<std::uint64_t> threadsBlockedOnIO() { return std::nullopt; }
 };
 
 // This machine's host statistics. Opens nothing until first asked.

@@ -59,6 +59,18 @@ kern_return_t smc_key_count(io_connect_t connection, uint32_t* count);
 /* The code of the key at an index (from 0), first character in the most significant byte. */
 kern_return_t smc_key_at_index(io_connect_t connection, uint32_t index, uint32_t* key);
 
+/* The longest chip or label text smc_sensor_name writes, its closing NUL included. */
+#define SMC_SENSOR_NAME_SIZE 128
+
+/* What the driver calls the sensor behind a key: its chip ("coretemp", or a device path for a
+ * chip without a name) and its label ("Package id 0"), each NUL-terminated and empty when the
+ * driver gives none. Not an SMC request: the SMC knows only its keys, while a driver transport
+ * that stands in for it (hwmon) knows whose sensor each key is. SMC_STATUS_NOT_FOUND when the
+ * transport names no sensor for the key (the SMC itself, a key image), SMC_STATUS_NOT_OPEN for
+ * an unknown connection; the buffers are written only on success. */
+kern_return_t smc_sensor_name(io_connect_t connection, uint32_t key,
+                              char chip[SMC_SENSOR_NAME_SIZE], char label[SMC_SENSOR_NAME_SIZE]);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,9 @@ public struct CPUUsage: Equatable, Sendable {
     public var idle: Double    // mean over processors of the idle share
     public var busy: Double    // user + system, held to 0...1
     public var perCoreBusy: [Double]  // one busy share per logical processor
+    /// Each processor's cumulative seconds per mode, in the order of perCoreBusy; empty where the
+    /// platform counts no modes (macOS).
+    public var processorSeconds: [ProcessorSeconds]
 
     init(_ c: orrelin_cpu_usage) {
         user = c.user
@@ -16,6 +19,33 @@ public struct CPUUsage: Equatable, Sendable {
         idle = c.idle
         busy = c.busy
         perCoreBusy = Array(UnsafeBufferPointer(start: c.processor_busy, count: c.processor_count))
+        processorSeconds = UnsafeBufferPointer(start: c.processor_seconds,
+                                               count: c.processor_seconds_count)
+            .map(ProcessorSeconds.init)
+    }
+}
+
+/// One logical processor's cumulative seconds in each mode the kernel counts, since it started
+/// counting (usually boot).
+public struct ProcessorSeconds: Equatable, Sendable {
+    public var user: Double  // guest time included
+    public var nice: Double
+    public var system: Double
+    public var idle: Double
+    public var iowait: Double
+    public var irq: Double
+    public var softirq: Double
+    public var steal: Double
+
+    init(_ c: orrelin_processor_seconds) {
+        user = c.user
+        nice = c.nice
+        system = c.system
+        idle = c.idle
+        iowait = c.iowait
+        irq = c.irq
+        softirq = c.softirq
+        steal = c.steal
     }
 }
 
@@ -69,6 +99,8 @@ public struct InterfaceThroughput: Equatable, Sendable, Identifiable {
     public var bytesOutPerSecond: Double?
     public var bytesInTotal: UInt64        // since the interface's counters started
     public var bytesOutTotal: UInt64
+    /// 64: the totals are whole. 32: only 32-bit counters could be had, so they wrap every 4 GiB.
+    public var counterBits: Int
 
     public var id: String { name }
 
@@ -78,6 +110,7 @@ public struct InterfaceThroughput: Equatable, Sendable, Identifiable {
         bytesOutPerSecond = c.has_bytes_out_per_second ? c.bytes_out_per_second : nil
         bytesInTotal = c.bytes_in_total
         bytesOutTotal = c.bytes_out_total
+        counterBits = Int(c.counter_bits)
     }
 }
 
@@ -93,6 +126,7 @@ public struct DiskActivity: Equatable, Sendable, Identifiable {
     public var bytesWrittenPerSecond: Double?
     public var bytesReadTotal: UInt64          // since the disk appeared
     public var bytesWrittenTotal: UInt64
+    public var operations: DiskOperations?     // nil where the platform counts none (macOS)
 
     public var id: String { name }
 
@@ -102,6 +136,25 @@ public struct DiskActivity: Equatable, Sendable, Identifiable {
         bytesWrittenPerSecond = c.has_bytes_written_per_second ? c.bytes_written_per_second : nil
         bytesReadTotal = c.bytes_read_total
         bytesWrittenTotal = c.bytes_written_total
+        operations = c.has_operations ? DiskOperations(c) : nil
+    }
+}
+
+/// A disk's operation counters since it appeared: from them follow IOPS, latency and utilisation
+/// over any window.
+public struct DiskOperations: Equatable, Sendable {
+    public var readsCompleted: UInt64
+    public var writesCompleted: UInt64
+    public var readSeconds: Double   // spent on reads, summed over them
+    public var writeSeconds: Double  // spent on writes, summed over them
+    public var busySeconds: Double   // with any I/O in flight
+
+    init(_ c: orrelin_disk_activity) {
+        readsCompleted = c.reads_completed_total
+        writesCompleted = c.writes_completed_total
+        readSeconds = c.read_seconds_total
+        writeSeconds = c.write_seconds_total
+        busySeconds = c.busy_seconds_total
     }
 }
 
@@ -200,13 +253,21 @@ public struct TemperatureReading: Equatable, Sendable, Identifiable {
     public var key: String  // the SMC key; names the sensor within a snapshot
     public var group: SensorGroup
     public var celsius: Double
+    /// What the driver calls the sensor (Linux's hwmon and applesmc), nil where it gives none.
+    public var chip: String?
+    public var label: String?
 
     public var id: String { key }
 
-    init(_ c: orrelin_temperature_reading) {
+    /// Nil for a group this package does not know (a newer library's): counted under any known
+    /// group, the reading would change that group's hottest figure and its alert.
+    init?(_ c: orrelin_temperature_reading) {
+        guard let group = SensorGroup(rawValue: Int(c.group.rawValue)) else { return nil }
         key = string(c.key)
-        group = SensorGroup(rawValue: Int(c.group.rawValue)) ?? .cpu
+        self.group = group
         celsius = c.celsius
+        chip = optionalString(c.chip)
+        label = optionalString(c.label)
     }
 }
 
@@ -228,6 +289,8 @@ public struct FanReading: Equatable, Sendable, Identifiable {
     public var rpm: Double      // current speed
     public var minimumRPM: Double?  // rated minimum, when the SMC reports it
     public var maximumRPM: Double?  // rated maximum, when the SMC reports it
+    public var chip: String?        // the driver's chip and label of the fan, nil where none
+    public var label: String?
 
     public var id: Int { index }
 
@@ -236,6 +299,8 @@ public struct FanReading: Equatable, Sendable, Identifiable {
         rpm = c.rpm
         minimumRPM = c.has_minimum_rpm ? c.minimum_rpm : nil
         maximumRPM = c.has_maximum_rpm ? c.maximum_rpm : nil
+        chip = optionalString(c.chip)
+        label = optionalString(c.label)
     }
 }
 

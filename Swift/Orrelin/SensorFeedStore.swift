@@ -41,9 +41,9 @@ public enum SensorFeedStore {
             _ count: Int,
             _ element: (OpaquePointer?, Int, UnsafeMutablePointer<UnsafePointer<Record>?>?)
                 -> orrelin_error,
-            _ make: (Record) -> Reading
+            _ make: (Record) -> Reading?
         ) -> [Reading] {
-            (0..<count).map { index in
+            (0..<count).compactMap { index in
                 var reading: UnsafePointer<Record>?
                 expectSuccess(element(feed, index, &reading), "a feed's reading")
                 return make(reading!.pointee)

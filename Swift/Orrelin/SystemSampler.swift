@@ -89,7 +89,7 @@ extension SystemSnapshot {
                       "orrelin_snapshot_temperature_count")
         temperatures = present
             ? Temperatures(readings: Self.list(s, count, orrelin_snapshot_temperature)
-                .map(TemperatureReading.init))
+                .compactMap(TemperatureReading.init))
             : nil
         expectSuccess(orrelin_snapshot_fan_count(s, &present, &count), "orrelin_snapshot_fan_count")
         fans = present

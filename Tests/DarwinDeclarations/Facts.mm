@@ -25,7 +25,11 @@
 static_assert(std::is_same_v<natural_t, unsigned int>);
 static_assert(std::is_same_v<integer_t, int>);
 static_assert(std::is_same_v<kern_return_t, int>);
+#if defined(__arm64__)
+static_assert(std::is_same_v<boolean_t, int>);
+#else
 static_assert(std::is_same_v<boolean_t, unsigned int>);
+#endif
 static_assert(std::is_same_v<mach_port_t, unsigned int>);
 static_assert(std::is_same_v<host_t, mach_port_t> && std::is_same_v<vm_map_t, mach_port_t>);
 static_assert(std::is_same_v<mach_msg_type_number_t, unsigned int>);

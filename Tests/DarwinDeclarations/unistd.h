@@ -23,6 +23,11 @@ ssize_t read(int, void *, size_t);
 ssize_t write(int, const void *, size_t);
 ssize_t pread(int, void *, size_t, off_t);
 ssize_t pwrite(int, const void *, size_t, off_t);
+#ifndef SEEK_CUR
+#define SEEK_CUR 1
+#endif
+off_t lseek(int, off_t, int);
+int ftruncate(int, off_t);
 int close(int);
 void _exit(int) __attribute__((__noreturn__));
 pid_t fork(void);

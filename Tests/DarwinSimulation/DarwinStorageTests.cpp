@@ -89,6 +89,17 @@ TEST_F(DarwinStorageTests, NoDriversOrAFailingLookupGiveNoFigures) {
     EXPECT_FALSE(sampler.sample());
 }
 
+// A lookup may succeed with no iterator at all (IOKitLib.h): no disks, and nothing to release.
+TEST_F(DarwinStorageTests, ALookupWithANullIteratorListsNoDisks) {
+    machine().storage.drivers = {driver("disk0", 1, 1)};
+    machine().storage.nullIterator = true;
+    auto storage = platform::machineBlockStorage();
+    std::vector<platform::DiskCounters> disks{{"stale", 1, 1}};
+    EXPECT_TRUE(storage->read(disks));
+    EXPECT_TRUE(disks.empty());
+    EXPECT_EQ(calls("IOObjectRelease"), 0);
+}
+
 TEST_F(DarwinStorageTests, LoadAveragesFromGetloadavg) {
     machine().load = {3, {1.5, 0.75, 0.25}};
     LoadAverageSampler sampler;

@@ -472,9 +472,11 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     orrelin::testing::TemporaryDirectory folder;
     const std::filesystem::path feed = folder.path() / "sensors.json";
     SensorFeedStore::write(SensorFeed(currentDate(), "2.0",
-                                      Temperatures({{"TC0P", SensorGroup::cpu, 52.25},
+                                      Temperatures({{"TC00", SensorGroup::cpu, 52.25, "coretemp",
+                                                     "Package id 0"},
                                                     {"TG0P", SensorGroup::gpu, 47}}),
-                                      Fans({{0, 2160, 1200, 6000}, {1, 2050, std::nullopt, 5800}})),
+                                      Fans({{0, 2160, 1200, 6000, "applesmc", "Left side"},
+                                            {1, 2050, std::nullopt, 5800}})),
                            feed);
     SystemSampler cppSampler(std::chrono::seconds(60), SensorSource::feed(feed));
     orrelin_sampler* sampler = nullptr;
@@ -501,6 +503,15 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     EXPECT_EQ(cpu->busy, expected.cpu->busy());
     EXPECT_EQ(std::vector<double>(cpu->processor_busy, cpu->processor_busy + cpu->processor_count),
               expected.cpu->perCoreBusy);
+    ASSERT_EQ(cpu->processor_seconds_count, expected.cpu->processorSeconds.size());
+    EXPECT_EQ(cpu->processor_seconds_count, cpu->processor_count) << "the fixture counts modes";
+    for (std::size_t i = 0; i < cpu->processor_seconds_count; ++i) {
+        const orrelin_processor_seconds& seconds = cpu->processor_seconds[i];
+        EXPECT_EQ(seconds.size, sizeof seconds);
+        EXPECT_EQ((ProcessorSeconds{seconds.user, seconds.nice, seconds.system, seconds.idle,
+                                    seconds.iowait, seconds.irq, seconds.softirq, seconds.steal}),
+                  expected.cpu->processorSeconds[i]);
+    }
 
     const orrelin_memory_usage* memory = nullptr;
     ASSERT_EQ(orrelin_snapshot_memory(snapshot, &memory), ORRELIN_OK);
@@ -533,6 +544,7 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
             const orrelin_interface_throughput* interface = nullptr;
             ASSERT_EQ(orrelin_snapshot_interface(snapshot, i, &interface), ORRELIN_OK);
             EXPECT_EQ(interface->name, expected.network->interfaces[i].name);
+            EXPECT_EQ(interface->counter_bits, expected.network->interfaces[i].counterBits);
         }
     }
 
@@ -554,7 +566,14 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
                                     disk->has_bytes_written_per_second
                                         ? std::optional(disk->bytes_written_per_second)
                                         : std::nullopt,
-                                    disk->bytes_read_total, disk->bytes_written_total}),
+                                    disk->bytes_read_total, disk->bytes_written_total,
+                                    disk->has_operations
+                                        ? std::optional(DiskOperationTotals{
+                                              disk->reads_completed_total,
+                                              disk->writes_completed_total,
+                                              disk->read_seconds_total, disk->write_seconds_total,
+                                              disk->busy_seconds_total})
+                                        : std::nullopt}),
                       want);
         }
     }
@@ -606,8 +625,10 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     for (std::size_t i = 0; i < count; ++i) {
         const orrelin_temperature_reading* reading = nullptr;
         ASSERT_EQ(orrelin_snapshot_temperature(snapshot, i, &reading), ORRELIN_OK);
-        temperatures.push_back(
-            {reading->key, static_cast<SensorGroup>(reading->group), reading->celsius});
+        temperatures.push_back({reading->key, static_cast<SensorGroup>(reading->group),
+                                reading->celsius, reading->chip ? reading->chip : "",
+                                reading->label ? reading->label : ""});
+        EXPECT_TRUE(reading->label == nullptr || *reading->label != '\0') << "none is NULL";
     }
     EXPECT_EQ(temperatures, expected.temperatures->readings);
 
@@ -620,7 +641,8 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
         ASSERT_EQ(orrelin_snapshot_fan(snapshot, i, &fan), ORRELIN_OK);
         fans.push_back({fan->index, fan->rpm,
                         fan->has_minimum_rpm ? std::optional(fan->minimum_rpm) : std::nullopt,
-                        fan->has_maximum_rpm ? std::optional(fan->maximum_rpm) : std::nullopt});
+                        fan->has_maximum_rpm ? std::optional(fan->maximum_rpm) : std::nullopt,
+                        fan->chip ? fan->chip : "", fan->label ? fan->label : ""});
     }
     EXPECT_EQ(fans, expected.fans->readings);
     EXPECT_EQ(orrelin_snapshot_fan(snapshot, count, nullptr), ORRELIN_ERROR_NULL_ARGUMENT);

@@ -27,12 +27,19 @@ json optional(const std::optional<double>& value) {
     return value ? json(*value) : json(nullptr);
 }
 
+// A driver's name of a sensor: null where it gives none, as the C records say.
+json text(const std::string& value) {
+    return value.empty() ? json(nullptr) : json(value);
+}
+
 json temperatures(const Temperatures& temperatures) {
     json readings = json::array();
     for (const TemperatureReading& reading : temperatures.readings) {
         readings.push_back({{"key", reading.key},
                             {"group", static_cast<int>(reading.group)},
-                            {"celsius", reading.celsius}});
+                            {"celsius", reading.celsius},
+                            {"chip", text(reading.chip)},
+                            {"label", text(reading.label)}});
     }
     return {{"readings", readings}};
 }
@@ -43,9 +50,32 @@ json fans(const Fans& fans) {
         readings.push_back({{"index", fan.index},
                             {"rpm", fan.rpm},
                             {"minimumRPM", optional(fan.minimumRPM)},
-                            {"maximumRPM", optional(fan.maximumRPM)}});
+                            {"maximumRPM", optional(fan.maximumRPM)},
+                            {"chip", text(fan.chip)},
+                            {"label", text(fan.label)}});
     }
     return {{"readings", readings}};
+}
+
+// Each processor's seconds in the modes' order: user, nice, system, idle, iowait, irq, softirq,
+// steal.
+json processorSeconds(const CPUUsage& cpu) {
+    json list = json::array();
+    for (const ProcessorSeconds& s : cpu.processorSeconds) {
+        list.push_back({s.user, s.nice, s.system, s.idle, s.iowait, s.irq, s.softirq, s.steal});
+    }
+    return list;
+}
+
+json operations(const std::optional<DiskOperationTotals>& operations) {
+    if (!operations) {
+        return nullptr;
+    }
+    return {{"readsCompleted", operations->readsCompleted},
+            {"writesCompleted", operations->writesCompleted},
+            {"readSeconds", operations->readSeconds},
+            {"writeSeconds", operations->writeSeconds},
+            {"busySeconds", operations->busySeconds}};
 }
 
 json snapshotJSON(const SystemSnapshot& snapshot) {
@@ -66,7 +96,8 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                          {"system", cpu.system},
                                          {"idle", cpu.idle},
                                          {"busy", cpu.busy()},
-                                         {"perCoreBusy", cpu.perCoreBusy}};
+                                         {"perCoreBusy", cpu.perCoreBusy},
+                                         {"processorSeconds", processorSeconds(cpu)}};
                          })},
         {"memory", optional(snapshot.memory,
                             [](const MemoryUsage& memory) {
@@ -91,7 +122,8 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                {"bytesInPerSecond", optional(interface.bytesInPerSecond)},
                                {"bytesOutPerSecond", optional(interface.bytesOutPerSecond)},
                                {"bytesInTotal", interface.bytesInTotal},
-                               {"bytesOutTotal", interface.bytesOutTotal}});
+                               {"bytesOutTotal", interface.bytesOutTotal},
+                               {"counterBits", interface.counterBits}});
                       }
                       return json{{"bytesInPerSecond", network.bytesInPerSecond},
                                   {"bytesOutPerSecond", network.bytesOutPerSecond},
@@ -129,7 +161,8 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                {"bytesReadPerSecond", optional(disk.bytesReadPerSecond)},
                                {"bytesWrittenPerSecond", optional(disk.bytesWrittenPerSecond)},
                                {"bytesReadTotal", disk.bytesReadTotal},
-                               {"bytesWrittenTotal", disk.bytesWrittenTotal}});
+                               {"bytesWrittenTotal", disk.bytesWrittenTotal},
+                               {"operations", operations(disk.operations)}});
                       }
                       return json{{"bytesReadPerSecond", disks.bytesReadPerSecond},
                                   {"bytesWrittenPerSecond", disks.bytesWrittenPerSecond},

@@ -99,6 +99,8 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
             const orrelin_interface_throughput* interface;
             call(orrelin_snapshot_interface(snapshot, i, &interface), "interface");
             expect(interface->name != NULL, "interface name", n);
+            expect(interface->counter_bits == 32 || interface->counter_bits == 64,
+                   "interface counter width", n);
             sum->texts += text_length(interface->name);
             sum->figures +=
                 (interface->has_bytes_in_per_second ? interface->bytes_in_per_second : 0) +

@@ -1,3 +1,4 @@
+#include "Support/JSONSchema.hpp"
 #include "OrrelinCore/SensorFeed.hpp"
 
 #include <bit>
@@ -71,15 +72,28 @@ TEST(SensorFeedTests, EncodesDocumentsExactly) {
                     fans({{2, 1, std::nullopt, 6000}, {-1, 0.5, std::nullopt, std::nullopt}})),
          R"({"format":1,"timestamp":"2025-03-01T09:30:05Z","helperVersion":"dev",)"
          R"("fans":{"readings":[{"index":2,"rpm":1,"maximumRPM":6000},{"index":-1,"rpm":0.5}]}})"},
+        {"the driver's chip and label after the figures, only where known",
+         SensorFeed(whole, "dev",
+                    temperatures({{"TC00", SensorGroup::cpu, 48, "coretemp", "Package id 0"},
+                                  {"Ts00", SensorGroup::enclosure, 31, "/sys/devices/x", ""}}),
+                    fans({{3, 830, std::nullopt, std::nullopt, "nct6779", "Front intake"}})),
+         R"({"format":1,"timestamp":"2025-03-01T09:30:05Z","helperVersion":"dev",)"
+         R"("temperatures":{"readings":[{"key":"TC00","group":"CPU","celsius":48,)"
+         R"("chip":"coretemp","label":"Package id 0"},)"
+         R"({"key":"Ts00","group":"Enclosure","celsius":31,"chip":"/sys/devices/x"}]},)"
+         R"("fans":{"readings":[{"index":3,"rpm":830,"chip":"nct6779","label":"Front intake"}]}})"},
         {"texts escaped; invalid UTF-8 becomes U+FFFD",
          SensorFeed(whole, "\"β\"\\\n\x01\xff", std::nullopt, std::nullopt),
          "{\"format\":1,\"timestamp\":\"2025-03-01T09:30:05Z\","
          "\"helperVersion\":\"\\\"\xce\xb2\\\"\\\\\\n\\u0001\xef\xbf\xbd\"}"},
     };
+    std::string documents;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(encodeSensorFeed(row.feed), row.document);
+        documents += encodeSensorFeed(row.feed) + "\n";
     }
+    EXPECT_TRUE(testing::matchesSchema(documents, testing::JSONSchema::sensorFeed));
 }
 
 TEST(SensorFeedTests, FloatsReadBackToTheSameBits) {
@@ -267,6 +281,9 @@ TEST(SensorFeedTests, ReadsOnlyDocumentsThatKeepEveryRule) {
         {withTemperature(R"({"key":"TC0P","group":"CPU","celsius":true})"), false},
         {withTemperature(R"({"key":"TC0P","group":"CPU","celsius":null})"), false},
         {withTemperature(R"({"key":"TC0P","group":"CPU","celsius":1e400})"), false},
+        {withTemperature(R"({"key":"TC00","group":"CPU","celsius":48,"chip":"coretemp"})"), true},
+        {withTemperature(R"({"key":"TC00","group":"CPU","celsius":48,"chip":7})"), false},
+        {withTemperature(R"({"key":"TC00","group":"CPU","celsius":48,"label":["Core 0"]})"), false},
         // Fan readings.
         {withFan(R"({"index":9223372036854775807,"rpm":1})"), true},
         {withFan(R"({"index":-9223372036854775808,"rpm":1})"), true},
@@ -281,6 +298,8 @@ TEST(SensorFeedTests, ReadsOnlyDocumentsThatKeepEveryRule) {
         {withFan(R"({"index":0,"rpm":1,"minimumRPM":"1200"})"), false},
         {withFan(R"({"index":0,"rpm":1,"maximumRPM":false})"), false},
         {withFan(R"({"index":0,"rpm":1,"minimumRPM":null,"maximumRPM":null})"), true},
+        {withFan(R"({"index":0,"rpm":1,"label":"Left side","chip":"applesmc"})"), true},
+        {withFan(R"({"index":0,"rpm":1,"label":false})"), false},
         // One reading per key and per fan: a second one (even an equal one) is refused, since
         // either would make a second series of one name.
         {withFan(R"({"index":0,"rpm":1},{"index":1,"rpm":1})"), true},
@@ -331,6 +350,15 @@ TEST(SensorFeedTests, DecodesWhatTheDocumentSays) {
              whole, "1.4",
              temperatures({{"TG0D", SensorGroup::gpu, 60}, {"TC0P", SensorGroup::wireless, -4.25}}),
              fans({{2, 1, std::nullopt, std::nullopt}, {0, 2, std::nullopt, 6000}}))},
+        {"chip and label read where present, strings or null",
+         withMember(R"("temperatures":{"readings":[{"key":"TC00","group":"CPU","celsius":48,)"
+                    R"("chip":"coretemp","label":"Core 0"},)"
+                    R"({"key":"TC01","group":"CPU","celsius":47,"chip":null}]},)"
+                    R"("fans":{"readings":[{"index":0,"rpm":2,"label":"Left side"}]})"),
+         SensorFeed(whole, "1.4",
+                    temperatures({{"TC00", SensorGroup::cpu, 48, "coretemp", "Core 0"},
+                                  {"TC01", SensorGroup::cpu, 47}}),
+                    fans({{0, 2, std::nullopt, std::nullopt, "", "Left side"}}))},
         {"date with a fraction and an offset",
          object(R"("format":1,"timestamp":"2025-03-01T10:30:05.25+01:00","helperVersion":"")"),
          SensorFeed(at(2025, 3, 1, 9, 30, 5, 250000), "", std::nullopt, std::nullopt)},

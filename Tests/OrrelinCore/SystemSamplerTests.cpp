@@ -15,6 +15,7 @@
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/FakePlatform.hpp"
 #include "Support/FakeSMC.hpp"
+#include "Support/RootMount.hpp"
 
 namespace orrelin {
 namespace {
@@ -52,7 +53,7 @@ protected:
 
     SystemSampler::Platform platform() const {
         return {host,    process, kernel,  powerSources, interfaces,
-                volumes, clock,   storage, load,         pressure};
+                volumes, clock,   storage, load,         pressure, processTable};
     }
 
     SystemSampler make(SystemSampler::Duration interval, SensorSource source) const {
@@ -73,6 +74,8 @@ protected:
     std::shared_ptr<testing::FakeLoadAverages> load = std::make_shared<testing::FakeLoadAverages>();
     std::shared_ptr<testing::FakePressureStall> pressure =
         std::make_shared<testing::FakePressureStall>();
+    std::shared_ptr<testing::FakeProcessTable> processTable =
+        std::make_shared<testing::FakeProcessTable>();
 };
 
 TEST_F(SystemSamplerTests, TheFirstSnapshotHasNoRatesButListsTheVolumes) {
@@ -120,6 +123,54 @@ TEST_F(SystemSamplerTests, DiskThroughputAndLoadAveragesFollowEachSample) {
     const SystemSnapshot third = sampler.sample();
     EXPECT_FALSE(third.load);
     EXPECT_FALSE(third.disks);
+}
+
+TEST_F(SystemSamplerTests, CountsComeEverySampleAndProcessesOnlyWhenAskedForOncePerInterval) {
+    processTable->countValues = {300, 900, 4, 1};
+    platform::ProcessRecord busy;
+    busy.pid = 42;
+    busy.name = "cc1plus";
+    busy.cpuNanoseconds = 0;
+    busy.residentBytes = 1 << 20;
+    processTable->records = {busy};
+    SystemSampler sampler = make(60s, SensorSource::direct());
+
+    const SystemSnapshot plain = sampler.sample();
+    EXPECT_EQ(plain.processCounts, (ProcessCounts{300, 900, 4, 1}));
+    EXPECT_EQ(plain.processes, std::nullopt);
+    EXPECT_EQ(processTable->listCalls, 0);  // the steady sample reads no process
+
+    sampler.setProcesses(5, 10s);
+    EXPECT_EQ(sampler.sample().processes, std::nullopt);  // the first reading primes
+    clock->advance(1s);
+    processTable->records[0].cpuNanoseconds = 500'000'000;
+    const SystemSnapshot listed = sampler.sample();
+    ASSERT_TRUE(listed.processes);
+    ASSERT_EQ(listed.processes->byCPU.size(), 1u);
+    EXPECT_DOUBLE_EQ(*listed.processes->byCPU[0].cpu, 0.5);
+    EXPECT_EQ(processTable->listCalls, 2);
+
+    EXPECT_EQ(listed.processCounts, (ProcessCounts{300, 900, 4, 1}));  // the table's own count
+
+    clock->advance(9s);
+    EXPECT_EQ(sampler.sample().processes, listed.processes);  // reused within the interval
+    EXPECT_EQ(processTable->listCalls, 2);
+    clock->advance(1s);
+    ASSERT_TRUE(sampler.sample().processes);
+    EXPECT_EQ(processTable->listCalls, 3);
+
+    sampler.setProcesses(0, 10s);
+    clock->advance(20s);
+    EXPECT_EQ(sampler.sample().processes, std::nullopt);
+    EXPECT_EQ(processTable->listCalls, 3);
+
+    // A platform that counts processes only by listing them (Linux): the list's count.
+    processTable->countValues.processes.reset();
+    EXPECT_EQ(sampler.sample().processCounts, (ProcessCounts{std::nullopt, 900, 4, 1}));
+    sampler.setProcesses(5, 10s);
+    static_cast<void>(sampler.sample());
+    clock->advance(1s);
+    EXPECT_EQ(sampler.sample().processCounts, (ProcessCounts{1, 900, 4, 1}));
 }
 
 TEST_F(SystemSamplerTests, TheVolumeListIsRefreshedOncePerInterval) {
@@ -430,6 +481,9 @@ TEST(LiveSystemSamplerTests, TwoSnapshotsASecondApartDescribeThisMachine) {
     EXPECT_LE(snapshot.memory->used, snapshot.memory->total);
     EXPECT_LE(snapshot.memory->swapUsed, snapshot.memory->swapTotal);
 
+    if (const std::string reason = testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;  // the figures above are checked; the volumes cannot be
+    }
     ASSERT_FALSE(snapshot.volumes.empty());
     EXPECT_EQ(snapshot.volumes.front().path, "/");
     for (const VolumeUsage& volume : snapshot.volumes) {

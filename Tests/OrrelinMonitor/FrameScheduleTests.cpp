@@ -66,6 +66,42 @@ TEST(FrameSchedule, WaitsUntilTheFirstFrameIsDue) {
         << "not before the first frame is due";
 }
 
+// A frame that came late (its sample waited for a volume) does not make the next one come at
+// once, and neither does a priming sample that took longer than the first delay: a sample right
+// after another measures its rates over a millisecond.
+TEST(FrameSchedule, AfterALateSampleTheNextComesAFullStepLater) {
+    struct Row {
+        const char* what;
+        bool afterPriming;  // the late sample was the priming one, not a frame
+        std::chrono::milliseconds atLeast;
+    };
+    const Row rows[] = {
+        {"a late frame: a whole interval", false, 300ms},
+        {"a late priming sample: a tenth of the interval", true, 30ms},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FrameSchedule schedule(Seconds(0.3), std::nullopt);
+        schedule.start();
+        std::this_thread::sleep_for(700ms);  // longer than the first delay and than an interval
+        if (row.afterPriming) {
+            schedule.primed();
+        } else {
+            schedule.frameWritten();
+        }
+        const auto started = FrameSchedule::Clock::now();
+        EXPECT_EQ(schedule.wait(false), Wake::due);
+        EXPECT_GE(FrameSchedule::Clock::now() - started, row.atLeast - 1ms);
+    }
+    // On time, the frames keep their step: a prompt priming sample changes nothing.
+    FrameSchedule prompt(Seconds(0.3), std::nullopt);
+    prompt.start();
+    prompt.primed();
+    const auto started = FrameSchedule::Clock::now();
+    EXPECT_EQ(prompt.wait(false), Wake::due);
+    EXPECT_GE(FrameSchedule::Clock::now() - started, 300ms - 1ms);
+}
+
 TEST(FrameSchedule, EachCaughtSignalEndsTheWaitWithItsReason) {
     ASSERT_TRUE(catchSignals());
     struct Row {

@@ -1,5 +1,6 @@
 // JSON lines parsed back: each figure under its documented name in base units, absent figures
 // left out, and one valid line whatever the snapshot holds.
+#include "Support/JSONSchema.hpp"
 #include "OrrelinMonitor/JSONLine.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,32 @@ json parsedLine(const SystemSnapshot& snapshot, const SystemInfo& machine = lapt
     const std::string line = renderJSONLine(snapshot, machine, thresholds);
     EXPECT_TRUE(line.ends_with("\n"));
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "one object on one line";
+    EXPECT_TRUE(testing::matchesSchema(line, testing::JSONSchema::jsonLine));
     return json::parse(line);
+}
+
+// The counts and a top list of two processes, one of another user without a name.
+Processes twoProcesses() {
+    ProcessUsage compiler;
+    compiler.pid = 4242;
+    compiler.parentPid = 17;
+    compiler.name = "cc1plus";
+    compiler.uid = 501;
+    compiler.user = "ada";
+    compiler.state = ProcessState::running;
+    compiler.cpu = 1.5;
+    compiler.residentBytes = 3u << 20;
+    compiler.threads = 1;
+    compiler.startTime = Date(std::chrono::seconds(1772357400));
+    ProcessUsage other;
+    other.pid = 99;
+    other.name = std::string("we\xffird\x1b", 7);
+    other.uid = 777;
+    other.state = ProcessState::sleeping;
+    Processes processes;
+    processes.byCPU = {compiler};
+    processes.byMemory = {compiler, other};
+    return processes;
 }
 
 bool holdsNull(const json& value) {
@@ -179,6 +205,69 @@ TEST(JSONLineTests, WritesThePressureEachSystemGives) {
     EXPECT_EQ(mac, json({{"memoryLevel", "normal"}, {"memoryAvailableRatio", 0.62}}));
 }
 
+TEST(JSONLineTests, ListsTheCountsAndTheTopProcesses) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.processCounts = ProcessCounts{412, 1500, 3, std::nullopt};
+    snapshot.processes = twoProcesses();
+    const json line = parsedLine(snapshot);
+    const json& processes = line.at("processes");
+    EXPECT_EQ(processes.at("processes"), 412);
+    EXPECT_EQ(processes.at("threads"), 1500);
+    EXPECT_EQ(processes.at("running"), 3);
+    EXPECT_FALSE(processes.contains("blocked"));
+    ASSERT_EQ(processes.at("byCPU").size(), 1u);
+    EXPECT_EQ(processes.at("byCPU")[0],
+              json::parse(R"({"pid": 4242, "name": "cc1plus", "parentPid": 17, "uid": 501,
+                              "user": "ada", "state": "R", "cpuRatio": 1.5,
+                              "residentBytes": 3145728, "threads": 1,
+                              "startTime": "2026-03-01T09:30:00Z"})"));
+    ASSERT_EQ(processes.at("byMemory").size(), 2u);
+    // What could not be read is left out, and a name of raw bytes comes out as valid text.
+    EXPECT_EQ(processes.at("byMemory")[1],
+              json::parse(R"({"pid": 99, "name": "we\ufffdird\u001b", "uid": 777,
+                              "state": "S"})"));
+
+    snapshot.processes.reset();
+    const json countsOnly = parsedLine(snapshot);
+    EXPECT_FALSE(countsOnly.at("processes").contains("byCPU"));
+    snapshot.processCounts.reset();
+    EXPECT_FALSE(parsedLine(snapshot).contains("processes"));
+}
+
+// The driver's chip and label of each sensor, each member only where the driver gave one; the
+// fan's name is its label where it has one.
+TEST(JSONLineTests, NamesEachSensorByItsChipAndLabelWhereKnown) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TC00", SensorGroup::cpu, 48, "coretemp", "Package id 0"},
+                                          {"TC0P", SensorGroup::cpu, 50, "applesmc", ""},
+                                          {"TC1C", SensorGroup::cpu, 47}});
+    snapshot.fans = Fans({{0, 2000, std::nullopt, std::nullopt, "applesmc", "Left side"},
+                          {1, 1800, std::nullopt, std::nullopt, "amdgpu", ""}});
+    const json line = parsedLine(snapshot);
+    EXPECT_EQ(line.at("temperatures"),
+              json::parse(R"([{"group":"CPU","key":"TC00","chip":"coretemp","label":"Package id 0",)"
+                          R"("celsius":48},{"group":"CPU","key":"TC0P","chip":"applesmc",)"
+                          R"("celsius":50},{"group":"CPU","key":"TC1C","celsius":47}])"));
+    EXPECT_EQ(line.at("fans"),
+              json::parse(R"([{"index":0,"name":"Left side","chip":"applesmc","label":"Left side",)"
+                          R"("rpm":2000},{"index":1,"name":"Fan 2","chip":"amdgpu","rpm":1800}])"));
+}
+
+// A disk's operation counters where the platform counts them, none where it does not.
+TEST(JSONLineTests, GivesEachDiskItsOperationCountersWhereCounted) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    ASSERT_GE(snapshot.disks->disks.size(), 2u);
+    snapshot.disks->disks[0].operations = DiskOperationTotals{212847, 476152, 40.612, 330.117, 2.5};
+    const json line = parsedLine(snapshot);
+    const json& first = line.at("disks").at("devices").at(0);
+    EXPECT_EQ(first.at("readsCompletedTotal"), 212847);
+    EXPECT_EQ(first.at("writesCompletedTotal"), 476152);
+    EXPECT_EQ(first.at("readSecondsTotal").get<double>(), 40.612);
+    EXPECT_EQ(first.at("writeSecondsTotal").get<double>(), 330.117);
+    EXPECT_EQ(first.at("busySecondsTotal").get<double>(), 2.5);
+    EXPECT_FALSE(line.at("disks").at("devices").at(1).contains("readsCompletedTotal"));
+}
+
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
     const json line =
         parsedLine(SystemSnapshot::empty(), SystemInfo{std::nullopt, std::nullopt, "Linux 6.1", 2});
@@ -204,17 +293,34 @@ TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
               json::array({{{"index", 0}, {"name", "Fan 1"}, {"rpm", 1500.0}}}));
 }
 
+// The volumes left out for not answering in time are named, by mount point, only when there
+// are any: a machine whose volumes all answered writes the line it always wrote.
+TEST(JSONLineTests, NamesTheVolumesThatDidNotAnswer) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    EXPECT_FALSE(parsedLine(snapshot).contains("unansweredVolumes"));
+    snapshot.unansweredVolumes = {"/mnt/nas", "/home/alex/remote"};
+    EXPECT_EQ(parsedLine(snapshot).at("unansweredVolumes"),
+              json::array({"/mnt/nas", "/home/alex/remote"}));
+}
+
 // A device without a rate for the interval lists its totals and leaves the rates out; totals
-// above 2^53 keep every digit.
+// above 2^53 keep every digit; an interface says how wide its totals are.
 TEST(JSONLineTests, DevicesWithoutARateKeepTheirTotals) {
     SystemSnapshot snapshot = laptopSnapshot();
     constexpr std::uint64_t most = ~std::uint64_t{0};
-    snapshot.network->interfaces = {{"en9", std::nullopt, std::nullopt, most, most - 1}};
+    snapshot.network->interfaces = {{"en9", std::nullopt, std::nullopt, most, most - 1},
+                                    {"en0", std::nullopt, std::nullopt, 7, 8, 32}};
     snapshot.disks->disks = {{"sdb", std::nullopt, std::nullopt, 12, (std::uint64_t{1} << 60) + 1}};
     const json line = parsedLine(snapshot);
     EXPECT_EQ(line.at("network").at("interfaces"),
-              json::array(
-                  {{{"name", "en9"}, {"receivedBytesTotal", most}, {"sentBytesTotal", most - 1}}}));
+              json::array({{{"name", "en9"},
+                            {"receivedBytesTotal", most},
+                            {"sentBytesTotal", most - 1},
+                            {"counterBits", 64}},
+                           {{"name", "en0"},
+                            {"receivedBytesTotal", 7},
+                            {"sentBytesTotal", 8},
+                            {"counterBits", 32}}}));
     EXPECT_EQ(line.at("disks").at("devices").at(0).at("writtenBytesTotal").get<std::uint64_t>(),
               (std::uint64_t{1} << 60) + 1);
     EXPECT_FALSE(line.at("disks").at("devices").at(0).contains("readBytesPerSecond"));
@@ -239,6 +345,42 @@ TEST(JSONLineTests, StaysOneValidLineWhateverTheSnapshotHolds) {
     EXPECT_EQ(line.at("volumes").at(0).at("name"), "Bad \uFFFD\uFFFD name\nwith \"quotes\"");
     EXPECT_EQ(line.at("temperatures"), json::array());
     EXPECT_EQ(line.at("machine").at("chip"), "\uFFFD(");
+}
+
+// The line's bytes are the JSON library's own compact dump: read back with it and dumped again,
+// member order kept, a line is the same bytes, numbers, escapes and repaired texts included. The
+// line written into a buffer is the same line, whatever the buffer held before.
+TEST(JSONLineTests, IsByteForByteTheLibrarysDumpOfItself) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    SystemSnapshot awkward = laptopSnapshot(3);
+    awkward.volumes[0].name = "Tab\there \"q\" \\ \x01\x7f caf\xc3\xa9 \xff\xe2\x82";
+    awkward.cpu->perCoreBusy[1] = nan;
+    awkward.uptime = 1e-7;
+    awkward.load = LoadAverage{0.1, 1e21, 123456789.125};
+    awkward.sensors = SensorAvailability::helperStale(testing::at(2026, 3, 1, 9, 29, 40, 500000));
+    SystemInfo odd = laptopMachine();
+    odd.chip = "\xc0\x80 \xed\xa0\x80 \xf0\x9f\x98\x80";
+    struct Row {
+        const char* name;
+        SystemSnapshot snapshot;
+        SystemInfo machine;
+    };
+    const Row rows[] = {
+        {"every figure", laptopSnapshot(), laptopMachine()},
+        {"nothing sampled", SystemSnapshot::empty(), laptopMachine()},
+        {"awkward texts and numbers", awkward, odd},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string line = renderJSONLine(row.snapshot, row.machine, {});
+        ASSERT_TRUE(line.ends_with("\n"));
+        const auto parsed = nlohmann::ordered_json::parse(line);
+        using Strict = nlohmann::ordered_json::error_handler_t;
+        EXPECT_EQ(parsed.dump(-1, ' ', false, Strict::strict) + "\n", line);
+        std::string buffer = "left from an earlier, longer frame: " + std::string(4'000, 'x');
+        renderJSONLine(buffer, row.snapshot, row.machine, {});
+        EXPECT_EQ(buffer, line);
+    }
 }
 
 TEST(JSONLineTests, SaysWhereTheSensorDataCameFrom) {

@@ -49,6 +49,8 @@ TEST(MonitorOptionsTests, ReadsWhatEachAcceptedCommandLineAsksFor) {
         {{"--source=auto"}, MonitorOptions{}},
         {{"--volume-interval", "0"}, with([](auto& o) { o.volumeInterval = Seconds(0); })},
         {{"--volume-interval", "300"}, with([](auto& o) { o.volumeInterval = Seconds(300); })},
+        {{"--processes", "0"}, with([](auto& o) { o.processes = 0; })},
+        {{"--processes", "1000"}, with([](auto& o) { o.processes = 1000; })},
         // Plain decimals, a point on either side of the digits included.
         {{"--watch", ".5"}, with([](auto& o) { o.watch = Seconds(0.5); })},
         {{"--watch", "10."}, with([](auto& o) { o.watch = Seconds(10); })},
@@ -142,6 +144,10 @@ TEST(MonitorOptionsTests, SaysEachRefusalInItsOwnPlainWords) {
         {{"--volume-interval", "-5"},
          "--volume-interval must be a number of seconds from 0 to 86400, not '-5'"},
         {{"--volume-interval"}, "--volume-interval needs a number of seconds"},
+        {{"--processes"}, "--processes needs a number of processes"},
+        {{"--processes", "1001"}, "--processes must be a whole number from 0 to 1000, not '1001'"},
+        {{"--processes", "-1"}, "--processes must be a whole number from 0 to 1000, not '-1'"},
+        {{"--processes", "ten"}, "--processes must be a whole number from 0 to 1000, not 'ten'"},
         {{"--watch", std::string(40, '9')},
          "--watch must be a number of seconds from 0.1 to 86400, not '999999999999999999999999…'"},
         {{"--watch", "\x1b[2J"},
@@ -230,7 +236,7 @@ TEST(MonitorOptionsTests, AnswersHelpAndVersion) {
     ASSERT_TRUE(std::holds_alternative<InformationRequest>(help));
     for (const char* option :
          {"--watch", "--count", "--json", "--prometheus", "--source", "--volume-interval",
-          "--thresholds", "--all", "--version", "cpu-temperature"}) {
+          "--thresholds", "--all", "--processes", "--version", "cpu-temperature"}) {
         EXPECT_NE(std::get<InformationRequest>(help).text.find(option), std::string::npos)
             << option;
     }

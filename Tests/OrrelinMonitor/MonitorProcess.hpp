@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 
 #include "Support/TemporaryDirectory.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/JSONSchema.hpp"
 
 #ifndef ORRELIN_MONITOR_EXECUTABLE
 #error "the process tests run the built monitor, whose path ORRELIN_MONITOR_EXECUTABLE names"
@@ -54,7 +56,8 @@ struct Finished {
     std::string error;
 };
 
-// Runs the monitor with `arguments` to its end (killed after `timeout`).
+// Runs the monitor with `arguments` to its end (killed after `timeout`); the JSON lines of a run
+// with --json are checked against their schema.
 inline Finished runMonitor(const std::vector<std::string>& arguments,
                            const Environment& environment, const std::filesystem::path& scratch,
                            std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
@@ -65,6 +68,9 @@ inline Finished runMonitor(const std::vector<std::string>& arguments,
     finished.status = process.waitForExit(timeout);
     finished.output = process.standardOutput();
     finished.error = process.standardError();
+    if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end()) {
+        EXPECT_TRUE(matchesSchema(finished.output, JSONSchema::jsonLine));
+    }
     return finished;
 }
 

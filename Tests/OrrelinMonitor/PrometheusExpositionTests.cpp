@@ -125,6 +125,10 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
     const std::vector<Row> rows{
         {"a busy laptop with six volumes",
          [](SystemSnapshot& snapshot, SystemInfo&) { snapshot.volumes = testing::sixVolumes(); }},
+        {"volumes that did not answer",
+         [](SystemSnapshot& snapshot, SystemInfo&) {
+             snapshot.unansweredVolumes = {"/mnt/nas", "/mnt/\"odd\"\\path\n"};
+         }},
         {"nothing sampled",
          [](SystemSnapshot& snapshot, SystemInfo&) { snapshot = SystemSnapshot::empty(); }},
         {"a Linux machine's pressure stalls",
@@ -194,6 +198,23 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
 }
 
 // Of two samples of one series, the first is written.
+// A volume left out for not answering in time is a sample of its own, by its mount point; a
+// machine whose volumes all answered writes no such family.
+TEST(PrometheusExpositionTests, NamesEachVolumeThatDidNotAnswer) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    EXPECT_TRUE(named(samplesOf(renderPrometheus(snapshot, laptopMachine(), {})),
+                      "orrelin_volume_unanswered")
+                    .empty());
+    snapshot.unansweredVolumes = {"/mnt/nas", "/home/alex/remote"};
+    const auto unanswered =
+        named(samplesOf(renderPrometheus(snapshot, laptopMachine(), {})),
+              "orrelin_volume_unanswered");
+    ASSERT_EQ(unanswered.size(), 2U);
+    EXPECT_EQ(unanswered[0].labels, "path=\"/mnt/nas\"");
+    EXPECT_EQ(unanswered[1].labels, "path=\"/home/alex/remote\"");
+    EXPECT_EQ(unanswered[0].value, 1);
+}
+
 TEST(PrometheusExpositionTests, WritesTheFirstOfARepeatedSeries) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.temperatures.emplace();
@@ -205,10 +226,10 @@ TEST(PrometheusExpositionTests, WritesTheFirstOfARepeatedSeries) {
     const auto temperatures = named(samples, "orrelin_temperature_celsius");
     ASSERT_EQ(temperatures.size(), 1U);
     EXPECT_EQ(temperatures[0].value, 40);
-    for (const auto& [family, value] : std::vector<std::pair<std::string, double>>{
-             {"orrelin_fan_speed_rpm", 1200},
-             {"orrelin_fan_minimum_rpm", 1000},
-             {"orrelin_fan_maximum_rpm", 6000}}) {
+    for (const auto& [family, value] :
+         std::vector<std::pair<std::string, double>>{{"orrelin_fan_speed_rpm", 1200},
+                                                     {"orrelin_fan_minimum_rpm", 1000},
+                                                     {"orrelin_fan_maximum_rpm", 6000}}) {
         SCOPED_TRACE(family);
         const auto found = named(samples, family);
         ASSERT_EQ(found.size(), 1U);
@@ -265,7 +286,7 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     const auto processors = named(samples, "orrelin_processor_busy_ratio");
     ASSERT_EQ(processors.size(), snapshot.cpu->perCoreBusy.size());
     for (std::size_t index = 0; index < processors.size(); ++index) {
-        EXPECT_EQ(processors[index].labels, "processor=\"" + std::to_string(index) + "\"");
+        EXPECT_EQ(processors[index].labels, "cpu=\"" + std::to_string(index) + "\"");
         EXPECT_EQ(processors[index].value, snapshot.cpu->perCoreBusy[index]);
     }
     const auto volumes = named(samples, "orrelin_volume_total_bytes");
@@ -300,14 +321,14 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     EXPECT_EQ(single("orrelin_load15"), 0.61);
     EXPECT_EQ(single("orrelin_disk_written_bytes_per_second"),
               snapshot.disks->bytesWrittenPerSecond);
-    const auto received = named(samples, "orrelin_network_received_bytes_total");
+    const auto received = named(samples, "orrelin_network_receive_bytes_total");
     const auto& interfaces = snapshot.network->interfaces;
     ASSERT_EQ(received.size(), interfaces.size());
     for (std::size_t index = 0; index < interfaces.size(); ++index) {
-        EXPECT_EQ(received[index].labels, "interface=\"" + interfaces[index].name + "\"");
+        EXPECT_EQ(received[index].labels, "device=\"" + interfaces[index].name + "\"");
         EXPECT_EQ(received[index].value, static_cast<double>(interfaces[index].bytesInTotal));
     }
-    EXPECT_EQ(named(samples, "orrelin_network_sent_bytes_total").size(), interfaces.size());
+    EXPECT_EQ(named(samples, "orrelin_network_transmit_bytes_total").size(), interfaces.size());
     const auto written = named(samples, "orrelin_disk_written_bytes_total");
     ASSERT_EQ(written.size(), snapshot.disks->disks.size());
     EXPECT_EQ(written[0].labels, "device=\"disk0\"");
@@ -315,23 +336,111 @@ TEST(PrometheusExpositionTests, WritesEachFigureUnderItsNameAndLabels) {
     EXPECT_EQ(named(samples, "orrelin_disk_read_bytes_total").size(), snapshot.disks->disks.size());
 }
 
+// The driver's chip and label as the labels chip and label, only where known; two sensors of one
+// label on two chips stay two series, since the SMC key or the fan number is in each.
+TEST(PrometheusExpositionTests, LabelsEachSensorWithItsChipAndLabelWhereKnown) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TG00", SensorGroup::gpu, 52, "amdgpu", "edge"},
+                                          {"TG01", SensorGroup::gpu, 50, "amdgpu", "edge"},
+                                          {"TG0P", SensorGroup::gpu, 55}});
+    snapshot.fans = Fans({{0, 2000, 1000, 6000, "applesmc", "Left side"}});
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const auto temperatures = named(samples, "orrelin_temperature_celsius");
+    ASSERT_EQ(temperatures.size(), 3u);
+    EXPECT_EQ(temperatures[0].labels, R"(group="GPU",sensor="TG00",chip="amdgpu",label="edge")");
+    EXPECT_EQ(temperatures[1].labels, R"(group="GPU",sensor="TG01",chip="amdgpu",label="edge")");
+    EXPECT_EQ(temperatures[2].labels, R"(group="GPU",sensor="TG0P")");
+    for (const char* family : {"orrelin_fan_speed_rpm", "orrelin_fan_minimum_rpm",
+                               "orrelin_fan_maximum_rpm", "orrelin_fan_speed_ratio"}) {
+        SCOPED_TRACE(family);
+        const auto fans = named(samples, family);
+        ASSERT_EQ(fans.size(), 1u);
+        EXPECT_EQ(fans[0].labels, R"(fan="0",chip="applesmc",label="Left side")");
+    }
+    const Check check = promtool(exposition);
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// Each disk's operation counters under node_exporter's names, only for the disks that have them.
+TEST(PrometheusExpositionTests, WritesEachDisksOperationCounters) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    ASSERT_GE(snapshot.disks->disks.size(), 2u);
+    snapshot.disks->disks[0].operations =
+        DiskOperationTotals{(std::uint64_t{1} << 60) + 1, 476152, 40.612, 330.117, 262.032};
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const std::string disk = "device=\"" + snapshot.disks->disks[0].name + "\"";
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"orrelin_disk_writes_completed_total", 476152},
+        {"orrelin_disk_read_time_seconds_total", 40.612},
+        {"orrelin_disk_write_time_seconds_total", 330.117},
+        {"orrelin_disk_io_time_seconds_total", 262.032},
+    };
+    for (const auto& [name, value] : expected) {
+        SCOPED_TRACE(name);
+        const auto found = named(samples, name);
+        ASSERT_EQ(found.size(), 1u) << "the disk without counters has none";
+        EXPECT_EQ(found[0].labels, disk);
+        EXPECT_EQ(found[0].value, value);
+    }
+    // A count is written exactly, past 2^53 too.
+    EXPECT_NE(exposition.find("orrelin_disk_reads_completed_total{" + disk + "} 1152921504606846977\n"),
+              std::string::npos)
+        << exposition;
+    const Check check = promtool(exposition);
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// Each processor's seconds per mode as counters under node_exporter's names: cpu and mode.
+TEST(PrometheusExpositionTests, WritesEachProcessorsSecondsPerModeAsCounters) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.cpu->processorSeconds.assign(snapshot.cpu->perCoreBusy.size(), ProcessorSeconds{});
+    snapshot.cpu->processorSeconds[1] = {2916.69, 29.73, 502.9, 33571.27, 78.01, 93.25, 59.7, 0};
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const auto seconds = named(samples, "orrelin_cpu_seconds_total");
+    ASSERT_EQ(seconds.size(), 8 * snapshot.cpu->perCoreBusy.size());
+    const std::vector<std::pair<std::string, double>> second = {
+        {"user", 2916.69}, {"nice", 29.73},   {"system", 502.9},  {"idle", 33571.27},
+        {"iowait", 78.01}, {"irq", 93.25}, {"softirq", 59.7}, {"steal", 0}};
+    for (std::size_t mode = 0; mode < second.size(); ++mode) {
+        SCOPED_TRACE(second[mode].first);
+        EXPECT_EQ(seconds[8 + mode].labels, "cpu=\"1\",mode=\"" + second[mode].first + "\"");
+        EXPECT_EQ(seconds[8 + mode].value, second[mode].second);
+    }
+    const Check check = promtool(exposition);
+    EXPECT_EQ(check.status, 0) << check.output;
+    // Without the kernel's counters (macOS), no such family.
+    snapshot.cpu->processorSeconds.clear();
+    EXPECT_EQ(renderPrometheus(snapshot, laptopMachine(), {}).find("orrelin_cpu_seconds_total"),
+              std::string::npos);
+}
+
 // The totals are counters, written as exact integers even past 2^53, where a double would
 // round them; the rates and load averages are gauges.
 TEST(PrometheusExpositionTests, WritesTotalsAsExactCounters) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.network->interfaces = {
-        {"en0", 1, 1, (std::uint64_t{1} << 60) + 1, 18446744073709551615u}};
+        {"en0", 1, 1, (std::uint64_t{1} << 60) + 1, 18446744073709551615u},
+        {"en1", 1, 1, 5, 6, 32}};
     const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
-    EXPECT_NE(exposition.find("# TYPE orrelin_network_received_bytes_total counter\n"
-                              "orrelin_network_received_bytes_total{interface=\"en0\"} "
+    // Which totals wrap at 2^32, so that a drop to 0 is not taken for a reset of a whole one.
+    EXPECT_NE(exposition.find("# TYPE orrelin_network_totals_wrapping gauge\n"
+                              "orrelin_network_totals_wrapping{device=\"en0\"} 0\n"
+                              "orrelin_network_totals_wrapping{device=\"en1\"} 1\n"),
+              std::string::npos)
+        << exposition;
+    EXPECT_NE(exposition.find("# TYPE orrelin_network_receive_bytes_total counter\n"
+                              "orrelin_network_receive_bytes_total{device=\"en0\"} "
                               "1152921504606846977\n"),
               std::string::npos)
         << exposition;
-    EXPECT_NE(exposition.find("orrelin_network_sent_bytes_total{interface=\"en0\"} "
+    EXPECT_NE(exposition.find("orrelin_network_transmit_bytes_total{device=\"en0\"} "
                               "18446744073709551615\n"),
               std::string::npos);
     for (const char* counter : {"orrelin_disk_read_bytes_total", "orrelin_disk_written_bytes_total",
-                                "orrelin_network_sent_bytes_total"}) {
+                                "orrelin_network_transmit_bytes_total"}) {
         EXPECT_NE(exposition.find(std::string("# TYPE ") + counter + " counter\n"),
                   std::string::npos)
             << counter;
@@ -452,6 +561,34 @@ TEST(PrometheusExpositionTests, LeavesOutTheFamiliesOfAbsentFigures) {
                                             "orrelin_uptime_seconds", "orrelin_sensors_info"}));
     EXPECT_EQ(named(samples, "orrelin_sensors_info").at(0).labels,
               "source=\"direct\",helper_version=\"\"");
+}
+
+// Counts only: a series per process would give a fleet one series per pid it ever ran.
+TEST(PrometheusExpositionTests, WritesTheProcessCountsAndNoSeriesPerProcess) {
+    SystemSnapshot snapshot = SystemSnapshot::empty();
+    snapshot.processCounts = ProcessCounts{412, 1500, 3, std::nullopt};
+    Processes processes;
+    ProcessUsage compiler;
+    compiler.pid = 4242;
+    compiler.name = "cc1plus";
+    compiler.cpu = 1;
+    processes.byCPU = {compiler};
+    snapshot.processes = processes;
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    const std::pair<const char*, double> rows[] = {
+        {"orrelin_processes", 412},
+        {"orrelin_threads", 1500},
+        {"orrelin_processes_running", 3},
+    };
+    for (const auto& [name, value] : rows) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(named(samples, name).size(), 1u);
+        EXPECT_EQ(named(samples, name)[0].value, value);
+    }
+    EXPECT_TRUE(named(samples, "orrelin_processes_blocked").empty());
+    EXPECT_EQ(exposition.find("4242"), std::string::npos);
+    EXPECT_EQ(exposition.find("cc1plus"), std::string::npos);
 }
 
 TEST(PrometheusExpositionTests, GivesEachPresentFigureItsAlertLevel) {

@@ -231,6 +231,70 @@ TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
     }
 }
 
+// The top processes by CPU under the figures, as many as asked and as the rows allow, each
+// row within the width whatever the names.
+TEST(TextViewTests, ListsTheTopProcessesAsFarAsTheRowsAllow) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.processCounts = ProcessCounts{412, 1500, 3, std::nullopt};
+    Processes processes;
+    for (std::int32_t pid = 1; pid <= 6; ++pid) {
+        ProcessUsage usage;
+        usage.pid = pid * 1000;
+        usage.name = pid == 1 ? std::string(200, 'x') : "worker\t" + std::to_string(pid);
+        usage.uid = 501;
+        usage.user = pid == 2 ? std::optional<std::string>() : std::optional("ada");
+        usage.cpu = 4.0 / pid;
+        usage.residentBytes = 1u << 20;
+        processes.byCPU.push_back(usage);
+    }
+    snapshot.processes = processes;
+    const std::size_t figures = count(renderText(snapshot, laptopMachine(), {}), "\n");
+    EXPECT_NE(renderText(snapshot, laptopMachine(), {})
+                  .find("Tasks          412 processes · "
+                        "1500 threads · 3 running\n"),
+              std::string::npos);
+
+    struct Row {
+        const char* name;
+        std::size_t asked;
+        std::optional<std::size_t> rows;
+        std::size_t width;
+        std::size_t listed;
+    };
+    const Row rows[] = {
+        {"none asked", 0, std::nullopt, 80, 0},
+        {"three asked", 3, std::nullopt, 80, 3},
+        {"more asked than there are", 10, std::nullopt, 80, 6},
+        {"three asked in 60 columns", 3, std::nullopt, 60, 3},
+        {"rows for the header and two", 5, figures + 3, 80, 2},
+        {"rows for the header alone", 5, figures + 1, 80, 0},
+        {"no rows left", 5, figures, 80, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextViewSettings settings;
+        settings.processes = row.asked;
+        settings.rows = row.rows;
+        settings.width = row.width;
+        const std::string text = renderText(snapshot, laptopMachine(), settings);
+        TextViewSettings without = settings;
+        without.processes = 0;
+        const std::size_t above = count(renderText(snapshot, laptopMachine(), without), "\n");
+        EXPECT_EQ(count(text, "\n"), above + (row.listed == 0 ? 0 : row.listed + 1));
+        for (const std::string& line : linesOf(text)) {
+            EXPECT_LE(displayWidth(line), row.width) << line;
+        }
+        if (row.listed > 0) {
+            EXPECT_NE(text.find("Processes          PID USER          CPU    MEMORY  NAME\n"),
+                      std::string::npos);
+            EXPECT_NE(text.find("   1000 ada        400.0%    1.0 MB  xxxx"), std::string::npos);
+            // A user without a name shows its uid; a control character in a name is drawn.
+            EXPECT_NE(text.find("   2000 501        200.0%    1.0 MB  worker\u24092"),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST(TextViewTests, CutsLongNamesButKeepsEveryVolumeApart) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.volumes = testing::sixVolumes();
@@ -300,6 +364,59 @@ TEST(TextViewTests, ListsEveryInterfaceAndDiskWithAll) {
                   "               disk0  read 2.5 MB/s · written 400 KB/s",
                   "               disk4  read 0 B/s · written 0 B/s",
               }));
+}
+
+TEST(TextViewTests, ListsEachSensorByItsChipAndLabelWithAll) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.temperatures = Temperatures({{"TC00", SensorGroup::cpu, 48, "coretemp", "Package id 0"},
+                                          {"TC0P", SensorGroup::cpu, 50, "applesmc", ""},
+                                          {"TC1C", SensorGroup::cpu, 47}});
+    snapshot.fans = Fans({{0, 2000, std::nullopt, std::nullopt, "applesmc", "Left side"},
+                          {1, 1800, std::nullopt, std::nullopt, "", ""}});
+    TextViewSettings settings;
+    settings.listEverything = true;
+    const std::string frame = renderText(snapshot, laptopMachine(), settings);
+    EXPECT_EQ(section(frame, "Temperatures"),
+              (std::vector<std::string>{
+                  "Temperatures   CPU       coretemp Package id 0 48°C  applesmc TC0P 50°C",
+                  "                         TC1C 47°C",
+              }));
+    EXPECT_EQ(section(frame, "Fans"),
+              (std::vector<std::string>{"Fans           applesmc Left side 2000 RPM · Fan 2 1800 RPM"}));
+    // Without --all a fan is its driver's label alone.
+    settings.listEverything = false;
+    EXPECT_EQ(section(renderText(snapshot, laptopMachine(), settings), "Fans"),
+              (std::vector<std::string>{"Fans           Left side 2000 RPM · Fan 2 1800 RPM"}));
+}
+
+// The volumes a person browses come first; those that hold data but file managers hide (/boot,
+// /tmp) come after them, with --all only; the volumes that did not answer are named on a line
+// of their own either way.
+TEST(TextViewTests, ListsHiddenVolumesWithAllAndNamesThoseThatDidNotAnswer) {
+    constexpr std::uint64_t gigabyte = 1'000'000'000;
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.volumes = {{"/", "/", 100 * gigabyte, 50 * gigabyte},
+                        {"boot", "/boot", 1 * gigabyte, gigabyte / 2, false},
+                        {"Data", "/srv/data", 10 * gigabyte, 5 * gigabyte},
+                        {"tmp", "/tmp", 8 * gigabyte, 8 * gigabyte, false}};
+    snapshot.unansweredVolumes = {"/mnt/nas", "/home/alex/remote"};
+    TextViewSettings settings;
+    const auto namesOf = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> names;
+        for (const std::string& line : lines) {
+            const std::size_t start = line.find_first_not_of(' ', 15);
+            names.push_back(line.substr(start, line.find(' ', start) - start));
+        }
+        return names;
+    };
+    const std::vector<std::string> browsed =
+        section(renderText(snapshot, laptopMachine(), settings), "Disk");
+    EXPECT_EQ(namesOf(browsed), (std::vector<std::string>{"/", "Data", "not"}));
+    EXPECT_EQ(browsed.back(), "               not answering: /mnt/nas, /home/alex/remote");
+    settings.listEverything = true;
+    const std::vector<std::string> everything =
+        section(renderText(snapshot, laptopMachine(), settings), "Disk");
+    EXPECT_EQ(namesOf(everything), (std::vector<std::string>{"/", "Data", "boot", "tmp", "not"}));
 }
 
 TEST(TextViewTests, ShowsReadingsThatAreThereAndLeavesOutThoseThatAreNot) {
@@ -500,7 +617,10 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     const std::string attack = "\x1b]0;owned\x07\x1b[2J\r\nFAKE";
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.sensors = SensorAvailability::helper("1.0" + attack);
-    snapshot.temperatures = Temperatures({{"TC0P" + attack, SensorGroup::cpu, 50}});
+    snapshot.temperatures = Temperatures({{"TC0P" + attack, SensorGroup::cpu, 50},
+                                          {"TC00", SensorGroup::cpu, 51, "hw" + attack,
+                                           "Core" + attack}});
+    snapshot.fans = Fans({{0, 2000, std::nullopt, std::nullopt, "smc" + attack, "Left" + attack}});
     // A label's decoded escapes: C1 CSI (as UTF-8 and as a lone byte), a stray continuation
     // byte, a cut sequence and a right-to-left override.
     snapshot.volumes = {{"Data\u009B2J\x9b\x80\xE2\x82 \u202Etxt" + attack, "/media/data",
@@ -532,6 +652,9 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     EXPECT_EQ(frame.find("\u202E"), std::string::npos);
     EXPECT_NE(frame.find("helper 1.0␛]0;owned␇␛[2J␍␊FAKE"), std::string::npos) << frame;
     EXPECT_NE(frame.find("TC0P␛]0;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("hw␛]0;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Core␛]0;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Left␛]0;"), std::string::npos) << frame;
     EXPECT_NE(frame.find("Data�2J��� �txt␛]0"), std::string::npos) << frame;
     EXPECT_NE(frame.find("model␡ · chip␛[31m"), std::string::npos) << frame;
     EXPECT_NE(frame.find("OS␛[H"), std::string::npos) << frame;

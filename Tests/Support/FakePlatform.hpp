@@ -27,6 +27,7 @@
 #include "OrrelinPlatform/PowerSources.hpp"
 #include "OrrelinPlatform/PressureStall.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
+#include "OrrelinPlatform/ProcessTable.hpp"
 
 namespace orrelin::testing {
 
@@ -35,6 +36,7 @@ public:
     std::optional<std::vector<CPUTicks>> ticks;   // absent: the processor query fails
     std::optional<platform::VMPageCounts> pages;  // absent: the statistics query fails
     std::uint64_t pageBytes = 4096;
+    std::optional<std::uint64_t> blocked;  // the threads waiting for I/O it reports
     int processorLoadCalls = 0;
     int vmStatisticsCalls = 0;
 
@@ -51,6 +53,7 @@ public:
         return pages;
     }
     std::uint64_t pageSize() override { return pageBytes; }
+    std::optional<std::uint64_t> threadsBlockedOnIO() override { return blocked; }
 };
 
 class FakeProcessInfo : public platform::ProcessInfo {
@@ -122,21 +125,29 @@ public:
         unsigned flags = 0;
         std::optional<int> family;
         std::optional<platform::LinkData> data;
+        unsigned index = 0;
     };
     std::vector<Entry> entries;
     bool fails = false;
+    // What wholeCounters() answers per name (`unavailable` for a name not here), and the whole
+    // counters it gives with `read`; the names it was asked for, in order.
+    std::map<std::string, platform::WholeCounters> wholeAnswers;
+    std::map<std::string, platform::LinkData> whole;
+    std::vector<std::string> askedForWhole;
 
-    // An up, running link-layer entry with the given counters.
+    // An up, running link-layer entry with the given counters, of `bits` bits.
     void setLink(const std::string& name, std::uint64_t in, std::uint64_t out,
-                 unsigned flags = platform::interfaceUp | platform::interfaceRunning) {
+                 unsigned flags = platform::interfaceUp | platform::interfaceRunning,
+                 unsigned bits = 64) {
         for (Entry& entry : entries) {
             if (entry.name == name && entry.family == platform::addressFamilyLink) {
                 entry.flags = flags;
-                entry.data = platform::LinkData{in, out};
+                entry.data = platform::LinkData{in, out, bits};
                 return;
             }
         }
-        entries.push_back({name, flags, platform::addressFamilyLink, platform::LinkData{in, out}});
+        entries.push_back(
+            {name, flags, platform::addressFamilyLink, platform::LinkData{in, out, bits}});
     }
 
     bool read(std::vector<platform::InterfaceAddress>& out) override {
@@ -145,9 +156,23 @@ public:
             return false;
         }
         for (const Entry& entry : entries) {
-            out.push_back({entry.name, entry.flags, entry.family, entry.data});
+            out.push_back({entry.name, entry.flags, entry.family, entry.data, entry.index});
         }
         return true;
+    }
+
+    platform::WholeCounters wholeCounters(const platform::InterfaceAddress& entry,
+                                          platform::LinkData& data) override {
+        const std::string name(entry.name);
+        askedForWhole.push_back(name);
+        const auto answer = wholeAnswers.find(name);
+        if (answer == wholeAnswers.end()) {
+            return platform::WholeCounters::unavailable;
+        }
+        if (answer->second == platform::WholeCounters::read) {
+            data = whole.at(name);
+        }
+        return answer->second;
     }
 };
 
@@ -158,6 +183,7 @@ public:
         std::string name;
         std::uint64_t bytesRead = 0;
         std::uint64_t bytesWritten = 0;
+        std::optional<platform::DiskOperations> operations{};
     };
     std::vector<Disk> disks;
     bool fails = false;
@@ -179,7 +205,7 @@ public:
             return false;
         }
         for (const Disk& disk : disks) {
-            out.push_back({disk.name, disk.bytesRead, disk.bytesWritten});
+            out.push_back({disk.name, disk.bytesRead, disk.bytesWritten, disk.operations});
         }
         return true;
     }
@@ -206,6 +232,30 @@ public:
 
     std::optional<platform::StallLines> read(platform::StallResource resource) override {
         return lines[static_cast<std::size_t>(resource)];
+    }
+};
+
+// A process table the test fills: `listable` false makes list() fail; userName answers from
+// `users` (a uid not in it has no name). Counts each call.
+class FakeProcessTable : public platform::ProcessTable {
+public:
+    platform::ProcessCountValues countValues;
+    std::vector<platform::ProcessRecord> records;
+    std::map<std::uint32_t, std::string> users;
+    bool listable = true;
+    int listCalls = 0;
+    int userNameCalls = 0;
+
+    platform::ProcessCountValues counts() override { return countValues; }
+    bool list(std::vector<platform::ProcessRecord>& out) override {
+        ++listCalls;
+        out = listable ? records : std::vector<platform::ProcessRecord>{};
+        return listable;
+    }
+    std::optional<std::string> userName(std::uint32_t uid) override {
+        ++userNameCalls;
+        const auto found = users.find(uid);
+        return found == users.end() ? std::nullopt : std::optional(found->second);
     }
 };
 

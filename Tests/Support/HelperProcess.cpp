@@ -1,8 +1,11 @@
 #include "Support/HelperProcess.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "OrrelinCore/SensorFeedStore.hpp"
+#include "Support/JSONSchema.hpp"
 
 namespace orrelin::testing {
 namespace {
@@ -34,7 +37,11 @@ HelperProcess::HelperProcess(const std::filesystem::path& executable,
             feed = SensorFeedStore::read(feedFile_);
             return feed.has_value();
         })) {
-        return ::testing::AssertionSuccess();
+        // The feed as the helper wrote it, against its schema (a later feed replaces the file
+        // whole, so whichever is read now is one of the helper's).
+        std::ifstream file(feedFile_, std::ios::binary);
+        std::string document((std::istreambuf_iterator<char>(file)), {});
+        return matchesSchema(document + "\n", JSONSchema::sensorFeed);
     }
     auto failure = ::testing::AssertionFailure()
                    << "no feed at " << feedFile_.string() << " within " << timeout.count() << " ms";

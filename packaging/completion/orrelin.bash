@@ -11,11 +11,11 @@ _orrelin() {
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return ;;
-        --count|--volume-interval)
+        --count|--volume-interval|--processes)
             return ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W '--watch --count --json --prometheus --source
-        --volume-interval --thresholds --all --help --version' -- "$cur")
+        --volume-interval --thresholds --all --processes --help --version' -- "$cur")
 }
 complete -F _orrelin orrelin
 

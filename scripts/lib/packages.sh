@@ -35,6 +35,10 @@ stage_packages() {
                 tmux                      # plays the terminal for the monitor's redraw tests
                 util-linux                # setpriv runs the helper as another user under root
                 libglib2.0-bin            # gio launches the autostart entry as a desktop would
+                python3                   # plistlib reads the launchd daemon as launchd would
+                squashfs-tools            # mksquashfs makes the read-only image the volume rule leaves out
+                python3-jsonschema        # checks every JSON line and feed the tests produce against
+                                          # the schemas in docs/schemas/
             ) ;;
         demo)
             # scripts/demo.sh: builds only the helper and the monitor.

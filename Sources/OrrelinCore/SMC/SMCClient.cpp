@@ -103,4 +103,20 @@ std::vector<SMCKeyDescriptor> SMCClient::keys(std::string_view prefix,
     return found;
 }
 
+std::optional<SMCSensorName> SMCClient::sensorName(std::string_view name) const {
+    if (name.size() != 4) {
+        return std::nullopt;
+    }
+    char chip[SMC_SENSOR_NAME_SIZE];
+    char label[SMC_SENSOR_NAME_SIZE];
+    if (smc_sensor_name(connection_, SMCCodec::code(name), chip, label) != 0) {
+        return std::nullopt;
+    }
+    try {
+        return SMCSensorName{chip, label};
+    } catch (...) {
+        return std::nullopt;  // out of memory: no name rather than an exception
+    }
+}
+
 }  // namespace orrelin

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ public:
 private:
     std::array<std::uint8_t, capacity> bytes_{};
     std::size_t size_ = 0;
+};
+
+// What a driver calls the sensor behind a key (see SMCClient::sensorName); either may be empty.
+struct SMCSensorName {
+    std::string chip;
+    std::string label;
+
+    bool operator==(const SMCSensorName&) const = default;
 };
 
 class SMCClient {
@@ -122,6 +131,11 @@ public:
     [[nodiscard]] std::vector<SMCKeyDescriptor> keys(
         std::string_view prefix,
         std::chrono::steady_clock::duration timeLimit = listingTimeLimit);
+
+    // The chip and label that the driver under this SMC gives the sensor behind key `name`:
+    // Linux's hwmon chips and applesmc name theirs; the SMC itself names none. Absent when the
+    // driver gives no name. Asks the transport, not the SMC: no round trip. Never throws.
+    [[nodiscard]] std::optional<SMCSensorName> sensorName(std::string_view name) const;
 
 private:
     std::uint32_t connection_ = 0;

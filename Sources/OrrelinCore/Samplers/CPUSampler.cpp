@@ -98,6 +98,19 @@ std::optional<CPUUsage> CPUSampler::sample() noexcept {
             return std::nullopt;  // previous_ stays, so the next reading spans both intervals
         }
         std::optional<CPUUsage> usage = CPUMath::usage(previous_, current_);
+        std::uint64_t ticksPerSecond = 0;
+        if (usage && host_->processorModeTicks(modes_, ticksPerSecond) && ticksPerSecond > 0 &&
+            modes_.size() == current_.size()) {
+            usage->processorSeconds.reserve(modes_.size());
+            const auto hz = static_cast<double>(ticksPerSecond);
+            for (const CPUModeTicks& mode : modes_) {
+                usage->processorSeconds.push_back(
+                    {static_cast<double>(mode.user) / hz, static_cast<double>(mode.nice) / hz,
+                     static_cast<double>(mode.system) / hz, static_cast<double>(mode.idle) / hz,
+                     static_cast<double>(mode.iowait) / hz, static_cast<double>(mode.irq) / hz,
+                     static_cast<double>(mode.softirq) / hz, static_cast<double>(mode.steal) / hz});
+            }
+        }
         // Whatever the result, these counters are the base of the next interval; a change in
         // the number of processors is absent once and then measured against the new list.
         std::swap(previous_, current_);

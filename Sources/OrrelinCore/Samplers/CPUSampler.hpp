@@ -62,13 +62,16 @@ public:
 
     // The load since the last successful call: absent on the first call, when the counters
     // cannot be read (the earlier counters are kept), and when the number of processors changed
-    // (the new counters replace the old). Allocates only the result's list. Never throws.
+    // (the new counters replace the old). With the load come each processor's cumulative seconds
+    // per state, where the platform counts them. Allocates only the result's lists. Never
+    // throws.
     [[nodiscard]] std::optional<CPUUsage> sample() noexcept;
 
 private:
     std::shared_ptr<platform::HostStatistics> host_;
     std::vector<CPUTicks> previous_;
     std::vector<CPUTicks> current_;  // kept between calls so that reading allocates nothing
+    std::vector<CPUModeTicks> modes_;  // likewise
 };
 
 }  // namespace orrelin

@@ -20,14 +20,20 @@ double VolumeUsage::usedFraction() const {
 
 namespace {
 
+// Whether a volume is listed: a browsable one (a volume that says nothing about it is
+// browsable), or one that holds data though it is hidden from file managers.
+bool counted(const platform::VolumeResourceValues& values) {
+    return values.isBrowsable != false || values.holdsData == true;
+}
+
 // The volume a user sees for one mount, or nothing when it is hidden or reports no size.
 std::optional<VolumeUsage> usage(platform::MountedVolume& volume) {
     if (!volume.resources) {
         return std::nullopt;  // its resource values could not be fetched
     }
     platform::VolumeResourceValues& values = *volume.resources;
-    if (values.isBrowsable == false) {
-        return std::nullopt;  // a volume that says nothing about it is browsable
+    if (!counted(values)) {
+        return std::nullopt;
     }
     if (!values.totalCapacity || *values.totalCapacity <= 0) {
         return std::nullopt;
@@ -36,7 +42,8 @@ std::optional<VolumeUsage> usage(platform::MountedVolume& volume) {
     std::string name = values.name ? std::move(*values.name) : std::move(volume.lastPathComponent);
     return VolumeUsage{std::move(name), std::move(volume.path),
                        static_cast<std::uint64_t>(*values.totalCapacity),
-                       available > 0 ? static_cast<std::uint64_t>(available) : 0};
+                       available > 0 ? static_cast<std::uint64_t>(available) : 0,
+                       values.isBrowsable != false};
 }
 
 // The display order: the root first, then by name as the platform orders names in lists. A root
@@ -61,40 +68,44 @@ DiskSampler::DiskSampler(std::shared_ptr<platform::MountedVolumes> volumes)
 
 DiskSampler::~DiskSampler() = default;
 
-std::vector<VolumeUsage> DiskSampler::sample() noexcept {
+DiskSampler::Refresh DiskSampler::refresh() noexcept {
     try {
         if (!volumes_) {
             return {};
         }
-        // The capacities are fetched apart, and only for the volumes that pass the browsable
-        // rule: asking a filesystem for its size mounts an automounted share and can block on an
-        // unreachable server, which a volume nobody sees must not do.
-        std::optional<std::vector<platform::MountedVolume>> volumes =
-            volumes_->mountedVolumes(platform::volumeNameKey | platform::volumeIsBrowsableKey);
-        if (!volumes) {
+        // The capacities are fetched apart, and only for the volumes that are listed: asking a
+        // filesystem for its size mounts an automounted share and can block on an unreachable
+        // server, which a volume nobody counts must not do.
+        std::optional<std::vector<platform::MountedVolume>> listed = volumes_->mountedVolumes(
+            platform::volumeNameKey | platform::volumeIsBrowsableKey | platform::volumeHoldsDataKey);
+        if (!listed) {
             return {};
         }
-        std::vector<VolumeUsage> result;
-        result.reserve(volumes->size());
-        for (platform::MountedVolume& volume : *volumes) {
-            if (!volume.resources || volume.resources->isBrowsable == false) {
+        std::erase_if(*listed, [](const platform::MountedVolume& volume) {
+            return !volume.resources || !counted(*volume.resources);
+        });
+        std::vector<platform::MountedVolumes::Reply> capacities = volumes_->resourceValuesOfAll(
+            *listed, platform::volumeTotalCapacityKey |
+                         platform::volumeAvailableCapacityForImportantUsageKey);
+        Refresh result;
+        result.volumes.reserve(listed->size());
+        for (std::size_t i = 0; i < listed->size() && i < capacities.size(); ++i) {
+            platform::MountedVolume& volume = (*listed)[i];
+            if (!capacities[i].answered) {
+                result.unanswered.push_back(volume.path);
                 continue;
             }
-            const std::optional<platform::VolumeResourceValues> capacities =
-                volumes_->resourceValues(volume,
-                                         platform::volumeTotalCapacityKey |
-                                             platform::volumeAvailableCapacityForImportantUsageKey);
-            if (!capacities) {
+            if (!capacities[i].values) {
                 continue;  // the values could not be fetched
             }
-            volume.resources->totalCapacity = capacities->totalCapacity;
+            volume.resources->totalCapacity = capacities[i].values->totalCapacity;
             volume.resources->availableCapacityForImportantUsage =
-                capacities->availableCapacityForImportantUsage;
+                capacities[i].values->availableCapacityForImportantUsage;
             if (std::optional<VolumeUsage> entry = usage(volume)) {
-                result.push_back(std::move(*entry));
+                result.volumes.push_back(std::move(*entry));
             }
         }
-        std::ranges::stable_sort(result, goesBefore);
+        std::ranges::stable_sort(result.volumes, goesBefore);
         return result;
     } catch (...) {
         return {};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,11 +32,25 @@ public:
     DiskSampler(const DiskSampler&) = delete;
     DiskSampler& operator=(const DiskSampler&) = delete;
 
-    // The browsable volumes that report a total capacity above 0, root first, then by name
-    // (stable for equal names). Empty when nothing can be read. The costly step of a system
-    // sample: one pass over the mount table and one capacity query per browsable volume; a
-    // hidden volume is never asked for its capacities. Never throws.
-    [[nodiscard]] std::vector<VolumeUsage> sample() noexcept;
+    // One refresh of the volume list: the volumes, and the mount points of those left out
+    // because their file system did not answer within the deadline (in listing order).
+    struct Refresh {
+        std::vector<VolumeUsage> volumes;
+        std::vector<std::string> unanswered;
+
+        bool operator==(const Refresh&) const = default;
+    };
+
+    // The browsable volumes, and the hidden ones that hold data where the platform says so
+    // (VolumeUsage::browsable false), that report a total capacity above 0, root first, then by
+    // name (stable for equal names), with the volumes that did not answer. Empty when nothing can be
+    // read. The costly step of a system sample: one pass over the mount table and one capacity
+    // query per browsable volume, all asked at once, so that the whole refresh waits at most
+    // one deadline (platform::volumeCapacityDeadline); a hidden volume is never asked for its
+    // capacities. Never throws.
+    [[nodiscard]] Refresh refresh() noexcept;
+    // refresh()'s volumes.
+    [[nodiscard]] std::vector<VolumeUsage> sample() noexcept { return refresh().volumes; }
 
 private:
     std::shared_ptr<platform::MountedVolumes> volumes_;

@@ -9,6 +9,19 @@
 
 namespace orrelin {
 
+// A disk's operation counters since it appeared, where the platform counts them (Linux): from
+// them follow IOPS, latency (time per operation) and utilisation (busy time per second) over any
+// window.
+struct DiskOperationTotals {
+    std::uint64_t readsCompleted = 0;
+    std::uint64_t writesCompleted = 0;
+    double readSeconds = 0;   // spent on reads, summed over them (they overlap)
+    double writeSeconds = 0;  // spent on writes, likewise
+    double busySeconds = 0;   // with any I/O in flight
+
+    bool operator==(const DiskOperationTotals&) const = default;
+};
+
 // One counted disk at the end of the interval.
 struct DiskActivity {
     std::string name;  // the disk's device name: "disk0" on macOS, "sda", "nvme0n1", "vda"
@@ -20,6 +33,8 @@ struct DiskActivity {
     // Bytes read and written since the disk appeared (usually since boot), 64-bit.
     std::uint64_t bytesReadTotal = 0;
     std::uint64_t bytesWrittenTotal = 0;
+    // Absent where the platform does not count operations (macOS here).
+    std::optional<DiskOperationTotals> operations{};
 
     bool operator==(const DiskActivity&) const = default;
 };

@@ -52,7 +52,8 @@ std::optional<Fans> FanSampler::sample() noexcept {
             if (!speed || !isPlausibleSpeed(*speed)) {
                 continue;
             }
-            readings.push_back(FanReading{fan.index, *speed, fan.minimumRPM, fan.maximumRPM});
+            readings.push_back(FanReading{fan.index, *speed, fan.minimumRPM, fan.maximumRPM,
+                                          fan.name.chip, fan.name.label});
         }
         if (readings.empty()) {
             return std::nullopt;  // only this call; the same fans are read again next time
@@ -86,7 +87,8 @@ std::vector<FanSampler::Fan> FanSampler::discover(SMCClient& client) {
         }
         std::optional<double> minimum = ratedSpeed(client, index, "Mn");
         std::optional<double> maximum = ratedSpeed(client, index, "Mx");
-        fans.push_back(Fan{index, std::move(actual), minimum, maximum});
+        SMCSensorName name = client.sensorName(actual.name).value_or(SMCSensorName{});
+        fans.push_back(Fan{index, std::move(actual), minimum, maximum, std::move(name)});
     }
     return fans;
 }

@@ -39,6 +39,7 @@ private:
         SMCKeyDescriptor actual;  // the current-speed key, as described at discovery
         std::optional<double> minimumRPM;
         std::optional<double> maximumRPM;
+        SMCSensorName name;  // the driver's for the current-speed key, asked once at discovery
     };
 
     // The fans that "FNum" announces (at most maximumFanCount) and whose current-speed key can

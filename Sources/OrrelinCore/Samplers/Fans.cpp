@@ -6,6 +6,9 @@
 namespace orrelin {
 
 std::string FanReading::name() const {
+    if (!label.empty()) {
+        return label;
+    }
     // index + 1 would overflow for the largest index; its successor is written out instead.
     if (index == std::numeric_limits<std::int64_t>::max()) {
         return "Fan 9223372036854775808";

@@ -27,9 +27,13 @@ struct FanReading {
     double rpm = 0;                    // current speed, revolutions per minute
     std::optional<double> minimumRPM;  // rated minimum; absent when the SMC does not report it
     std::optional<double> maximumRPM;  // rated maximum; absent when the SMC does not report it
+    // What the driver calls the fan, where one does (Linux's applesmc and hwmon): its chip and
+    // its label ("Left side", "CPU_FAN"). Empty when not known; the index stays its identity.
+    std::string chip{};
+    std::string label{};
 
     [[nodiscard]] std::int64_t id() const { return index; }
-    // "Fan " and index + 1: index 0 is "Fan 1".
+    // The driver's label where it gives one, else "Fan " and index + 1: index 0 is "Fan 1".
     [[nodiscard]] std::string name() const;
     // Where rpm lies between the rated minimum and maximum, clamped to 0...1; absent when a
     // limit is missing or the maximum is not above the minimum.

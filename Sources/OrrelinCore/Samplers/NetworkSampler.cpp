@@ -1,6 +1,8 @@
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <utility>
 
 #include "OrrelinPlatform/InterfaceAddresses.hpp"
@@ -30,15 +32,44 @@ bool isRead(const platform::InterfaceAddress& entry) {
            NetworkInterfaceFilter::isCounted(entry.name) && entry.data.has_value();
 }
 
+// An interface's key in the history: its name and, where the list gives one, its index after a
+// NUL (which no name holds). Two interfaces that swap names between two readings ("ip link set
+// name") keep their indexes, so neither is compared with the other's counters, which would
+// show a rate of whatever separates them.
+std::string_view historyKey(const platform::InterfaceAddress& entry, std::string& key) {
+    key.assign(entry.name);
+    if (entry.index != 0) {
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof digits, entry.index);
+        key += '\0';
+        key.append(digits, written.ptr);
+    }
+    return key;
+}
+
+// The interface's name in a history key.
+std::string_view nameOf(std::string_view key) {
+    return key.substr(0, key.find('\0'));
+}
+
 // Makes the entries that are read the history's new reading, in list order, a later entry of
-// the same name replacing an earlier one.
+// the same name (and index) replacing an earlier one. An entry whose list counters are narrow
+// gets its whole ones from the platform where it can; an interface gone meanwhile is left out
+// of this reading.
 void collect(const std::vector<platform::InterfaceAddress>& entries,
-             detail::CounterHistory& history) {
+             platform::InterfaceAddresses& interfaces, detail::CounterHistory& history,
+             std::string& key) {
     history.begin();
     for (const platform::InterfaceAddress& entry : entries) {
-        if (isRead(entry)) {
-            history.add(entry.name, entry.data->ibytes, entry.data->obytes);
+        if (!isRead(entry)) {
+            continue;
         }
+        platform::LinkData data = *entry.data;
+        if (data.bits < 64 &&
+            interfaces.wholeCounters(entry, data) == platform::WholeCounters::gone) {
+            continue;
+        }
+        history.add(historyKey(entry, key), data.ibytes, data.obytes, data.bits);
     }
     history.finish();
 }
@@ -63,10 +94,12 @@ std::map<std::string, NetworkSampler::Counters> NetworkSampler::readCounters() {
             return {};
         }
         detail::CounterHistory history;
-        collect(entries, history);
+        std::string key;
+        collect(entries, *interfaces, history, key);
         std::map<std::string, Counters> counters;
         for (std::size_t i = 0; i < history.size(); ++i) {
-            counters[history[i].name] = Counters{history[i].first, history[i].second};
+            counters[std::string(nameOf(history[i].name))] =
+                Counters{history[i].first, history[i].second, history[i].bits};
         }
         return counters;
     } catch (...) {
@@ -84,7 +117,7 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
         const platform::ContinuousClock::time_point now = clock_->continuousNow();
         entries_.clear();
         if (interfaces_ && interfaces_->read(entries_)) {
-            collect(entries_, history_);
+            collect(entries_, *interfaces_, history_, key_);
         } else {
             // An unreadable list counts as no interfaces: zero now, and the next call has
             // nothing to compare with either.
@@ -98,6 +131,11 @@ std::optional<NetworkThroughput> NetworkSampler::sample() noexcept {
                                                 &NetworkThroughput::interfaces,
                                                 &NetworkThroughput::bytesInPerSecond,
                                                 &NetworkThroughput::bytesOutPerSecond);
+            if (throughput) {
+                for (InterfaceThroughput& interface : throughput->interfaces) {
+                    interface.name = std::string(nameOf(interface.name));  // the key less its index
+                }
+            }
         }
         // Every call, with or without a result, starts the next interval from this reading.
         history_.advance();

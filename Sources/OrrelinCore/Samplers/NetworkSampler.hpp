@@ -35,6 +35,13 @@ namespace NetworkMath {
     return detail::increase(previous, current);
 }
 
+// The increase of a 32-bit byte counter, current − previous modulo 2^32: such a counter wraps
+// every 4 GiB, so a smaller value is a wrap and never a reset (from 2^32 − 100 to 50 is 150).
+[[nodiscard]] constexpr std::uint64_t wrappingDelta(std::uint32_t previous,
+                                                    std::uint32_t current) {
+    return detail::wrappingIncrease(previous, current, 32);
+}
+
 // A duration in seconds as a 64-bit float, negative for a negative duration. Whole seconds and
 // the fraction are converted apart, so a long interval keeps its sub-second precision as far as
 // a double can hold it.
@@ -63,16 +70,18 @@ inline constexpr std::array<std::string_view, 12> excludedPrefixes{
 // summed over them. The first call only primes the sampler. Not copyable; one caller at a time.
 class NetworkSampler {
 public:
-    // One interface's cumulative byte counters, 64 bits wide.
+    // One interface's cumulative byte counters: whole (64 bits) or their low 32 bits.
     struct Counters {
         std::uint64_t bytesIn = 0;
         std::uint64_t bytesOut = 0;
+        unsigned counterBits = 64;
 
         bool operator==(const Counters&) const = default;
     };
 
     // Reads this machine's interfaces on its continuous clock; touches nothing until the first
-    // sample().
+    // sample(). Where the interface list's counters are narrower than 64 bits, each counted
+    // interface's whole counters are asked for on their own (one call per interface).
     NetworkSampler();
     NetworkSampler(std::shared_ptr<platform::InterfaceAddresses> interfaces,
                    std::shared_ptr<platform::Clock> clock);
@@ -97,6 +106,7 @@ private:
     detail::CounterHistory history_;
     std::optional<platform::ContinuousClock::time_point> previousInstant_;
     std::vector<platform::InterfaceAddress> entries_;
+    std::string key_;  // an interface's history key, made in place
 };
 
 }  // namespace orrelin

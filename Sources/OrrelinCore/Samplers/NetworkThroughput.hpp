@@ -18,9 +18,14 @@ struct InterfaceThroughput {
     std::optional<double> bytesInPerSecond;
     std::optional<double> bytesOutPerSecond;
     // Bytes received and sent since the interface's counters started (usually since boot, or
-    // since the interface was created), as the kernel counts them: 64-bit, never wrapping.
+    // since the interface was created), as the kernel hands them out: the low `counterBits`
+    // bits of its counters.
     std::uint64_t bytesInTotal = 0;
     std::uint64_t bytesOutTotal = 0;
+    // 64: the totals are whole and never wrap. 32: only 32-bit counters could be had (on macOS,
+    // when the interface's own record is refused), so the totals wrap every 4 GiB and the rates
+    // are their differences modulo 2^32, right while a sample comes before the second wrap.
+    unsigned counterBits = 64;
 
     bool operator==(const InterfaceThroughput&) const = default;
 };

@@ -28,7 +28,8 @@ std::optional<Temperatures> TemperatureSampler::sample() noexcept {
             if (!celsius || !isPlausibleTemperature(*celsius)) {
                 continue;
             }
-            readings.push_back(TemperatureReading{key.descriptor.name, key.group, *celsius});
+            readings.push_back(TemperatureReading{key.descriptor.name, key.group, *celsius,
+                                                  key.name.chip, key.name.label});
         }
         if (readings.empty()) {
             return std::nullopt;  // only this call; the same keys are read again next time
@@ -55,7 +56,8 @@ std::vector<TemperatureSampler::Key> TemperatureSampler::discover(SMCClient& cli
             continue;
         }
         if (std::optional<SensorGroup> group = SensorClassifier::group(descriptor.name)) {
-            kept.push_back(Key{std::move(descriptor), *group});
+            SMCSensorName name = client.sensorName(descriptor.name).value_or(SMCSensorName{});
+            kept.push_back(Key{std::move(descriptor), *group, std::move(name)});
         }
     }
     // Read the keys in the order a sample lists its readings (group, then key byte by byte; a

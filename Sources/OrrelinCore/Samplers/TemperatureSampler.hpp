@@ -35,6 +35,7 @@ private:
     struct Key {
         SMCKeyDescriptor descriptor;
         SensorGroup group;
+        SMCSensorName name;  // the driver's, asked once at discovery
     };
 
     // The "T" keys of type "flt " or "sp78" that the current classification table places in a

@@ -27,6 +27,11 @@ struct TemperatureReading {
     std::string key;  // the SMC key the value came from; names the sensor within a sample
     SensorGroup group = SensorGroup::cpu;
     double celsius = 0;
+    // What the driver calls the sensor, where one does (Linux's hwmon; never the SMC of macOS):
+    // its chip ("coretemp", or the device path of a chip without a name) and its label
+    // ("Package id 0"). Empty when not known; the key stays the sensor's identity.
+    std::string chip{};
+    std::string label{};
 
     [[nodiscard]] const std::string& id() const { return key; }
     bool operator==(const TemperatureReading&) const = default;

@@ -11,6 +11,9 @@ struct VolumeUsage {
     std::string path;             // mount point; "/" for the root volume
     std::uint64_t total = 0;      // total capacity, bytes
     std::uint64_t available = 0;  // bytes available for important use, as the volume reports it
+    // One a person browses, shown first; false for a volume that holds data but that file
+    // managers hide (Linux: /boot, /tmp, /var/lib/postgresql), counted all the same.
+    bool browsable = true;
 
     // The mount path: it identifies the volume, so two volume lists can be diffed by volume.
     [[nodiscard]] const std::string& id() const { return path; }

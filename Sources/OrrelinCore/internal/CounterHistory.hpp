@@ -29,12 +29,23 @@ namespace orrelin::detail {
     return current - previous;
 }
 
+// The increase of a counter of which only the low `bits` bits (1 to 64) are known: current −
+// previous modulo 2^bits. Such a counter wraps in normal use (a 32-bit byte counter every 4 GiB),
+// so a smaller value is a wrap, never a reset; the increase is right as long as the counter
+// wrapped at most once in the interval.
+[[nodiscard]] constexpr std::uint64_t wrappingIncrease(std::uint64_t previous,
+                                                       std::uint64_t current, unsigned bits) {
+    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    return (current - previous) & mask;
+}
+
 class CounterHistory {
 public:
     struct Reading {
         std::string name;
         std::uint64_t first = 0;
         std::uint64_t second = 0;
+        unsigned bits = 64;  // how many low bits of the counters are known (both the same)
     };
 
     // The rates of one reading over the interval since the previous one.
@@ -46,23 +57,38 @@ public:
     // Starts a new reading; the previous one stays for lookups.
     void begin() { count_ = 0; }
 
-    // Adds a named pair to the new reading. A name that was already added keeps its place and
-    // takes the later values. Reuses the storage of earlier readings, so once the lists have
-    // grown to the machine's devices nothing is allocated (the names fit a string's inline
-    // storage).
-    void add(std::string_view name, std::uint64_t first, std::uint64_t second) {
+    // Adds a named pair to the new reading, of which the low `bits` bits are known (64: whole
+    // counters). A name that was already added keeps its place and takes the later values.
+    // Reuses the storage of earlier readings, so once the lists have grown to the machine's
+    // devices nothing is allocated (the names fit a string's inline storage).
+    void add(std::string_view name, std::uint64_t first, std::uint64_t second,
+             unsigned bits = 64) {
         if (count_ < current_.size()) {
             current_[count_].name.assign(name);
             current_[count_].first = first;
             current_[count_].second = second;
+            current_[count_].bits = bits;
         } else {
-            current_.push_back({std::string(name), first, second});
+            current_.push_back({std::string(name), first, second, bits});
         }
         ++count_;
     }
 
     // Ends the new reading: merges the repeated names and orders the lookup of the next call.
+    // A reading that names the same devices in the same order as the previous one (the steady
+    // state) takes its order as it is and is matched to it place by place, so a steady call
+    // costs one comparison of names per device, not a sort and a search per device.
     void finish() {
+        aligned_ = count_ == previousCount_;
+        for (std::size_t i = 0; i < count_ && aligned_; ++i) {
+            aligned_ = current_[i].name == previous_[i].name;
+        }
+        if (aligned_) {
+            // The previous reading had its repeats merged already, so this one has none.
+            order_.assign(previousOrder_.begin(),
+                          previousOrder_.begin() + static_cast<std::ptrdiff_t>(count_));
+            return;
+        }
         sortByName(current_, count_, order_);
         bool repeated = false;
         for (std::size_t i = 1; i < count_ && !repeated; ++i) {
@@ -83,6 +109,7 @@ public:
             const Reading& last = current_[order_[end - 1]];
             kept.first = last.first;
             kept.second = last.second;
+            kept.bits = last.bits;
             for (std::size_t j = i + 1; j < end; ++j) {
                 dropped[order_[j]] = true;
             }
@@ -104,12 +131,19 @@ public:
 
     // The rates of the new reading's entry `index` over `elapsed` seconds (greater than 0): each
     // absent when the previous reading has no entry of the name (it just appeared) or when
-    // either counter went backwards, since then neither can be trusted.
+    // either whole counter went backwards, since then neither can be trusted. Where either
+    // reading knew fewer bits, the low bits that both know are differenced modulo their width.
     [[nodiscard]] Rates rates(std::size_t index, double elapsed) const {
         const Reading& now = current_[index];
-        const Reading* before = previous(now.name);
+        const Reading* before = aligned_ ? &previous_[index] : previous(now.name);
         if (before == nullptr) {
             return {};
+        }
+        const unsigned bits = std::min(now.bits, before->bits);
+        if (bits < 64) {
+            return {static_cast<double>(wrappingIncrease(before->first, now.first, bits)) / elapsed,
+                    static_cast<double>(wrappingIncrease(before->second, now.second, bits)) /
+                        elapsed};
         }
         const std::optional<std::uint64_t> first = increase(before->first, now.first);
         const std::optional<std::uint64_t> second = increase(before->second, now.second);
@@ -142,6 +176,7 @@ public:
 
     // Makes the new reading the previous one.
     void advance() {
+        aligned_ = false;
         std::swap(current_, previous_);
         std::swap(order_, previousOrder_);
         std::swap(count_, previousCount_);
@@ -149,6 +184,7 @@ public:
 
     // Forgets both readings.
     void clear() {
+        aligned_ = false;
         count_ = 0;
         previousCount_ = 0;
         order_.clear();
@@ -186,6 +222,7 @@ private:
     std::vector<Reading> previous_;
     std::vector<std::uint32_t> previousOrder_;
     std::size_t previousCount_ = 0;
+    bool aligned_ = false;  // after finish(): entry i of both readings has the same name
 };
 
 }  // namespace orrelin::detail

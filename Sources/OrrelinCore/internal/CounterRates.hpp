@@ -29,7 +29,8 @@ template <class Rep, class Period>
 
 // The throughput of `history`'s new reading (after finish()) over `interval`: in `list`, one
 // `Entry{name, first rate, second rate, first total, second total}` per entry, in the reading's
-// order; in `firstSum` and `secondSum`, the sums of the rates of the entries that have both.
+// order, with its `counterBits` the reading's width where Entry has one; in `firstSum` and
+// `secondSum`, the sums of the rates of the entries that have both.
 // Absent when the interval is not above zero (the clock did not move on), since no rate can be
 // taken over it. Allocates the list.
 template <typename Throughput, typename Entry, class Rep, class Period>
@@ -48,6 +49,10 @@ template <typename Throughput, typename Entry, class Rep, class Period>
         elapsed, [&](const CounterHistory::Reading& reading, const CounterHistory::Rates& rates) {
             entries.push_back({reading.name, rates.first, rates.second, reading.first,
                                reading.second});
+            // An entry that says how wide its totals are (an interface's may be 32-bit).
+            if constexpr (requires(Entry& entry) { entry.counterBits = reading.bits; }) {
+                entries.back().counterBits = reading.bits;
+            }
         });
     result.*firstSum = sums.first;
     result.*secondSum = sums.second;

@@ -20,6 +20,7 @@ class MountedVolumes;
 class PowerSources;
 class PressureStall;
 class ProcessInfo;
+class ProcessTable;
 }  // namespace platform
 
 // The platform sources a sampler reads. Every one left null is this machine's own.
@@ -34,6 +35,7 @@ struct SystemSampler::Platform {
     std::shared_ptr<platform::BlockStorage> blockStorage;
     std::shared_ptr<platform::LoadAverages> loadAverages;
     std::shared_ptr<platform::PressureStall> pressureStall;
+    std::shared_ptr<platform::ProcessTable> processTable;
 };
 
 }  // namespace orrelin

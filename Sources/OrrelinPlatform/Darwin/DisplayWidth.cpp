@@ -1,6 +1,5 @@
 // The display width of characters on macOS, from the C library's UTF-8 locale (macOS publishes
-// ICU only as a private library). The simulated Mac's C library lacks the per-locale call, so the
-// simulation leaves this file out.
+// ICU only as a private library). The simulated Mac runs it over Linux's UTF-8 character type.
 // Facts: docs/platform/macos.md, "Display width".
 #include "OrrelinPlatform/DisplayWidth.hpp"
 

@@ -1,6 +1,8 @@
 #include "OrrelinPlatform/Darwin/MachConversions.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace orrelin::platform {
@@ -109,6 +111,21 @@ bool interfacesFromIfList2(std::span<const std::uint8_t> bytes,
                               LinkData{header.ifm_data.ifi_ibytes, header.ifm_data.ifi_obytes}});
     }
     return true;
+}
+
+WholeCounters wholeCountersFromIfMibData(std::span<const std::uint8_t> record,
+                                         std::string_view name, LinkData& data) {
+    if (record.size() < sizeof(mach::ifmibdata)) {
+        return WholeCounters::unavailable;
+    }
+    const auto mib = load<mach::ifmibdata>(record, 0);
+    const char* const end = std::find(std::begin(mib.ifmd_name), std::end(mib.ifmd_name), '\0');
+    const std::string_view recorded(mib.ifmd_name, static_cast<std::size_t>(end - mib.ifmd_name));
+    if (recorded != name) {
+        return WholeCounters::gone;
+    }
+    data = LinkData{mib.ifmd_data.ifi_ibytes, mib.ifmd_data.ifi_obytes, 64};
+    return WholeCounters::read;
 }
 
 }  // namespace orrelin::platform

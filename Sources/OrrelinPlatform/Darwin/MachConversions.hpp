@@ -170,6 +170,19 @@ struct if_msghdr2 {
 };
 #pragma pack(pop)
 
+// ifmibdata: one interface's record in the ifmib sysctl tree (net.link.generic.ifdata.<index>.
+// general), with the kernel's whole 64-bit counters in its if_data64, for any process.
+struct ifmibdata {
+    char ifmd_name[16];  // IFNAMSIZ, zero-terminated
+    std::uint32_t ifmd_pcount;
+    std::uint32_t ifmd_flags;
+    std::uint32_t ifmd_snd_len;
+    std::uint32_t ifmd_snd_maxlen;
+    std::uint32_t ifmd_snd_drops;
+    std::uint32_t ifmd_filler[4];
+    if_data64 ifmd_data;
+};
+
 // The routing messages' values.
 inline constexpr int ctlNet = 4;                  // CTL_NET
 inline constexpr int pfRoute = 17;                // PF_ROUTE (AF_ROUTE)
@@ -177,6 +190,13 @@ inline constexpr int netRtIfList2 = 6;            // NET_RT_IFLIST2
 inline constexpr std::uint8_t rtmIfInfo2 = 0x12;  // RTM_IFINFO2
 inline constexpr std::int32_t rtaIfp = 0x10;      // RTA_IFP: a sockaddr_dl with the name follows
 inline constexpr std::uint8_t afLink = 18;        // AF_LINK, the family of a sockaddr_dl
+
+// The name of an interface's ifmib record: {CTL_NET, PF_LINK, NETLINK_GENERIC, IFMIB_IFDATA,
+// index, IFDATA_GENERAL}.
+inline constexpr int pfLink = 18;          // PF_LINK (AF_LINK)
+inline constexpr int netlinkGeneric = 0;   // NETLINK_GENERIC
+inline constexpr int ifmibIfData = 2;      // IFMIB_IFDATA: the per-interface table
+inline constexpr int ifdataGeneral = 1;    // IFDATA_GENERAL: the generic statistics
 
 static_assert(sizeof(processor_cpu_load_info) == 16 && alignof(processor_cpu_load_info) == 4);
 
@@ -217,6 +237,9 @@ static_assert(offsetof(if_msghdr2, ifm_flags) == 8);
 static_assert(offsetof(if_msghdr2, ifm_index) == 12);
 static_assert(offsetof(if_msghdr2, ifm_snd_len) == 16);
 static_assert(offsetof(if_msghdr2, ifm_data) == 32);
+static_assert(sizeof(ifmibdata) == 180 && alignof(ifmibdata) == 4);
+static_assert(offsetof(ifmibdata, ifmd_flags) == 20);
+static_assert(offsetof(ifmibdata, ifmd_data) == 52);
 
 }  // namespace mach
 
@@ -264,5 +287,12 @@ struct ListedInterface {
 // a name of 1 to 15 bytes inside it, is left out. Never allocates beyond `interfaces`.
 [[nodiscard]] bool interfacesFromIfList2(std::span<const std::uint8_t> bytes,
                                          std::vector<ListedInterface>& interfaces);
+
+// The whole byte counters of the ifmib record in `record` (the bytes the sysctl returned) for
+// the interface named `name`: `read`, with `data` set to 64-bit counters; `unavailable` when the
+// record is shorter than an ifmibdata (nothing of it is read); `gone` when the record is another
+// interface's (its index was given to a new interface since the list was read).
+[[nodiscard]] WholeCounters wholeCountersFromIfMibData(std::span<const std::uint8_t> record,
+                                                       std::string_view name, LinkData& data);
 
 }  // namespace orrelin::platform

@@ -6,6 +6,7 @@
 // Facts: docs/platform/macos.md#volumes.
 #import <Foundation/Foundation.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,38 +75,58 @@ public:
         @autoreleasepool {
             // Nothing is fetched ahead with the list: the enumeration would ask every volume's
             // file system itself, with no deadline, and one whose server is gone never answers
-            // (docs/platform/macos.md#volumes). Each URL is asked on its own instead, on a
-            // deadline; the answers are kept for resourceValues().
+            // (docs/platform/macos.md#volumes). Each URL is asked on a worker of its own
+            // instead, all at once under one deadline; the answers are kept for
+            // resourceValues().
             NSArray<NSURL*>* urls = [NSFileManager.defaultManager
                 mountedVolumeURLsIncludingResourceValuesForKeys:@[]
                                                         options:
                                                             NSVolumeEnumerationSkipHiddenVolumes];
             paths_.clear();
             values_.clear();
+            answered_.clear();
             if (urls == nil) {
                 return std::nullopt;
             }
             std::vector<MountedVolume> volumes;
             volumes.reserve(urls.count);
+            std::vector<DeadlineCalls<std::optional<VolumeResourceValues>>::Call> calls;
+            calls.reserve(urls.count);
             for (NSURL* url in urls) {
                 MountedVolume volume;
                 volume.path = darwin::utf8Text(url.path);
                 volume.lastPathComponent = darwin::utf8Text(url.lastPathComponent);
-                std::optional<std::optional<VolumeResourceValues>> answer =
-                    calls_.call(volume.path, [url] { return urlResourceValues(url); });
-                std::optional<VolumeResourceValues> values;
-                if (answer && *answer) {
-                    values = std::move(**answer);
-                }
-                paths_.push_back(volume.path);
-                values_.push_back(values);
-                if (values) {
-                    volume.resources = darwin::onlyKeys(*values, keys);
-                }
+                calls.push_back({volume.path, [url] { return urlResourceValues(url); }});
                 volumes.push_back(std::move(volume));
+            }
+            auto replies = calls_.callAll(std::move(calls));
+            for (std::size_t index = 0; index < volumes.size(); ++index) {
+                std::optional<VolumeResourceValues> values;
+                if (replies[index].result && *replies[index].result) {
+                    values = std::move(*replies[index].result);
+                }
+                paths_.push_back(volumes[index].path);
+                answered_.push_back(replies[index].answered);
+                if (values) {
+                    volumes[index].resources = darwin::onlyKeys(*values, keys);
+                }
+                values_.push_back(std::move(values));
             }
             return volumes;
         }
+    }
+
+    std::vector<Reply> resourceValuesOfAll(const std::vector<MountedVolume>& volumes,
+                                           VolumeKeys keys) override {
+        std::vector<Reply> replies;
+        replies.reserve(volumes.size());
+        for (const MountedVolume& volume : volumes) {
+            const auto found = std::find(paths_.begin(), paths_.end(), volume.path);
+            const bool answered =
+                found == paths_.end() || answered_[static_cast<std::size_t>(found - paths_.begin())];
+            replies.push_back({resourceValues(volume, keys), answered});
+        }
+        return replies;
     }
 
     std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
@@ -122,9 +143,11 @@ public:
     }
 
 private:
-    // The latest listing's paths and the values each answered within the deadline.
+    // The latest listing's paths, the values each answered within the deadline, and whether it
+    // answered at all.
     std::vector<std::string> paths_;
     std::vector<std::optional<VolumeResourceValues>> values_;
+    std::vector<bool> answered_;
     DeadlineCalls<std::optional<VolumeResourceValues>> calls_{volumeCapacityDeadline,
                                                               volumeCallsPendingAtMost};
 };

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 
@@ -16,32 +16,28 @@ LinuxBlockStorage::LinuxBlockStorage(const std::filesystem::path& root)
     // file and then stays.
     : diskstats_(root / "proc/diskstats", 8192) {}
 
-bool LinuxBlockStorage::counted(const detail::DiskstatsLine& line) {
-    const auto found = std::lower_bound(known_.begin(), known_.end(), line,
-                                        [](const Known& known, const detail::DiskstatsLine& key) {
-                                            return std::pair(known.major, known.minor) <
-                                                   std::pair(key.major, key.minor);
-                                        });
-    if (found != known_.end() && found->major == line.major && found->minor == line.minor &&
-        found->name == line.name) {
-        return found->counted;
-    }
-    // A device not seen before (or a number now under another name): classify the whole file
-    // afresh, which also forgets the devices that are gone.
+// Whether line `place` of this read is the device that line `place` of the classified file was.
+bool LinuxBlockStorage::known(std::size_t place, const detail::DiskstatsLine& line) const {
+    return place < known_.size() && known_[place].major == line.major &&
+           known_[place].minor == line.minor && known_[place].name == line.name;
+}
+
+// Decides for every line of this read which are disks, from the names of this moment, and keeps
+// the answers in the file's order.
+void LinuxBlockStorage::classify() {
     names_.clear();
     for (const detail::DiskstatsLine& each : lines_) {
         names_.push_back(each.name);
     }
     std::sort(names_.begin(), names_.end());
-    known_.clear();
-    for (const detail::DiskstatsLine& each : lines_) {
-        known_.push_back({each.major, each.minor, std::string(each.name),
-                          detail::isCountedDisk(each.name, names_)});
+    known_.resize(lines_.size());
+    for (std::size_t place = 0; place < lines_.size(); ++place) {
+        const detail::DiskstatsLine& each = lines_[place];
+        known_[place].major = each.major;
+        known_[place].minor = each.minor;
+        known_[place].name.assign(each.name);
+        known_[place].counted = detail::isCountedDisk(each.name, names_);
     }
-    std::sort(known_.begin(), known_.end(), [](const Known& a, const Known& b) {
-        return std::pair(a.major, a.minor) < std::pair(b.major, b.minor);
-    });
-    return detail::isCountedDisk(line.name, names_);
 }
 
 bool LinuxBlockStorage::read(std::vector<DiskCounters>& disks) {
@@ -51,12 +47,20 @@ bool LinuxBlockStorage::read(std::vector<DiskCounters>& disks) {
         return false;
     }
     detail::parseDiskstats(*text, lines_);
-    if (known_.size() != lines_.size()) {
-        known_.clear();  // a device came or went: classify again
+    // The kernel lists its devices in a steady order, so a steady file is its last reading
+    // line by line: one comparison per line. A device that came, went or moved (a number now
+    // under another name) makes the whole file classified again.
+    bool steady = known_.size() == lines_.size();
+    for (std::size_t place = 0; place < lines_.size() && steady; ++place) {
+        steady = known(place, lines_[place]);
     }
-    for (const detail::DiskstatsLine& line : lines_) {
-        if (counted(line)) {
-            disks.push_back({line.name, line.bytesRead, line.bytesWritten});
+    if (!steady) {
+        classify();
+    }
+    for (std::size_t place = 0; place < lines_.size(); ++place) {
+        if (known_[place].counted) {
+            const detail::DiskstatsLine& line = lines_[place];
+            disks.push_back({line.name, line.bytesRead, line.bytesWritten, line.operations});
         }
     }
     return true;

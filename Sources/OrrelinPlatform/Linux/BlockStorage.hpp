@@ -16,7 +16,8 @@ namespace orrelin::platform {
 
 // The whole disks of <root>/proc/diskstats (see isCountedDisk), the file kept open and re-read in
 // place. Which lines are disks is decided once per device (major, minor and name), so a steady
-// read allocates nothing and looks nothing up twice. One caller at a time.
+// read allocates nothing and costs a comparison per line: linear in the devices. One caller at a
+// time.
 class LinuxBlockStorage : public BlockStorage {
 public:
     explicit LinuxBlockStorage(const std::filesystem::path& root = "/");
@@ -32,11 +33,12 @@ private:
         bool counted = false;
     };
 
-    bool counted(const detail::DiskstatsLine& line);
+    [[nodiscard]] bool known(std::size_t place, const detail::DiskstatsLine& line) const;
+    void classify();
 
     KernelFile diskstats_;
     std::vector<detail::DiskstatsLine> lines_;
-    std::vector<Known> known_;
+    std::vector<Known> known_;  // line by line, as the file listed them when last classified
     std::vector<std::string_view> names_;  // every line's name, sorted, while classifying
 };
 

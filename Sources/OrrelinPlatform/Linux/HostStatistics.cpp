@@ -6,7 +6,7 @@
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "OrrelinPlatform/Linux/ProcMeminfo.hpp"
 #include "OrrelinPlatform/Linux/ProcStat.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 
@@ -20,11 +20,29 @@ LinuxHostStatistics::LinuxHostStatistics(const std::filesystem::path& root, std:
     // several kilobytes; the buffer grows on the first read of a larger one and then stays.
     : stat_(root / "proc/stat", 16384),
       meminfo_(root / "proc/meminfo", 4096),
-      pageSize_(pageSize) {}
+      pageSize_(pageSize),
+      // USER_HZ, the unit of /proc/stat's columns (100 on every architecture Linux runs on).
+      ticksPerSecond_(::sysconf(_SC_CLK_TCK) > 0 ? static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK))
+                                                 : 100) {}
 
 bool LinuxHostStatistics::processorLoad(std::vector<CPUTicks>& ticks) {
     const std::optional<std::string_view> text = stat_.readWhole();
-    return text && detail::parseProcStat(*text, ticks);
+    blocked_ = text ? detail::parseProcStatTasks(*text).blocked : std::nullopt;
+    if (!text || !detail::parseProcStat(*text, ticks, &modes_)) {
+        modes_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool LinuxHostStatistics::processorModeTicks(std::vector<CPUModeTicks>& modes,
+                                             std::uint64_t& ticksPerSecond) {
+    if (modes_.empty()) {
+        return false;
+    }
+    modes.assign(modes_.begin(), modes_.end());
+    ticksPerSecond = ticksPerSecond_;
+    return true;
 }
 
 std::optional<VMPageCounts> LinuxHostStatistics::vmStatistics() {

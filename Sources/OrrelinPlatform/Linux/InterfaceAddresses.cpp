@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -120,41 +120,44 @@ void LinuxInterfaceAddresses::dropVirtualLinks() {
             return;  // no sysfs here: nothing tells virtual links from physical ones
         }
     }
+    ++generation_;
     bool anyPhysical = false;
     for (Link& link : links_) {
         link.isVirtual = isVirtual(link);
         anyPhysical = anyPhysical || !link.isVirtual;
     }
-    // Links that are gone are forgotten, so the table stays as long as the list and an index
-    // the kernel hands out again later is classified afresh.
-    std::erase_if(classified_, [this](const Classified& known) {
-        return std::ranges::none_of(links_,
-                                    [&](const Link& link) { return link.index == known.index; });
-    });
+    // Links that are gone (not seen in this read) are forgotten, so the table stays as long as
+    // the list and an index the kernel hands out again later is classified afresh. A lookup per
+    // link and one pass over the table: the cost grows with the links, not with their square.
+    std::erase_if(classified_,
+                  [this](const auto& known) { return known.second.seen != generation_; });
     if (anyPhysical) {
         std::erase_if(links_, [](const Link& link) { return link.isVirtual; });
     }
 }
 
 bool LinuxInterfaceAddresses::isVirtual(const Link& link) {
-    const auto known = std::ranges::find_if(classified_, [&](const Classified& entry) {
-        return link.index != 0 && entry.index == link.index;
-    });
-    if (known != classified_.end() && known->name == link.name) {
-        return known->isVirtual;
+    if (link.index == 0) {
+        return readsAsVirtual(link);  // nothing to know it by next time
     }
+    const auto known = classified_.find(link.index);
+    if (known != classified_.end() && known->second.name == link.name) {
+        known->second.seen = generation_;
+        return known->second.isVirtual;
+    }
+    const bool result = readsAsVirtual(link);
+    Classified& entry = known != classified_.end() ? known->second : classified_[link.index];
+    entry.name = link.name;
+    entry.isVirtual = result;
+    entry.seen = generation_;
+    return result;
+}
+
+bool LinuxInterfaceAddresses::readsAsVirtual(const Link& link) const {
     std::array<char, 256> target{};
     const ssize_t length = ::readlinkat(classNet_, link.name.data(), target.data(), target.size());
-    const bool result =
-        length > 0 && static_cast<std::size_t>(length) < target.size() &&
-        isVirtualLinkTarget(std::string_view(target.data(), static_cast<std::size_t>(length)));
-    if (link.index != 0) {
-        Classified& entry = known != classified_.end() ? *known : classified_.emplace_back();
-        entry.index = link.index;
-        entry.name = link.name;
-        entry.isVirtual = result;
-    }
-    return result;
+    return length > 0 && static_cast<std::size_t>(length) < target.size() &&
+           isVirtualLinkTarget(std::string_view(target.data(), static_cast<std::size_t>(length)));
 }
 
 bool LinuxInterfaceAddresses::read(std::vector<InterfaceAddress>& entries) {
@@ -182,7 +185,7 @@ bool LinuxInterfaceAddresses::read(std::vector<InterfaceAddress>& entries) {
     dropVirtualLinks();
     for (const Link& link : links_) {
         entries.push_back({std::string_view(link.name.data(), link.length), link.flags,
-                           addressFamilyLink, link.data});
+                           addressFamilyLink, link.data, static_cast<unsigned>(link.index)});
     }
     return true;
 }

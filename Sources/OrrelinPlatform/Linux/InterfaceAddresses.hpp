@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OrrelinPlatform/InterfaceAddresses.hpp"
@@ -29,7 +30,8 @@ namespace orrelin::platform {
 // link, no sysfs at all) is taken for physical: nothing is dropped on a guess. A link is
 // classified once, when its index first appears (and again should the index come back under
 // another name), so a steady read looks nothing up in sysfs; links without an index (the
-// getifaddrs fallback) are classified on every read.
+// getifaddrs fallback) are classified on every read. A read's cost grows linearly with the
+// links: one table lookup each, and one pass to forget the links that are gone.
 // One caller at a time.
 class LinuxInterfaceAddresses : public InterfaceAddresses {
 public:
@@ -54,15 +56,16 @@ private:
         bool isVirtual = false;
     };
 
-    // What sysfs said of a link, by its index.
+    // What sysfs said of a link, kept by its index.
     struct Classified {
-        int index = 0;
         std::array<char, 16> name{};
         bool isVirtual = false;
+        std::uint64_t seen = 0;  // the read that last listed the link
     };
 
     void keep(const LinkMessage& message);
     bool isVirtual(const Link& link);
+    [[nodiscard]] bool readsAsVirtual(const Link& link) const;
     bool dumpLinks();
     bool listInterfaceAddresses();
     void dropVirtualLinks();
@@ -77,7 +80,9 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::vector<LinkMessage> parsed_;
     std::vector<Link> links_;
-    std::vector<Classified> classified_;
+    // A node per link, allocated when the link first appears; a steady read only looks up.
+    std::unordered_map<int, Classified> classified_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace orrelin::platform

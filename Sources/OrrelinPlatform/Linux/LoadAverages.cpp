@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "OrrelinPlatform/Linux/ProcLoadavg.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 

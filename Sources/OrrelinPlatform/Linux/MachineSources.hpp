@@ -28,13 +28,20 @@ public:
                                  std::uint64_t pageSize = systemPageSize());
 
     bool processorLoad(std::vector<CPUTicks>& ticks) override;
+    // The /proc/stat columns of the reading processorLoad parsed last; USER_HZ ticks a second.
+    bool processorModeTicks(std::vector<CPUModeTicks>& modes,
+                            std::uint64_t& ticksPerSecond) override;
     std::optional<VMPageCounts> vmStatistics() override;
     std::uint64_t pageSize() override { return pageSize_; }
+    std::optional<std::uint64_t> threadsBlockedOnIO() override { return blocked_; }
 
 private:
     KernelFile stat_;
     KernelFile meminfo_;
     std::uint64_t pageSize_;
+    std::optional<std::uint64_t> blocked_;  // procs_blocked of the latest /proc/stat read
+    std::vector<CPUModeTicks> modes_;  // of the last good processorLoad; empty before one
+    std::uint64_t ticksPerSecond_;
 };
 
 // The machine described by files under the root: MemTotal of <root>/proc/meminfo, the online

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numeric>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace orrelin::platform::mounts {
@@ -96,13 +97,15 @@ std::string unescapeUdevName(std::string_view name) {
 
 std::optional<MountInfoEntry> parseMountInfoLine(std::string_view line) {
     std::string_view rest = line;
-    const std::string_view mountId = nextField(rest);
-    const std::string_view parentId = nextField(rest);
+    const std::string_view mountIdText = nextField(rest);
+    const std::string_view parentIdText = nextField(rest);
     const std::string_view device = nextField(rest);
     const std::string_view root = nextField(rest);
     const std::string_view mountPoint = nextField(rest);
     const std::string_view options = nextField(rest);
-    if (!decimal<unsigned long>(mountId) || !decimal<unsigned long>(parentId) || root.empty() ||
+    const auto mountId = decimal<unsigned long>(mountIdText);
+    const auto parentId = decimal<unsigned long>(parentIdText);
+    if (!mountId || !parentId || root.empty() ||
         !mountPoint.starts_with('/') || options.empty()) {
         return std::nullopt;
     }
@@ -139,7 +142,9 @@ std::optional<MountInfoEntry> parseMountInfoLine(std::string_view line) {
                           unescapeMountField(root),
                           unescapeMountField(mountPoint),
                           unescapeMountField(type),
-                          unescapeMountField(source)};
+                          unescapeMountField(source),
+                          *mountId,
+                          *parentId};
 }
 
 std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
@@ -155,24 +160,50 @@ std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
     return entries;
 }
 
-bool isVirtualFileSystem(std::string_view type) {
+bool holdsNoData(std::string_view type) {
     // clang-format off
-    static constexpr std::array<std::string_view, 36> kVirtual{
-        "proc", "sysfs", "cgroup", "cgroup2", "tmpfs", "devtmpfs", "devpts", "overlay",
-        "squashfs", "securityfs", "debugfs", "tracefs", "pstore", "bpf", "configfs", "fusectl",
-        "mqueue", "hugetlbfs", "autofs", "binfmt_misc", "efivarfs", "nsfs", "ramfs",
-        "rpc_pipefs", "selinuxfs", "nfsd", "ipathfs", "sockfs", "pipefs", "anon_inodefs",
-        // desktop and container plumbing served by FUSE daemons
-        "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.snapfuse",
-        "fuse.xdg-document-portal", "fuse.kio-fuse",
+    static constexpr std::array<std::string_view, 35> kNoData{
+        // node_exporter's default --collector.filesystem.fs-types-exclude
+        "autofs", "binfmt_misc", "bpf", "cgroup", "cgroup2", "configfs", "debugfs", "devpts",
+        "devtmpfs", "fusectl", "hugetlbfs", "iso9660", "mqueue", "nsfs", "overlay", "proc",
+        "procfs", "pstore", "rpc_pipefs", "securityfs", "selinuxfs", "squashfs", "erofs", "sysfs",
+        "tracefs",
+        // kernel interfaces and memory without a size of its own
+        "efivarfs", "ramfs", "nfsd",
+        // FUSE views of other file systems, and read-only images served by FUSE
+        "fuse.portal", "fuse.xdg-document-portal", "fuse.gvfsd-fuse", "fuse.kio-fuse",
+        "fuse.lxcfs", "fuse.snapfuse", "fuse.squashfuse",
     };
     // clang-format on
-    for (std::string_view known : kVirtual) {
-        if (type == known) {
+    return std::ranges::find(kNoData, type) != kNoData.end();
+}
+
+bool isVirtualFileSystem(std::string_view type) {
+    // Memory-backed file systems hold data, but none that a person opens in a file manager.
+    return holdsNoData(type) || type == "tmpfs";
+}
+
+bool isKernelMountPoint(std::string_view path) {
+    // node_exporter's default --collector.filesystem.mount-points-exclude.
+    for (std::string_view directory : {"/dev", "/proc", "/sys"}) {
+        if (atOrUnder(path, directory)) {
+            return true;
+        }
+    }
+    for (std::string_view directory :
+         {"/run/credentials/", "/var/lib/docker/", "/var/lib/containers/storage/"}) {
+        if (path.starts_with(directory) && path.size() > directory.size()) {
             return true;
         }
     }
     return false;
+}
+
+bool holdsData(const MountInfoEntry& entry) {
+    if (entry.mountPoint == "/") {
+        return true;
+    }
+    return entry.root == "/" && !holdsNoData(entry.type) && !isKernelMountPoint(entry.mountPoint);
 }
 
 bool answersCapacityFromMemory(std::string_view type) {
@@ -238,50 +269,156 @@ bool isBrowsable(const MountInfoEntry& entry) {
     if (entry.mountPoint == "/") {
         return true;
     }
-    // A mount root other than "/" is a bind mount of a directory or a subvolume. Its figures
-    // are those of a filesystem the list shows already, where it is mounted whole or as the
-    // root (Fedora's /home is a subvolume of the root's btrfs), and a second row with the same
-    // capacity would only count it twice.
-    return entry.root == "/" && !isVirtualFileSystem(entry.type) &&
+    return holdsData(entry) && !isVirtualFileSystem(entry.type) &&
            !isSystemMountPoint(entry.mountPoint);
 }
 
+namespace {
+
+// The ancestors of a mount point, deepest first: "/mnt/a", "/mnt", "/" for "/mnt/a/b".
+template <class Visit>
+void forEachFolderAbove(std::string_view path, Visit visit) {
+    if (path == "/") {
+        return;
+    }
+    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+        if (visit(path.substr(0, slash))) {
+            return;
+        }
+    }
+    visit(std::string_view("/"));
+}
+
+}  // namespace
+
 std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries) {
-    std::vector<std::size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+    const std::size_t count = entries.size();
+    // The table by mount point (table order within a point), and by mount id for the parents.
+    std::vector<std::size_t> byPoint(count);
+    std::iota(byPoint.begin(), byPoint.end(), std::size_t{0});
+    std::ranges::stable_sort(byPoint, [&](std::size_t a, std::size_t b) {
         return entries[a].mountPoint < entries[b].mountPoint;
     });
-    std::vector<bool> visible(entries.size(), false);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const bool lastOfItsPoint = i + 1 == order.size() || entries[order[i + 1]].mountPoint !=
-                                                                 entries[order[i]].mountPoint;
-        visible[order[i]] = lastOfItsPoint;
+    std::vector<std::pair<unsigned long, std::size_t>> byId;
+    byId.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        byId.emplace_back(entries[i].mountId, i);
+    }
+    std::ranges::sort(byId);
+    const auto entryWithId = [&](unsigned long id) -> std::optional<std::size_t> {
+        const auto found = std::ranges::lower_bound(byId, std::pair(id, std::size_t{0}));
+        if (found == byId.end() || found->first != id) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+    // The mount a mount sits on, when that is another mount of the table.
+    const auto parentOf = [&](std::size_t i) -> std::optional<std::size_t> {
+        if (entries[i].parentId == entries[i].mountId) {
+            return std::nullopt;
+        }
+        return entryWithId(entries[i].parentId);
+    };
+
+    // One stack of mounts per point: the one on top, and the one at the bottom, which sits on
+    // a mount above the point.
+    struct Stack {
+        std::string_view point;
+        std::size_t top;
+        std::size_t bottom;
+        bool visible = false;
+    };
+    std::vector<Stack> stacks;
+    std::vector<bool> covered(count, false);
+    for (std::size_t begin = 0; begin < count;) {
+        const std::string_view point = entries[byPoint[begin]].mountPoint;
+        std::size_t end = begin + 1;
+        while (end < count && entries[byPoint[end]].mountPoint == point) {
+            ++end;
+        }
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto parent = parentOf(byPoint[k]);
+            if (parent && entries[*parent].mountPoint == point) {
+                covered[*parent] = true;
+            }
+        }
+        std::size_t top = byPoint[end - 1];
+        for (std::size_t k = end; k-- > begin;) {
+            if (!covered[byPoint[k]]) {
+                top = byPoint[k];
+                break;
+            }
+        }
+        std::size_t bottom = top;
+        for (std::size_t steps = begin; steps < end; ++steps) {  // a cycle ends too
+            const auto parent = parentOf(bottom);
+            if (!parent || entries[*parent].mountPoint != point) {
+                break;
+            }
+            bottom = *parent;
+        }
+        stacks.push_back({point, top, bottom});
+        begin = end;
+    }
+
+    // Points sort before the points under them, so the stacks above a point are judged first.
+    std::vector<bool> visible(count, false);
+    for (Stack& stack : stacks) {
+        auto sitsOn = parentOf(stack.bottom);
+        if (sitsOn && entries[*sitsOn].mountPoint == stack.point) {
+            sitsOn.reset();  // mounts at one point that sit on each other sit on nothing
+        }
+        bool inView = true;
+        forEachFolderAbove(stack.point, [&](std::string_view folder) {
+            const auto found = std::ranges::lower_bound(stacks, folder, {}, &Stack::point);
+            if (found == stacks.end() || found->point != folder || !found->visible) {
+                return false;  // nothing in view is mounted here: look further up
+            }
+            inView = !sitsOn || *sitsOn == found->top;
+            return true;
+        });
+        stack.visible = inView;
+        visible[stack.top] = inView;
     }
     return visible;
 }
 
 std::vector<bool> repeatedFileSystems(const std::vector<MountInfoEntry>& entries,
                                       const std::vector<bool>& visible) {
-    const auto sameDevice = [](const MountInfoEntry& a, const MountInfoEntry& b) {
-        return a.major == b.major && a.minor == b.minor;
-    };
-    const MountInfoEntry* root = nullptr;
+    // The mounts in view by device, in table order within a device: each device's first mount
+    // shows it, unless the root has that device.
+    std::vector<std::size_t> byDevice;
+    byDevice.reserve(entries.size());
+    std::optional<std::size_t> root;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (visible[i] && entries[i].mountPoint == "/") {
-            root = &entries[i];
-        }
-    }
-    std::vector<bool> repeated(entries.size(), false);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!visible[i] || &entries[i] == root) {
+        if (!visible[i]) {
             continue;
         }
-        bool seen = root != nullptr && sameDevice(*root, entries[i]);
-        for (std::size_t j = 0; j < i && !seen; ++j) {
-            seen = visible[j] && sameDevice(entries[j], entries[i]);
+        byDevice.push_back(i);
+        if (entries[i].mountPoint == "/") {
+            root = i;
         }
-        repeated[i] = seen;
+    }
+    std::ranges::sort(byDevice, [&](std::size_t a, std::size_t b) {
+        return std::tie(entries[a].major, entries[a].minor, a) <
+               std::tie(entries[b].major, entries[b].minor, b);
+    });
+    std::vector<bool> repeated(entries.size(), false);
+    for (std::size_t begin = 0; begin < byDevice.size();) {
+        const MountInfoEntry& first = entries[byDevice[begin]];
+        std::size_t end = begin + 1;
+        while (end < byDevice.size() && entries[byDevice[end]].major == first.major &&
+               entries[byDevice[end]].minor == first.minor) {
+            ++end;
+        }
+        const bool rootHere = root && entries[*root].major == first.major &&
+                              entries[*root].minor == first.minor;
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t i = byDevice[k];
+            repeated[i] = rootHere ? i != *root : k != begin;
+        }
+        begin = end;
     }
     return repeated;
 }

@@ -13,11 +13,14 @@
 //   f_bavail × f_frsize, what an unprivileged user may still write. The blocks reserved for the
 //   superuser count in neither: they are not the user's to fill, and counting them in the total
 //   alone would show a full disk as 95% used;
-// - browsable: what a desktop file manager shows: the root, home and data partitions and
-//   removable media, one volume per filesystem; not pseudo and virtual filesystems, bind mounts
-//   (of a directory, or of a filesystem's root, which looks like the filesystem itself) and
-//   subvolumes of a filesystem already in view (their capacity is that filesystem's again), nor
-//   the system's own mount points (/boot, /efi, under /proc, /sys, /dev, /run, /snap, /var/lib);
+// - holds data: every mounted file system that holds data a monitor watches (a full /boot or
+//   /var/lib/postgresql is what a monitor is for), one volume per file system; not pseudo and
+//   read-only image file systems, bind mounts (of a directory, or of a file system's root, which
+//   looks like the file system itself) and subvolumes of a file system already in view (their
+//   capacity is that file system's again), nor the kernel's own mount points (holdsData);
+// - browsable: of those, what a desktop file manager shows: the root, home and data partitions,
+//   network shares and removable media; not tmpfs, nor the system's own mount points (/boot,
+//   /efi, under /run, /snap, /var/lib), which are listed after them;
 // - statvfs is called only for the resource values that need it (the capacities), and the disk
 //   sampler asks for those only of the volumes it shows: statvfs on an automount point mounts
 //   the share behind it, and on an unreachable server it blocks.
@@ -47,6 +50,11 @@ struct MountInfoEntry {
     std::string mountPoint;  // where it is mounted, in this process's view
     std::string type;        // filesystem type ("ext4", "fuse.sshfs")
     std::string source;      // the mounted device ("/dev/nvme0n1p2") or a free-form text
+    // The mount's own id and the id of the mount it sits on: a mount whose id is the parent of
+    // another at the same point is covered by it. Unique while mounted; the parent of a
+    // namespace's root lies outside the table.
+    unsigned long mountId = 0;
+    unsigned long parentId = 0;
 
     bool operator==(const MountInfoEntry&) const = default;
 };
@@ -71,28 +79,55 @@ struct MountInfoEntry {
 // line without its newline is taken if it is well-formed.
 [[nodiscard]] std::vector<MountInfoEntry> parseMountInfo(std::string_view text);
 
-// True for filesystem types that hold no user data: kernel interfaces, memory-backed and
-// virtual filesystems, container layers, automounter and desktop plumbing.
+// True for file system types that hold no data of their own: kernel interfaces, read-only
+// images (squashfs, erofs, iso9660), container layers (overlay), the automounter, and FUSE views
+// of other file systems. node_exporter's default type exclusions are the anchor (facts:
+// docs/platform/linux.md#volumes); tmpfs is not among them: it holds files and fills.
+[[nodiscard]] bool holdsNoData(std::string_view type);
+
+// True for the types above and for tmpfs: memory-backed file systems hold data, but not data a
+// person opens in a file manager.
 [[nodiscard]] bool isVirtualFileSystem(std::string_view type);
+
+// True for the kernel's own mount points, left out of every list as node_exporter leaves them
+// out: at or under /dev (devtmpfs and /dev/shm, whose figure is memory's), /proc and /sys, and
+// under /run/credentials/, /var/lib/docker/ and /var/lib/containers/storage/ (a service's
+// credentials, container layers).
+[[nodiscard]] bool isKernelMountPoint(std::string_view path);
 
 // True for mount points the system keeps for itself and file managers hide: /boot, /boot/efi,
 // /efi, and anything at or under /proc, /sys, /dev, /run (but removable media under
 // /run/media/...), /snap and under /var/lib.
 [[nodiscard]] bool isSystemMountPoint(std::string_view path);
 
-// Whether a mount is shown to the user; the root "/" always is, whatever its filesystem (in a
-// container it is an overlay).
+// Whether a mount holds data a monitor watches, shown or not: every mounted file system but the
+// types of holdsNoData and the points of isKernelMountPoint, and not a bind mount of a folder
+// or a subvolume (a mount root other than "/"), whose figures are those of a file system
+// counted already where it is mounted whole or as the root (Fedora's /home is a subvolume of the
+// root's btrfs). So /boot, /var/lib/postgresql, /tmp, /run and /run/user/<uid> hold data. The
+// root "/" always does, whatever its file system (in a container it is an overlay).
+[[nodiscard]] bool holdsData(const MountInfoEntry& entry);
+
+// Whether a mount is one a person browses, shown first: one that holds data, is no tmpfs, and
+// is not one of the system's own mount points. The root "/" always is.
 [[nodiscard]] bool isBrowsable(const MountInfoEntry& entry);
 
 // For each entry of a table, whether it mounts a filesystem (a device number) that another
 // mount in view shows already: a bind mount of a filesystem's root ("mount --bind / /mnt/x")
 // looks like a mount of the filesystem itself. The root "/" is never a repeat; any other mount
 // is one when "/" or an earlier mount in view has the same device. Entries not in view
-// (`visible` false) are no repeats and repeat nothing.
+// (`visible` false) are no repeats and repeat nothing. Time n log n in the table's size.
 [[nodiscard]] std::vector<bool> repeatedFileSystems(const std::vector<MountInfoEntry>& entries,
                                                     const std::vector<bool>& visible);
 
-// Which entries are in view: a mount point mounted more than once shows its last mount.
+// Which entries are in view, from the mount tree rather than the table's order (a mount moved
+// with "mount --move" onto a point keeps its older place in the table): of the mounts at one
+// point, the one in view is the one no other mount there sits on (none has its id as parent);
+// and a mount is in view only where its parent is the mount in view at the deepest point above
+// it, since a mount made over a folder on the way hides what was mounted beneath. A parent that
+// is not in the table (the namespace's root sits on one outside it) hides nothing; a mount that
+// names itself as its parent sits on nothing. Where the ids do not decide (several mounts at a
+// point, none on another), the last of them in the table is in view. Time n log n.
 [[nodiscard]] std::vector<bool> visibleEntries(const std::vector<MountInfoEntry>& entries);
 
 // True for the file system types whose statfs the kernel answers from counters it keeps in
@@ -140,12 +175,12 @@ struct Capacities {
 using StatvfsFunction = int (*)(const char* path, struct statvfs* status);
 
 // The mounted volumes of a Linux system, read through a root directory: "/" on a machine, a
-// fixture tree in tests, where `statvfs` is called on <root>/<mount point>. Every mount of the
-// table is listed in table order, a mount point mounted over keeps only its last mount (that is
-// the one visible there). Resources are absent for a mount whose statvfs fails or does not
-// return within `capacityDeadline`, when a capacity was asked for; statvfs runs on a worker
-// (see Posix/DeadlineCalls.hpp) and a mount whose statvfs is still pending is not asked again
-// until it has returned. Only on the machine's own root, a mount whose capacities are answered
+// fixture tree in tests, where `statvfs` is called on <root>/<mount point>. Every mount in view
+// (visibleEntries) is listed in table order. Resources are absent for a mount whose statvfs
+// fails or does not return within `capacityDeadline`, when a capacity was asked for; statvfs
+// runs on workers (see Posix/DeadlineCalls.hpp), all mounts of a listing at once under that one
+// deadline, and a mount whose statvfs is still pending is not asked again until it has
+// returned. Only on the machine's own root, a mount whose capacities are answered
 // at once (capacitiesAnsweredAtOnce) is asked on the caller's thread, which saves a handover to
 // the worker and back: under another root the paths statvfs walks are not the ones the table
 // describes. Not for concurrent use of one object.
@@ -170,17 +205,23 @@ public:
     // a capacity, none otherwise.
     [[nodiscard]] std::optional<VolumeResourceValues> resourceValues(const MountedVolume& volume,
                                                                      VolumeKeys keys) override;
+    // The same for many volumes, their statvfs asked all at once under one deadline.
+    [[nodiscard]] std::vector<Reply> resourceValuesOfAll(const std::vector<MountedVolume>& volumes,
+                                                         VolumeKeys keys) override;
 
 private:
     struct Mount {
         MountInfoEntry entry;
         bool browsable = false;
+        bool holdsData = false;
         bool capacityAtOnce = false;  // statvfs may be asked on the caller's thread
     };
 
     [[nodiscard]] bool readMountTable();
-    [[nodiscard]] std::optional<VolumeResourceValues> valuesOf(const Mount& mount,
-                                                               VolumeKeys keys);
+    // The values of `keys` of each mount (null: none, answered); the statvfs calls that can wait
+    // are asked at once under one deadline.
+    [[nodiscard]] std::vector<Reply> valuesOf(const std::vector<const Mount*>& mounts,
+                                              VolumeKeys keys);
 
     std::filesystem::path root_;
     StatvfsFunction statvfs_;

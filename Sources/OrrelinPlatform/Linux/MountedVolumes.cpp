@@ -4,12 +4,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <variant>
 
 #include "OrrelinPlatform/Linux/MountTable.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 #include "OrrelinPlatform/Posix/RegularFile.hpp"
 
 namespace orrelin::platform {
@@ -57,18 +58,32 @@ std::vector<Label> readLabels(const fs::path& root) {
     return labels;
 }
 
-// The device node name a mount's source names: "nvme0n1p2" for /dev/nvme0n1p2, "dm-0" for
-// /dev/mapper/vg-root, which is a link to it. Empty for sources that are no device path.
-std::string sourceDeviceName(const fs::path& root, std::string_view source) {
+// The device node name of a mount: "nvme0n1p2", "dm-0" for /dev/mapper/vg-root. It comes from
+// the device number, through sysfs's /sys/dev/block/<major>:<minor> link, which the kernel
+// answers from memory. Never by following the path the source names: a FUSE server sets its
+// source text freely ("/dev/../<a dead mount>/x"), and a walk through a dead mount never
+// returns. A device without a block device number (major 0: btrfs, bcachefs) is named by a
+// source of the form "/dev/<name>", taken as text. Empty otherwise.
+std::string deviceName(const fs::path& root, const MountInfoEntry& entry) {
+    if (entry.major != 0) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(
+            root / "sys/dev/block" /
+                (std::to_string(entry.major) + ":" + std::to_string(entry.minor)),
+            error);
+        if (!error && !target.empty()) {
+            return target.filename().string();
+        }
+    }
+    const std::string_view source = entry.source;
     if (!source.starts_with("/dev/")) {
         return {};
     }
-    std::error_code error;
-    const fs::path target = fs::read_symlink(underRoot(root, source), error);
-    if (!error && !target.empty()) {
-        return target.filename().string();
+    const std::string_view name = source.substr(5);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+        return {};
     }
-    return lastPathComponent(source);
+    return std::string(name);
 }
 
 }  // namespace
@@ -129,52 +144,82 @@ bool LinuxMountedVolumes::readMountTable() {
     return true;
 }
 
-std::optional<VolumeResourceValues> LinuxMountedVolumes::valuesOf(const Mount& mount,
-                                                                  VolumeKeys keys) {
-    VolumeResourceValues values;
-    if ((keys & (volumeTotalCapacityKey | volumeAvailableCapacityForImportantUsageKey)) != 0) {
+std::vector<MountedVolumes::Reply> LinuxMountedVolumes::valuesOf(
+    const std::vector<const Mount*>& mounts, VolumeKeys keys) {
+    constexpr VolumeKeys capacityKeys =
+        volumeTotalCapacityKey | volumeAvailableCapacityForImportantUsageKey;
+    std::vector<Reply> replies(mounts.size());
+    std::vector<std::optional<struct statvfs>> answers(mounts.size());
+    if ((keys & capacityKeys) != 0) {
         // statvfs waits for the file system's server, forever when it is gone (facts:
-        // docs/platform/linux.md#statvfs), so it runs on a deadline worker, which owns copies of
-        // all it uses, unless the answer cannot wait on anyone.
-        std::string path = underRoot(root_, mount.entry.mountPoint);
-        auto ask = [statvfs = statvfs_, path]() -> std::optional<struct statvfs> {
-            struct statvfs status {};
-            if (statvfs(path.c_str(), &status) != 0) {
-                return std::nullopt;
+        // docs/platform/linux.md#statvfs), so every mount whose answer could wait is asked on a
+        // deadline worker, which owns copies of all it uses, all at once under one deadline.
+        std::vector<DeadlineCalls<std::optional<struct statvfs>>::Call> calls;
+        std::vector<std::size_t> asked;
+        for (std::size_t i = 0; i < mounts.size(); ++i) {
+            if (mounts[i] == nullptr) {
+                continue;
             }
-            return status;
-        };
-        std::optional<struct statvfs> answer;
-        if (mount.capacityAtOnce) {
-            answer = ask();
-        } else if (auto inTime = capacityCalls_.call(path, std::move(ask))) {
-            answer = std::move(*inTime);
+            std::string path = underRoot(root_, mounts[i]->entry.mountPoint);
+            auto ask = [statvfs = statvfs_, path]() -> std::optional<struct statvfs> {
+                struct statvfs status {};
+                if (statvfs(path.c_str(), &status) != 0) {
+                    return std::nullopt;
+                }
+                return status;
+            };
+            if (mounts[i]->capacityAtOnce) {
+                answers[i] = ask();
+            } else {
+                calls.push_back({std::move(path), std::move(ask)});
+                asked.push_back(i);
+            }
         }
-        if (!answer) {
-            return std::nullopt;
-        }
-        const std::optional<Capacities> sizes = capacities(*answer);
-        if (!sizes) {
-            return std::nullopt;
-        }
-        if ((keys & volumeTotalCapacityKey) != 0) {
-            values.totalCapacity = sizes->total;
-        }
-        if ((keys & volumeAvailableCapacityForImportantUsageKey) != 0) {
-            values.availableCapacityForImportantUsage = sizes->available;
-        }
-    }
-    if ((keys & volumeNameKey) != 0 && !labels_.empty()) {
-        const Label* label = labelFor(labels_, mount.entry.major, mount.entry.minor,
-                                      sourceDeviceName(root_, mount.entry.source));
-        if (label != nullptr) {
-            values.name = label->name;
+        if (!calls.empty()) {
+            auto late = capacityCalls_.callAll(std::move(calls));
+            for (std::size_t k = 0; k < asked.size(); ++k) {
+                replies[asked[k]].answered = late[k].answered;
+                if (late[k].result) {
+                    answers[asked[k]] = std::move(*late[k].result);
+                }
+            }
         }
     }
-    if ((keys & volumeIsBrowsableKey) != 0) {
-        values.isBrowsable = mount.browsable;
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        if (mounts[i] == nullptr || !replies[i].answered) {
+            continue;
+        }
+        const Mount& mount = *mounts[i];
+        VolumeResourceValues values;
+        if ((keys & capacityKeys) != 0) {
+            const std::optional<Capacities> sizes =
+                answers[i] ? capacities(*answers[i]) : std::nullopt;
+            if (!sizes) {
+                continue;  // it answered, and not with figures to believe
+            }
+            if ((keys & volumeTotalCapacityKey) != 0) {
+                values.totalCapacity = sizes->total;
+            }
+            if ((keys & volumeAvailableCapacityForImportantUsageKey) != 0) {
+                values.availableCapacityForImportantUsage = sizes->available;
+            }
+        }
+        if ((keys & volumeNameKey) != 0 && !labels_.empty()) {
+            const Label* label = labelFor(labels_, mount.entry.major, mount.entry.minor,
+                                          deviceName(root_, mount.entry));
+            if (label != nullptr) {
+                values.name = label->name;
+            }
+        }
+        if ((keys & volumeIsBrowsableKey) != 0) {
+            values.isBrowsable = mount.browsable;
+        }
+        if ((keys & volumeHoldsDataKey) != 0) {
+            values.holdsData = mount.holdsData;
+        }
+        replies[i].values = std::move(values);
     }
-    return values;
+    return replies;
 }
 
 std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(VolumeKeys keys) {
@@ -195,34 +240,67 @@ std::optional<std::vector<MountedVolume>> LinuxMountedVolumes::mountedVolumes(Vo
         labelsRead_ = true;
     }
 
-    std::vector<MountedVolume> volumes;
-    volumes.reserve(entries.size());
     mounts_.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!visible[i]) {
-            continue;
+        if (visible[i]) {
+            const bool counted = holdsData(entries[i]) && !repeated[i];
+            const bool browsable = counted && isBrowsable(entries[i]);
+            mounts_.push_back(Mount{std::move(entries[i]), browsable, counted, atOnce[i]});
         }
-        const bool browsable = isBrowsable(entries[i]) && !repeated[i];
-        const Mount& mount =
-            mounts_.emplace_back(Mount{std::move(entries[i]), browsable, atOnce[i]});
-        volumes.push_back({mount.entry.mountPoint, lastPathComponent(mount.entry.mountPoint),
-                           valuesOf(mount, keys)});
+    }
+    std::vector<const Mount*> listed;
+    listed.reserve(mounts_.size());
+    for (const Mount& mount : mounts_) {
+        listed.push_back(&mount);
+    }
+    std::vector<Reply> replies = valuesOf(listed, keys);
+    std::vector<MountedVolume> volumes;
+    volumes.reserve(mounts_.size());
+    for (std::size_t i = 0; i < mounts_.size(); ++i) {
+        const std::string& point = mounts_[i].entry.mountPoint;
+        volumes.push_back({point, lastPathComponent(point), std::move(replies[i].values)});
     }
     return volumes;
 }
 
-std::optional<VolumeResourceValues> LinuxMountedVolumes::resourceValues(const MountedVolume& volume,
-                                                                        VolumeKeys keys) {
+std::vector<MountedVolumes::Reply> LinuxMountedVolumes::resourceValuesOfAll(
+    const std::vector<MountedVolume>& volumes, VolumeKeys keys) {
+    if ((keys & volumeNameKey) != 0 && !labelsRead_) {
+        labels_ = readLabels(root_);
+        labelsRead_ = true;
+    }
+    // The listing's mounts by mount point, so that each volume is found in log time.
+    std::vector<const Mount*> byPoint;
+    byPoint.reserve(mounts_.size());
     for (const Mount& mount : mounts_) {
-        if (mount.entry.mountPoint == volume.path) {
-            if ((keys & volumeNameKey) != 0 && !labelsRead_) {
-                labels_ = readLabels(root_);
-                labelsRead_ = true;
-            }
-            return valuesOf(mount, keys);
+        byPoint.push_back(&mount);
+    }
+    std::ranges::sort(byPoint, {}, [](const Mount* mount) -> const std::string& {
+        return mount->entry.mountPoint;
+    });
+    std::vector<const Mount*> asked;
+    asked.reserve(volumes.size());
+    for (const MountedVolume& volume : volumes) {
+        const auto found =
+            std::ranges::lower_bound(byPoint, volume.path, {}, [](const Mount* mount) -> const std::string& {
+                return mount->entry.mountPoint;
+            });
+        asked.push_back(found != byPoint.end() && (*found)->entry.mountPoint == volume.path
+                            ? *found
+                            : nullptr);
+    }
+    std::vector<Reply> replies = valuesOf(asked, keys);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (asked[i] == nullptr) {
+            replies[i] = {std::nullopt, true};  // not in the listing: nothing to wait for
         }
     }
-    return std::nullopt;
+    return replies;
+}
+
+std::optional<VolumeResourceValues> LinuxMountedVolumes::resourceValues(const MountedVolume& volume,
+                                                                        VolumeKeys keys) {
+    return std::move(resourceValuesOfAll({volume}, keys).front().values);
 }
 
 }  // namespace mounts

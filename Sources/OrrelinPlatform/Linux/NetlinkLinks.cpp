@@ -50,8 +50,9 @@ std::optional<LinkData> stats32(std::span<const std::uint8_t> payload) {
     if (payload.size() < offsetof(rtnl_link_stats, tx_bytes) + sizeof(__u32)) {
         return std::nullopt;
     }
+    // The older record's counters are 32 bits wide, and are differenced as such.
     return LinkData{load<__u32>(payload, offsetof(rtnl_link_stats, rx_bytes)),
-                    load<__u32>(payload, offsetof(rtnl_link_stats, tx_bytes))};
+                    load<__u32>(payload, offsetof(rtnl_link_stats, tx_bytes)), 32};
 }
 
 // The name in an IFLA_IFNAME payload: up to its terminating zero; absent when empty or longer
@@ -157,7 +158,7 @@ void appendPacketLinks(const ifaddrs* list, std::vector<LinkMessage>& links) {
         std::optional<LinkData> data;
         if (entry->ifa_data != nullptr) {
             const auto* stats = static_cast<const rtnl_link_stats*>(entry->ifa_data);
-            data = LinkData{stats->rx_bytes, stats->tx_bytes};
+            data = LinkData{stats->rx_bytes, stats->tx_bytes, 32};  // rtnl_link_stats: 32-bit
         }
         links.push_back({name, entry->ifa_flags, data, 0});
     }

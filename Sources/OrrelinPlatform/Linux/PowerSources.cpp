@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace {
@@ -109,6 +109,10 @@ LinuxPowerSources::~LinuxPowerSources() {
     }
 }
 
+// Listed on every call (an lseek and two getdents64, about a microsecond), since nothing cheaper
+// tells that a battery was plugged in: sysfs keeps no times for its class directories, so the
+// folder's modification time stays that of its first look when a supply is added or removed, and
+// inotify sees only changes made through the file system, never the entries the kernel adds.
 bool LinuxPowerSources::listingUnchanged(bool& readable) {
     std::size_t count = 0;
     bool allKnown = true;

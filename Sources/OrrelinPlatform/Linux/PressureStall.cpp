@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "OrrelinPlatform/Linux/ProcPressure.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 

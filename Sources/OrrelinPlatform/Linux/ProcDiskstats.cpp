@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 #include <optional>
+#include <system_error>
 
 namespace orrelin::platform {
 namespace detail {
@@ -24,69 +26,88 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Plain decimal digits that fit 64 bits.
-std::optional<std::uint64_t> decimal(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (!isDigit(c)) {
-            return std::nullopt;
-        }
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-std::optional<std::uint64_t> sectorBytes(std::string_view text) {
-    const std::optional<std::uint64_t> sectors = decimal(text);
-    if (!sectors || *sectors > std::numeric_limits<std::uint64_t>::max() / kSectorBytes) {
-        return std::nullopt;
-    }
-    return *sectors * kSectorBytes;
-}
-
 bool isPrintableName(std::string_view name) {
     return !name.empty() && name.size() <= kNameLimit &&
            std::ranges::all_of(name, [](char c) { return c > ' ' && c < 0x7f; });
 }
 
-// One line, or absent when it is not a device line this reader can trust.
-std::optional<DiskstatsLine> parseLine(std::string_view line) {
+// One line into `parsed`; false when it is not a device line this reader can trust. One pass
+// over the columns up to io_ticks: the numbers are read where they stand, the columns between
+// them only skipped, since a thousand-disk file is two thousand such lines per sample.
+bool parseLine(std::string_view line, DiskstatsLine& parsed) {
     // Columns: major, minor, name, reads, reads merged, sectors read, ms reading, writes,
-    // writes merged, sectors written, and more that are not read.
-    std::array<std::string_view, 10> columns;
-    std::size_t count = 0;
-    std::size_t at = 0;
-    while (count < columns.size()) {
-        while (at < line.size() && isSpace(line[at])) {
+    // writes merged, sectors written, ms writing, I/Os in flight, ms busy (io_ticks), and more
+    // that are not read. The first ten make a line; the operation counts need all thirteen.
+    enum Kind : std::uint8_t { skipped, required, operation };
+    constexpr std::size_t kLineColumns = 10;
+    constexpr std::size_t kNameColumn = 2;
+    constexpr std::array<Kind, 13> kKinds{required,  required, skipped,   operation, skipped,
+                                          required,  operation, operation, skipped,  required,
+                                          operation, skipped,   operation};
+    std::array<std::uint64_t, 4> numbers{};  // major, minor, sectors read, sectors written
+    std::size_t numbered = 0;
+    // reads, ms reading, writes, ms writing, ms busy: absent together when one is not a number
+    std::array<std::uint64_t, 5> counts{};
+    std::size_t counted = 0;
+    bool countsRead = true;
+    std::string_view name;
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    const auto skipToken = [&] {
+        while (at != end && !isSpace(*at)) {
             ++at;
         }
-        if (at == line.size()) {
-            return std::nullopt;
-        }
-        const std::size_t start = at;
-        while (at < line.size() && !isSpace(line[at])) {
+    };
+    std::size_t column = 0;
+    for (; column < kKinds.size(); ++column) {
+        while (at != end && isSpace(*at)) {
             ++at;
         }
-        columns[count++] = line.substr(start, at - start);
+        if (at == end) {
+            break;
+        }
+        const char* const start = at;
+        if (kKinds[column] == skipped) {
+            skipToken();
+            if (column == kNameColumn) {
+                name = std::string_view(start, static_cast<std::size_t>(at - start));
+            }
+            continue;
+        }
+        // Plain decimal digits that fit 64 bits, and the whole column: from_chars takes no
+        // sign, space or prefix for an unsigned type, and says when the value does not fit.
+        std::uint64_t value = 0;
+        const auto [stop, error] = std::from_chars(at, end, value);
+        const bool whole = error == std::errc() && (stop == end || isSpace(*stop));
+        if (kKinds[column] == required) {
+            if (!whole) {
+                return false;
+            }
+            numbers[numbered++] = value;
+            at = stop;
+        } else {
+            countsRead = countsRead && whole;
+            counts[counted++] = whole ? value : 0;
+            skipToken();
+        }
     }
-    const std::optional<std::uint64_t> major = decimal(columns[0]);
-    const std::optional<std::uint64_t> minor = decimal(columns[1]);
-    const std::optional<std::uint64_t> read = sectorBytes(columns[5]);
-    const std::optional<std::uint64_t> written = sectorBytes(columns[9]);
+    if (column < kLineColumns) {
+        return false;
+    }
+    const auto [major, minor, sectorsRead, sectorsWritten] = numbers;
     constexpr std::uint64_t kNumberLimit = std::numeric_limits<std::uint32_t>::max();
-    if (!major || !minor || *major > kNumberLimit || *minor > kNumberLimit || !read || !written ||
-        !isPrintableName(columns[2])) {
-        return std::nullopt;
+    constexpr std::uint64_t kSectorLimit = std::numeric_limits<std::uint64_t>::max() / kSectorBytes;
+    if (major > kNumberLimit || minor > kNumberLimit || sectorsRead > kSectorLimit ||
+        sectorsWritten > kSectorLimit || !isPrintableName(name)) {
+        return false;
     }
-    return DiskstatsLine{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor),
-                         columns[2], *read, *written};
+    parsed = DiskstatsLine{static_cast<std::uint32_t>(major), static_cast<std::uint32_t>(minor),
+                           name, sectorsRead * kSectorBytes, sectorsWritten * kSectorBytes};
+    if (column == kKinds.size() && countsRead) {
+        const auto [reads, readTime, writes, writeTime, busyTime] = counts;
+        parsed.operations = DiskOperations{reads, writes, readTime, writeTime, busyTime};
+    }
+    return true;
 }
 
 bool listed(std::string_view name, std::span<const std::string_view> sortedNames) {
@@ -107,8 +128,9 @@ void parseDiskstats(std::string_view text, std::vector<DiskstatsLine>& lines) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (const std::optional<DiskstatsLine> parsed = parseLine(line)) {
-            lines.push_back(*parsed);
+        // Parsed in place: a thousand-disk file is two thousand lines on every sample.
+        if (!parseLine(line, lines.emplace_back())) {
+            lines.pop_back();
         }
     }
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "OrrelinPlatform/BlockStorage.hpp"
 
 namespace orrelin::platform {
 namespace detail {
@@ -20,6 +22,9 @@ struct DiskstatsLine {
     std::string_view name;
     std::uint64_t bytesRead = 0;     // sectors read × 512
     std::uint64_t bytesWritten = 0;  // sectors written × 512
+    // From the columns after sectors written, on a line that has them up to io_ticks (13
+    // columns; every kernel since 2.6 writes 14 or more for a disk).
+    std::optional<DiskOperations> operations{};
 
     bool operator==(const DiskstatsLine&) const = default;
 };
@@ -28,7 +33,10 @@ struct DiskstatsLine {
 // has fewer than the ten columns up to sectors written, a number that is not plain decimal
 // digits or does not fit (a major or minor above 2^32 − 1, a sector count whose bytes pass
 // 2^64 − 1), or a name that is not 1 to 31 printable ASCII characters (the kernel's names are
-// shorter than 32 bytes, DISK_NAME_LEN); the other lines are kept. Reuses the vector's capacity.
+// shorter than 32 bytes, DISK_NAME_LEN); the other lines are kept. The operation counters
+// (reads and writes completed, milliseconds reading, writing and busy) come from columns 4, 8,
+// 7, 11 and 13 where the line has them, each plain decimal digits below 2^64, else the line's
+// operations are absent. Reuses the vector's capacity.
 void parseDiskstats(std::string_view text, std::vector<DiskstatsLine>& lines);
 
 // Whether a device is a whole disk whose I/O is counted, given the sorted names of every device

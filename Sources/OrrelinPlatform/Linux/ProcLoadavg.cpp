@@ -2,6 +2,7 @@
 // Facts: docs/platform/linux.md#loadavg.
 #include "OrrelinPlatform/Linux/ProcLoadavg.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,11 @@ std::optional<std::uint64_t> decimal(std::string_view text) {
     return value;
 }
 
-// A fixed-point number: digits, optionally a point and more digits. Up to 15 digits in all, so
-// the value is exact in a double's 53 bits before the fraction is applied.
+// A fixed-point number: digits, optionally a point and more digits, as the nearest double to
+// the decimal the kernel wrote, so that "3.72" reads back as 3.72 and not 3.7199999999999998.
+// All the digits make one integer below 10^15 (exact in a double's 53 bits), and one division
+// by the power of ten of the fraction, exact as well, is rounded once: correctly, as IEEE
+// division is. Adding a rounded fraction to the whole part would round twice.
 std::optional<double> loadNumber(std::string_view text) {
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
@@ -42,11 +46,12 @@ std::optional<double> loadNumber(std::string_view text) {
     if (!wholeValue || !fractionValue) {
         return std::nullopt;
     }
-    double scale = 1;
+    std::uint64_t scale = 1;
     for (std::size_t i = 0; i < fraction.size(); ++i) {
         scale *= 10;
     }
-    return static_cast<double>(*wholeValue) + static_cast<double>(*fractionValue) / scale;
+    return static_cast<double>(*wholeValue * scale + *fractionValue) /
+           static_cast<double>(scale);
 }
 
 }  // namespace
@@ -68,6 +73,30 @@ int parseLoadavg(std::string_view text, std::span<double, 3> averages) {
         average = *value;
     }
     return 3;
+}
+
+std::optional<LoadavgTasks> parseLoadavgTasks(std::string_view text) {
+    std::string_view field;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            return std::nullopt;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find_first_of(" \n"), text.size());
+        field = text.substr(0, end);
+        text.remove_prefix(end);
+    }
+    const std::size_t slash = field.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> running = decimal(field.substr(0, slash));
+    const std::optional<std::uint64_t> total = decimal(field.substr(slash + 1));
+    if (!running || !total) {
+        return std::nullopt;
+    }
+    return LoadavgTasks{*running, *total};
 }
 
 }  // namespace orrelin::platform::detail

@@ -27,7 +27,21 @@ namespace orrelin::platform::detail {
 // Each folded sum is kept modulo 2^32, the width of the platform's counters, so it wraps the
 // way they do. False, with `ticks` unspecified, when there is no processor line or a processor
 // line is garbled: a field that is not a number below 2^64, fewer than four fields, or a line
-// cut off before its newline.
-[[nodiscard]] bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks);
+// cut off before its newline. With `modes`, also replaces it with each processor's columns as
+// they are (the ones an older kernel does not give are 0), in the same order.
+[[nodiscard]] bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks,
+                                 std::vector<CPUModeTicks>* modes = nullptr);
+
+// The task lines of /proc/stat: "procs_running N" (threads running or ready), "procs_blocked N"
+// (threads waiting for I/O) and "btime N" (the boot, in seconds since the epoch). Each absent
+// when its line is missing or not a number.
+struct ProcStatTasks {
+    std::optional<std::uint64_t> running;
+    std::optional<std::uint64_t> blocked;
+    std::optional<std::uint64_t> bootTime;
+
+    bool operator==(const ProcStatTasks&) const = default;
+};
+[[nodiscard]] ProcStatTasks parseProcStatTasks(std::string_view text);
 
 }  // namespace orrelin::platform::detail

@@ -7,7 +7,7 @@
 #include "OrrelinPlatform/Linux/MachineFiles.hpp"
 #include "OrrelinPlatform/Linux/MachineSources.hpp"
 #include "OrrelinPlatform/Linux/ProcMeminfo.hpp"
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 namespace orrelin::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "OrrelinPlatform/Linux/SystemRoot.hpp"
+#include "OrrelinPlatform/SystemRoot.hpp"
 
 #include "OrrelinPlatform/Posix/Environment.hpp"
 

@@ -48,20 +48,26 @@ std::optional<std::string_view> KernelFile::readWhole() {
     if (buffer_.empty()) {
         buffer_.resize(4096);
     }
+    // A /proc file of many records (diskstats, swaps, mountinfo) hands out about a page per
+    // read, whatever the buffer, so a short read is no end: the end is the read that gives 0.
+    // Each read after the first continues at its offset, as read(2) would.
+    std::size_t filled = 0;
     for (;;) {
-        std::optional<std::size_t> count = readInto(buffer_);
-        if (!count) {
+        if (filled == buffer_.size()) {
+            if (buffer_.size() * 2 > largestWholeFile) {
+                return std::nullopt;  // still going: no file this reader was made for
+            }
+            buffer_.resize(buffer_.size() * 2);
+        }
+        ssize_t count = read_(descriptor_.get(), buffer_.data() + filled, buffer_.size() - filled,
+                              static_cast<off_t>(filled));
+        if (count < 0) {
             return std::nullopt;
         }
-        if (*count < buffer_.size()) {
-            return std::string_view(buffer_.data(), *count);
+        if (count == 0) {
+            return std::string_view(buffer_.data(), filled);
         }
-        // A full buffer may hold only the start of the file: read it all again, not the rest,
-        // so that the contents come from one generation of the file.
-        if (buffer_.size() * 2 > largestWholeFile) {
-            return std::nullopt;
-        }
-        buffer_.resize(buffer_.size() * 2);
+        filled += static_cast<std::size_t>(count);
     }
 }
 

@@ -1,10 +1,10 @@
 // Kernel files that a sampler reads again and again: a sysfs attribute (a sensor's value, a
 // battery's charge) or a /proc file (/proc/stat, /proc/meminfo). Each is opened once and then
-// re-read in place with pread at offset 0, which makes the kernel produce fresh contents without
-// reopening the file or allocating. The kernel builds such a file anew on every read from offset
-// 0, so one pread into a large enough buffer is one consistent snapshot of it. The parsers here
-// are pure so the odd contents a driver can leave behind (nothing, garbage, huge numbers) are
-// tested alone.
+// re-read in place with pread from offset 0, which makes the kernel produce fresh contents
+// without reopening the file or allocating. The kernel builds such a file anew on every read from
+// offset 0; a file of many records comes a page or so per read, each read going on from its
+// offset. The parsers here are pure so the odd contents a driver can leave behind (nothing,
+// garbage, huge numbers) are tested alone.
 #pragma once
 
 #include <cstddef>
@@ -44,9 +44,10 @@ public:
     ~KernelFile() = default;
 
     // The file's whole current contents, valid until the next call; absent when the file cannot
-    // be opened or read. When a read fills the buffer, the buffer doubles and the file is read
-    // again from the start, up to a limit of 16 MiB beyond which the file is taken as
-    // unreadable. Allocates only while the buffer grows.
+    // be opened or read. Reads on from where each read ended until one gives nothing, since a
+    // /proc file of many records hands out about a page per read; the buffer doubles when it
+    // fills, up to a limit of 16 MiB beyond which the file (one that keeps growing while it is
+    // read, say) is taken as unreadable. Allocates only while the buffer grows.
     [[nodiscard]] std::optional<std::string_view> readWhole();
 
     // On an open file (one that open returned), reads the current contents from offset 0 into

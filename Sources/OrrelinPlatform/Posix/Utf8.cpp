@@ -56,6 +56,79 @@ std::string replacingIllFormedUtf8(std::string_view bytes) {
     return text;
 }
 
+namespace {
+
+// A byte written as it is: printable ASCII but the two that JSON escapes.
+bool standsForItself(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+// The escape of a control character, `"` or `\`: the short forms where JSON has one, else \u
+// and four lower-case hexadecimal digits.
+void appendEscape(std::string& out, unsigned char byte) {
+    switch (byte) {
+        case '\b':
+            out += "\\b";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        default:
+            break;
+    }
+    constexpr std::string_view digits = "0123456789abcdef";
+    out += "\\u00";
+    out += digits[byte >> 4];
+    out += digits[byte & 0xf];
+}
+
+}  // namespace
+
+void appendJSONString(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // The run of bytes that stand for themselves goes in one piece.
+        std::size_t end = at;
+        while (end < text.size() && standsForItself(static_cast<unsigned char>(text[end]))) {
+            ++end;
+        }
+        out.append(text, at, end - at);
+        if (end == text.size()) {
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[end]);
+        if (byte < 0x80) {
+            appendEscape(out, byte);
+            at = end + 1;
+            continue;
+        }
+        const Utf8Sequence sequence = firstUtf8Sequence(text.substr(end));
+        if (sequence.wellFormed) {
+            out.append(text, end, sequence.length);
+        } else {
+            out += replacementCharacter;
+        }
+        at = end + sequence.length;
+    }
+    out += '"';
+}
+
 void appendUtf8(std::string& text, char32_t point) {
     const auto put = [&](char32_t bits) { text.push_back(static_cast<char>(bits)); };
     if (point < 0x80) {

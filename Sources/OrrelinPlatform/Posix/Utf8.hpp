@@ -38,6 +38,12 @@ struct Utf8Sequence {
 // platform's own decoders do). Well-formed text comes back unchanged.
 [[nodiscard]] std::string replacingIllFormedUtf8(std::string_view bytes);
 
+// Appends `text` as a JSON string, repaired as replacingIllFormedUtf8 repairs it: in quotes, `"`
+// and `\` escaped, control characters U+0000 to U+001F as \b, \t, \n, \f, \r or \u00xx (lower
+// case), everything else as it is. These are the bytes the JSON library's compact dump writes
+// for the repaired text, without building a value of it. Allocates only as `out` grows.
+void appendJSONString(std::string& out, std::string_view text);
+
 // Appends `point` encoded as UTF-8 (one to four bytes). `point` must be a scalar value (at most
 // U+10FFFF, no surrogate).
 void appendUtf8(std::string& text, char32_t point);

@@ -1,6 +1,7 @@
 // The driver side of the bridge's connection handles. On macOS the kernel keeps the table of
 // services and user-client connections; here this process keeps it, so that a handle is a plain
 // number as the bridge expects and a stale or zero handle is refused instead of followed.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -128,6 +129,33 @@ extern "C" kern_return_t smc_transport_call(io_connect_t connection, uint32_t se
         *output_size = sizeof reply;
     }
     return status;
+}
+
+extern "C" kern_return_t smc_sensor_name(io_connect_t connection, uint32_t key,
+                                         char chip[SMC_SENSOR_NAME_SIZE],
+                                         char label[SMC_SENSOR_NAME_SIZE]) {
+    std::shared_ptr<orrelin::smc::Transport> transport = orrelin::smc::findConnection(connection);
+    if (!transport) {
+        return SMC_STATUS_NOT_OPEN;
+    }
+    std::optional<orrelin::smc::SensorName> name;
+    try {
+        name = transport->sensorName(key);
+    } catch (...) {
+        name = std::nullopt;  // nothing may unwind into a C caller
+    }
+    if (!name) {
+        return SMC_STATUS_NOT_FOUND;
+    }
+    // The transports keep their texts shorter than the buffers; cut anyway, never overrun.
+    auto copy = [](const std::string& text, char* out) {
+        const std::size_t size = std::min(text.size(), std::size_t{SMC_SENSOR_NAME_SIZE - 1});
+        std::memcpy(out, text.data(), size);
+        out[size] = '\0';
+    };
+    copy(name->chip, chip);
+    copy(name->label, label);
+    return 0;
 }
 
 extern "C" kern_return_t smc_transport_close(io_connect_t connection) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -211,13 +212,18 @@ std::optional<FileVersion> versionOf(const std::filesystem::path& path) {
 // The simulated SMC behind an image file, which plays the driver: when the file changes, the
 // SMC changes with it. A changed file that is refused (garbage, removed) is an SMC that answers
 // nothing: its keys are no longer listed and every read fails, as a real driver's do when its
-// device stops answering, until the file holds a good image again. Each call costs one stat;
-// the file is read again only when it changed.
+// device stops answering, until the file holds a good image again. The file is looked at (one
+// stat) at the first call once `recheckAfter` has passed, so the burst of key reads of one
+// sample costs one stat, not one per key; it is read again only when it changed.
 class ImageFileKeyStore final : public KeyStore {
 public:
     ImageFileKeyStore(std::filesystem::path path, std::unique_ptr<MemoryKeyStore> store,
-                      std::optional<FileVersion> version)
-        : path_(std::move(path)), store_(std::move(store)), version_(version) {}
+                      std::optional<FileVersion> version, std::chrono::nanoseconds recheckAfter)
+        : path_(std::move(path)),
+          store_(std::move(store)),
+          version_(version),
+          recheckAfter_(recheckAfter),
+          checked_(Clock::now()) {}
 
     std::uint32_t keyCount() override {
         refresh();
@@ -237,7 +243,16 @@ public:
     }
 
 private:
+    // steady_clock is CLOCK_MONOTONIC, read without a system call; that it pauses while the
+    // machine sleeps only delays a look by what is left of the window.
+    using Clock = std::chrono::steady_clock;
+
     void refresh() {
+        const Clock::time_point now = Clock::now();
+        if (recheckAfter_.count() > 0 && now - checked_ < recheckAfter_) {
+            return;
+        }
+        checked_ = now;
         const std::optional<FileVersion> version = versionOf(path_);
         if (version == version_) {
             return;
@@ -249,18 +264,21 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<MemoryKeyStore> store_;  // nullptr while the file is refused
     std::optional<FileVersion> version_;
+    std::chrono::nanoseconds recheckAfter_;
+    Clock::time_point checked_;  // when the file was last looked at
 };
 
 }  // namespace
 
-std::unique_ptr<Transport> openImageTransport(const std::filesystem::path& image) {
+std::unique_ptr<Transport> openImageTransport(const std::filesystem::path& image,
+                                              std::chrono::nanoseconds recheckAfter) {
     const std::optional<FileVersion> version = versionOf(image);
     std::unique_ptr<MemoryKeyStore> store = loadImage(image);
     if (!store) {
         return nullptr;
     }
     return std::make_unique<KeyStoreTransport>(
-        std::make_unique<ImageFileKeyStore>(image, std::move(store), version));
+        std::make_unique<ImageFileKeyStore>(image, std::move(store), version, recheckAfter));
 }
 
 }  // namespace orrelin::smc

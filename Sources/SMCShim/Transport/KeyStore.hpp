@@ -55,6 +55,10 @@ public:
     // Writes the key's current value (its size in bytes, at most 32) to the front of out.
     [[nodiscard]] virtual ReadResult readKey(std::uint32_t code,
                                              std::span<std::uint8_t, 32> out) = 0;
+    // The driver's name for the sensor behind a key; absent where the store knows none.
+    [[nodiscard]] virtual std::optional<SensorName> sensorName(std::uint32_t /*code*/) {
+        return std::nullopt;
+    }
 };
 
 // Serves a KeyStore through the parameter-block protocol. "#KEY" is answered by the transport
@@ -66,6 +70,9 @@ public:
     explicit KeyStoreTransport(std::unique_ptr<KeyStore> store) : store_(std::move(store)) {}
 
     kern_return_t call(const smc_param_block& request, smc_param_block& reply) override;
+    [[nodiscard]] std::optional<SensorName> sensorName(std::uint32_t code) override {
+        return store_->sensorName(code);
+    }
 
 private:
     std::unique_ptr<KeyStore> store_;

@@ -3,13 +3,24 @@
 // connection opened on it until that connection is closed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "SMCShim/SMCParamBlock.h"
 #include "SMCShim/SMCShim.h"
 
 namespace orrelin::smc {
+
+// What a driver calls the sensor behind a key (see smc_sensor_name); either text may be empty.
+struct SensorName {
+    std::string chip;
+    std::string label;
+
+    bool operator==(const SensorName&) const = default;
+};
 
 // One SMC as the bridge sees it: a structure-method-2 call with an 80-byte block in and out.
 // A transport serves one caller at a time; the connection's owner serialises its calls.
@@ -23,6 +34,11 @@ public:
     // Answers one request. A non-zero result is a transport failure (the reply is not read);
     // SMC-level failures are reported through reply.result_byte.
     virtual kern_return_t call(const smc_param_block& request, smc_param_block& reply) = 0;
+
+    // The driver's name for the sensor behind a key; absent where the transport knows none.
+    [[nodiscard]] virtual std::optional<SensorName> sensorName(std::uint32_t /*code*/) {
+        return std::nullopt;
+    }
 };
 
 // Creates the transport for a service lookup; returns nullptr when there is no SMC service.

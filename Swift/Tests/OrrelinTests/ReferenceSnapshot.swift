@@ -4,7 +4,11 @@ import Foundation
 import XCTest
 
 struct Reference: Decodable {
-    struct CPU: Decodable { let user, system, idle, busy: Double; let perCoreBusy: [Double] }
+    struct CPU: Decodable {
+        let user, system, idle, busy: Double
+        let perCoreBusy: [Double]
+        let processorSeconds: [[Double]]  // user, nice, system, idle, iowait, irq, softirq, steal
+    }
     struct Memory: Decodable {
         let total, used, app, wired, compressed, cached, swapUsed, swapTotal: UInt64
         let usedFraction: Double
@@ -18,15 +22,21 @@ struct Reference: Decodable {
         let name: String
         let bytesInPerSecond, bytesOutPerSecond: Double?
         let bytesInTotal, bytesOutTotal: UInt64
+        let counterBits: Int
     }
     struct Network: Decodable {
         let bytesInPerSecond, bytesOutPerSecond: Double
         let interfaces: [Interface]
     }
+    struct DiskOperations: Decodable {
+        let readsCompleted, writesCompleted: UInt64
+        let readSeconds, writeSeconds, busySeconds: Double
+    }
     struct Disk: Decodable {
         let name: String
         let bytesReadPerSecond, bytesWrittenPerSecond: Double?
         let bytesReadTotal, bytesWrittenTotal: UInt64
+        let operations: DiskOperations?
     }
     struct Disks: Decodable {
         let bytesReadPerSecond, bytesWrittenPerSecond: Double
@@ -44,9 +54,19 @@ struct Reference: Decodable {
         let minutesRemaining: Int?
         let health: String?
     }
-    struct Temperature: Decodable { let key: String; let group: Int; let celsius: Double }
+    struct Temperature: Decodable {
+        let key: String
+        let group: Int
+        let celsius: Double
+        let chip, label: String?
+    }
     struct Temperatures: Decodable { let readings: [Temperature] }
-    struct Fan: Decodable { let index: Int; let rpm: Double; let minimumRPM, maximumRPM: Double? }
+    struct Fan: Decodable {
+        let index: Int
+        let rpm: Double
+        let minimumRPM, maximumRPM: Double?
+        let chip, label: String?
+    }
     struct Fans: Decodable { let readings: [Fan] }
     struct Sensors: Decodable { let kind: Int; let version: String?; let lastSeen: Int64? }
     struct Snapshot: Decodable {

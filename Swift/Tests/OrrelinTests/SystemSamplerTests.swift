@@ -23,6 +23,10 @@ final class SystemSamplerTests: XCTestCase {
         XCTAssertEqual([cpu.user, cpu.system, cpu.idle, cpu.busy],
                        [cpuExpected.user, cpuExpected.system, cpuExpected.idle, cpuExpected.busy])
         XCTAssertEqual(cpu.perCoreBusy, cpuExpected.perCoreBusy)
+        XCTAssertFalse(cpuExpected.processorSeconds.isEmpty, "the fixture counts modes")
+        XCTAssertEqual(cpu.processorSeconds.map {
+            [$0.user, $0.nice, $0.system, $0.idle, $0.iowait, $0.irq, $0.softirq, $0.steal]
+        }, cpuExpected.processorSeconds)
 
         let memory = try XCTUnwrap(snapshot.memory)
         let m = try XCTUnwrap(expected.memory)
@@ -52,6 +56,7 @@ final class SystemSamplerTests: XCTestCase {
             // Counters only grow between the reference's sample and ours.
             XCTAssertGreaterThanOrEqual(interface.bytesInTotal, reference.bytesInTotal)
             XCTAssertGreaterThanOrEqual(interface.bytesOutTotal, reference.bytesOutTotal)
+            XCTAssertEqual(interface.counterBits, reference.counterBits, interface.name)
             XCTAssertEqual(interface.bytesInPerSecond == nil, reference.bytesInPerSecond == nil)
             XCTAssertEqual(interface.bytesOutPerSecond == nil, reference.bytesOutPerSecond == nil)
         }
@@ -67,6 +72,14 @@ final class SystemSamplerTests: XCTestCase {
         XCTAssertEqual(disks.disks.map(\.bytesReadPerSecond), d.disks.map(\.bytesReadPerSecond))
         XCTAssertEqual(disks.disks.map(\.bytesWrittenPerSecond),
                        d.disks.map(\.bytesWrittenPerSecond))
+        XCTAssertEqual(disks.disks.map { $0.operations?.readsCompleted },
+                       d.disks.map { $0.operations?.readsCompleted })
+        XCTAssertEqual(disks.disks.map { $0.operations?.writesCompleted },
+                       d.disks.map { $0.operations?.writesCompleted })
+        XCTAssertEqual(disks.disks.map { $0.operations.map { [$0.readSeconds, $0.writeSeconds,
+                                                               $0.busySeconds] } },
+                       d.disks.map { $0.operations.map { [$0.readSeconds, $0.writeSeconds,
+                                                          $0.busySeconds] } })
 
         let load = try XCTUnwrap(snapshot.load)
         let l = try XCTUnwrap(expected.load)
@@ -103,6 +116,8 @@ final class SystemSamplerTests: XCTestCase {
         XCTAssertEqual(temperatures.readings.map(\.key), t.readings.map(\.key))
         XCTAssertEqual(temperatures.readings.map(\.group.rawValue), t.readings.map(\.group))
         XCTAssertEqual(temperatures.readings.map(\.celsius), t.readings.map(\.celsius))
+        XCTAssertEqual(temperatures.readings.map(\.chip), t.readings.map(\.chip))
+        XCTAssertEqual(temperatures.readings.map(\.label), t.readings.map(\.label))
         XCTAssertEqual(temperatures.cpu,
                        t.readings.filter { $0.group == SensorGroup.cpu.rawValue }.map(\.celsius).max())
 
@@ -112,6 +127,8 @@ final class SystemSamplerTests: XCTestCase {
         XCTAssertEqual(fans.readings.map(\.rpm), f.readings.map(\.rpm))
         XCTAssertEqual(fans.readings.map(\.minimumRPM), f.readings.map(\.minimumRPM))
         XCTAssertEqual(fans.readings.map(\.maximumRPM), f.readings.map(\.maximumRPM))
+        XCTAssertEqual(fans.readings.map(\.chip), f.readings.map(\.chip))
+        XCTAssertEqual(fans.readings.map(\.label), f.readings.map(\.label))
 
         XCTAssertEqual(expected.sensors.kind, 2, "the reference read the SMC directly")
         XCTAssertEqual(snapshot.sensors, .direct)

@@ -1,5 +1,6 @@
 /* Declarations for the syntax-only macOS check, from docs/platform/macos.md#types: the Mach
- * typedef chain of x86-64 user space. */
+ * typedef chain of user space, on x86-64 and on arm64 (Apple silicon), where they differ only in
+ * boolean_t. */
 #ifndef ORRELIN_DARWIN_MACH_MACH_TYPES_H
 #define ORRELIN_DARWIN_MACH_MACH_TYPES_H
 #include <stdint.h>
@@ -7,7 +8,11 @@
 #include <mach/kern_return.h>
 typedef __darwin_natural_t natural_t;
 typedef int integer_t;
-typedef unsigned int boolean_t;
+#if defined(__arm64__)
+typedef int boolean_t; /* mach/arm/boolean.h */
+#else
+typedef unsigned int boolean_t; /* mach/i386/boolean.h, x86-64 user space */
+#endif
 typedef natural_t mach_port_name_t;
 typedef __darwin_mach_port_t mach_port_t;
 typedef mach_port_t host_t;

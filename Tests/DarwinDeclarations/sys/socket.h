@@ -14,5 +14,7 @@ struct sockaddr {
 #define AF_INET6 30
 #define AF_ROUTE 17
 #define PF_ROUTE AF_ROUTE
+#define PF_LINK AF_LINK
+#define NET_RT_IFLIST 3
 #define NET_RT_IFLIST2 6
 #endif

@@ -317,6 +317,11 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t mainPort, CFDictionaryRef
     if (script().storage.matchingFails) {
         return ioError;
     }
+    if (script().storage.nullIterator) {
+        // Success with no iterator at all, which IOKitLib.h allows.
+        *existing = 0;
+        return success;
+    }
     const unsigned handle = ledger().nextIO++;
     ledger().io[handle] = Ledger::IOObject{};
     // An iterator over what matched at this moment; a driver that goes later is still listed.
@@ -328,6 +333,9 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t mainPort, CFDictionaryRef
 
 io_object_t IOIteratorNext(io_iterator_t iterator) {
     called("IOIteratorNext");
+    if (iterator == 0) {
+        return 0;  // IOKitLib.h: the null iterator has no next object
+    }
     auto found = ledger().driverIterators.find(iterator);
     if (ioObject(iterator) == nullptr || found == ledger().driverIterators.end()) {
         violation("IOIteratorNext: not a live iterator");

@@ -1,5 +1,7 @@
 // The simulated kernel: the Mach host's processor load and virtual-memory statistics with the
-// memory and port references they hand out, sysctlbyname, and getifaddrs.
+// memory and port references they hand out, sysctlbyname, sysctl of the interface list and the
+// ifmib records, and getifaddrs, each handing a process what xnu hands one that is not Apple's
+// unless the script makes it a platform binary.
 #include <ifaddrs.h>
 #include <mach/mach.h>
 #include <net/if.h>
@@ -225,8 +227,8 @@ int sysctlbyname(const char* name, void* oldp, size_t* oldlenp, void* newp, size
         return 0;
     }
     if (*oldlenp < value.size()) {
-        // What fits is copied, and the call fails.
-        std::memcpy(oldp, value.data(), *oldlenp);
+        // Nothing is copied, and the length is set to 0 (see copyOut below).
+        *oldlenp = 0;
         errno = ENOMEM;
         return -1;
     }
@@ -239,20 +241,37 @@ int sysctlbyname(const char* name, void* oldp, size_t* oldlenp, void* newp, size
 
 namespace {
 
-// The routing messages of the NET_RT_IFLIST2 list (docs/platform/macos.md#interfaces).
+// The routing messages of the interface lists and the ifmib records
+// (docs/platform/macos.md#interface-list-64, #interface-counters and #interface-record).
 constexpr int ctlNet = 4;
 constexpr int pfRoute = 17;
+constexpr int pfLink = 18;
 constexpr int netRtIfList2 = 6;
+constexpr int netlinkGeneric = 0;
+constexpr int ifmibIfData = 2;
+constexpr int ifdataGeneral = 1;
 constexpr std::uint8_t rtmVersion = 5;
+constexpr std::uint8_t rtmNewAddr = 0xc;
 constexpr std::uint8_t rtmIfInfo2 = 0x12;
 constexpr std::uint8_t rtmNewMaddr2 = 0x13;
+constexpr std::uint32_t rtaGateway = 0x2;
+constexpr std::uint32_t rtaNetmask = 0x4;
 constexpr std::uint32_t rtaIfp = 0x10;
 constexpr std::uint32_t rtaIfa = 0x20;
+constexpr std::uint32_t rtaBrd = 0x80;
 constexpr std::size_t ifMsghdr2Size = 160;
 constexpr std::size_t ifDataOffset = 32;    // ifm_data in if_msghdr2
 constexpr std::size_t ifData64IBytes = 64;  // in if_data64
 constexpr std::size_t ifData64OBytes = 72;
+constexpr std::size_t ifaMsghdrSize = 20;
 constexpr std::size_t ifmaMsghdr2Size = 20;
+constexpr std::size_t ifmibNameSize = 16;
+constexpr std::size_t ifmibFlags = 20;
+constexpr std::size_t ifmibDataOffset = 52;  // ifmd_data in ifmibdata
+constexpr std::size_t ifmibSize = 180;
+// A link-layer multicast address as ether_inet_resolve_multi builds it: sockaddr_dl's 8 bytes
+// and the 6-byte group address, no name, so 14 bytes, not a multiple of 4.
+constexpr std::uint8_t multicastLinkLength = 14;
 
 void put16(std::uint8_t* bytes, std::size_t offset, std::uint16_t value) {
     std::memcpy(bytes + offset, &value, sizeof value);
@@ -266,22 +285,98 @@ std::size_t roundUp4(std::size_t size) {
     return size == 0 ? 4 : (size + 3) / 4 * 4;
 }
 
-// The list as the kernel lays it out: per interface an RTM_IFINFO2 message (if_msghdr2 and the
-// interface's sockaddr_dl), then, for one with addresses, a multicast address message.
+std::uint16_t indexOf(const Interfaces& network, std::size_t place) {
+    const Interface& interface = network.interfaces[place];
+    return interface.index != 0 ? interface.index : static_cast<std::uint16_t>(place + 1);
+}
+
+// A 64-bit byte counter as xnu copies it into the lists' records for this process: whole for an
+// Apple platform binary, otherwise rounded down to a multiple of 1,024 and cut to 32 bits
+// (ALIGN_BYTES in bsd/net/rtsock.c).
+std::uint64_t listedBytes(std::uint64_t counter) {
+    if (script().platformBinary) {
+        return counter;
+    }
+    return static_cast<std::uint32_t>(counter & ~std::uint64_t{1023});
+}
+
+// Appends a socket address of `length` bytes (its sa_len), padded to a multiple of 4 as the
+// routing messages lay their addresses out, and returns where it starts.
+std::size_t appendAddress(std::vector<std::uint8_t>& message, std::uint8_t length,
+                          std::uint8_t family) {
+    const std::size_t at = message.size();
+    message.resize(at + roundUp4(length), 0);
+    message[at] = length;
+    message[at + 1] = family;
+    return at;
+}
+
+// The interface's own sockaddr_dl: 8 bytes of header, the name, then the 6-byte Ethernet address.
+void appendInterfaceLink(std::vector<std::uint8_t>& message, const Interface& interface,
+                         std::uint16_t index) {
+    const auto length =
+        static_cast<std::uint8_t>(std::max<std::size_t>(20, 8 + interface.name.size() + 6));
+    const std::size_t at = appendAddress(message, length, afLink);
+    put16(message.data(), at + 2, index);
+    message[at + 4] = 6;  // IFT_ETHER
+    message[at + 5] = static_cast<std::uint8_t>(interface.name.size());
+    message[at + 6] = 6;
+    std::memcpy(message.data() + at + 8, interface.name.data(), interface.name.size());
+    const std::uint8_t ethernet[6] = {0x02, 0, 0, 0, 0, static_cast<std::uint8_t>(index)};
+    std::memcpy(message.data() + at + 8 + interface.name.size(), ethernet, sizeof ethernet);
+}
+
+// The all-hosts group's link-layer address 01:00:5e:00:00:01 on the interface.
+void appendMulticastLink(std::vector<std::uint8_t>& message, std::uint16_t index) {
+    const std::size_t at = appendAddress(message, multicastLinkLength, afLink);
+    put16(message.data(), at + 2, index);
+    message[at + 4] = 6;  // IFT_ETHER
+    message[at + 6] = 6;  // sdl_alen; no name
+    const std::uint8_t group[6] = {0x01, 0x00, 0x5e, 0x00, 0x00, 0x01};
+    std::memcpy(message.data() + at + 8, group, sizeof group);
+}
+
+void appendInternet(std::vector<std::uint8_t>& message, std::uint8_t length, std::uint8_t a,
+                    std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    const std::size_t at = appendAddress(message, length, afInet);
+    const std::uint8_t address[4] = {a, b, c, d};
+    std::memcpy(message.data() + at + 4, address, std::min<std::size_t>(4, length - 4));
+}
+
+// Starts a routing message: its header of `size` bytes, the length filled in by finish().
+std::vector<std::uint8_t> startMessage(std::size_t size, std::uint8_t type,
+                                       std::uint32_t addresses, std::uint32_t flags,
+                                       std::uint16_t index) {
+    std::vector<std::uint8_t> message(size, 0);
+    message[2] = rtmVersion;
+    message[3] = type;
+    put32(message.data(), 4, addresses);
+    put32(message.data(), 8, flags);
+    put16(message.data(), 12, index);
+    return message;
+}
+
+void finish(std::vector<std::uint8_t>& message, std::vector<std::uint8_t>& list) {
+    put16(message.data(), 0, static_cast<std::uint16_t>(message.size()));
+    list.insert(list.end(), message.begin(), message.end());
+}
+
+// The NET_RT_IFLIST2 list as sysctl_iflist2 lays it out: per interface an RTM_IFINFO2 message
+// (if_msghdr2 and its addresses), one RTM_NEWADDR message per protocol address, and one
+// RTM_NEWMADDR2 message per multicast group. The addresses of one message are kept in one record
+// across the whole walk, and RTA_GATEWAY is set only by a multicast group's link-layer address:
+// so the RTM_IFINFO2 of an interface listed after one with groups still carries that stale
+// gateway, before its own RTA_IFP.
 std::vector<std::uint8_t> interfaceList(const Interfaces& network) {
     std::vector<std::uint8_t> list;
-    for (std::size_t index = 0; index < network.interfaces.size(); ++index) {
-        const Interface& interface = network.interfaces[index];
-        const auto linkIndex = static_cast<std::uint16_t>(index + 1);
-        // sockaddr_dl: 8 bytes of header, the name, then the 6-byte Ethernet address.
-        const std::size_t linkLength = std::max<std::size_t>(20, 8 + interface.name.size() + 6);
-        std::vector<std::uint8_t> message(ifMsghdr2Size + roundUp4(linkLength), 0);
-        put16(message.data(), 0, static_cast<std::uint16_t>(message.size()));
-        message[2] = rtmVersion;
-        message[3] = rtmIfInfo2;
-        put32(message.data(), 4, rtaIfp);
-        put32(message.data(), 8, interface.flags);
-        put16(message.data(), 12, linkIndex);
+    bool staleGateway = false;
+    std::uint16_t staleIndex = 0;
+    for (std::size_t place = 0; place < network.interfaces.size(); ++place) {
+        const Interface& interface = network.interfaces[place];
+        const std::uint16_t index = indexOf(network, place);
+        std::vector<std::uint8_t> message =
+            startMessage(ifMsghdr2Size, rtmIfInfo2, rtaIfp | (staleGateway ? rtaGateway : 0),
+                         interface.flags, index);
         put32(message.data(), 20, 128);  // ifm_snd_maxlen
         std::uint8_t* data = message.data() + ifDataOffset;
         data[0] = 6;  // IFT_ETHER
@@ -291,31 +386,101 @@ std::vector<std::uint8_t> interfaceList(const Interfaces& network) {
             put64(data, offset, 90000 + offset);
         }
         const auto bytes = interface.bytes.value_or(std::pair<std::uint64_t, std::uint64_t>{});
-        put64(data, ifData64IBytes, bytes.first);
-        put64(data, ifData64OBytes, bytes.second);
-        std::uint8_t* link = message.data() + ifMsghdr2Size;
-        link[0] = static_cast<std::uint8_t>(linkLength);
-        link[1] = afLink;
-        put16(link, 2, linkIndex);
-        link[4] = 6;  // IFT_ETHER
-        link[5] = static_cast<std::uint8_t>(interface.name.size());
-        link[6] = 6;
-        std::memcpy(link + 8, interface.name.data(), interface.name.size());
-        list.insert(list.end(), message.begin(), message.end());
-        if (interface.hasInternetAddress) {
-            // ifma_msghdr2 and a sockaddr_in of 16 bytes.
-            std::vector<std::uint8_t> address(ifmaMsghdr2Size + 16, 0);
-            put16(address.data(), 0, static_cast<std::uint16_t>(address.size()));
-            address[2] = rtmVersion;
-            address[3] = rtmNewMaddr2;
-            put32(address.data(), 4, rtaIfa);
-            put16(address.data(), 12, linkIndex);
-            address[ifmaMsghdr2Size] = 16;
-            address[ifmaMsghdr2Size + 1] = afInet;
-            list.insert(list.end(), address.begin(), address.end());
+        put64(data, ifData64IBytes, listedBytes(bytes.first));
+        put64(data, ifData64OBytes, listedBytes(bytes.second));
+        if (staleGateway) {
+            appendMulticastLink(message, staleIndex);
         }
+        appendInterfaceLink(message, interface, index);
+        finish(message, list);
+        if (!interface.hasInternetAddress) {
+            continue;
+        }
+        // 192.0.2.<index>/24 with its broadcast address; the netmask's sockaddr_in is 8 bytes
+        // long, as in_ifinit sets it.
+        std::vector<std::uint8_t> address =
+            startMessage(ifaMsghdrSize, rtmNewAddr, rtaNetmask | rtaIfa | rtaBrd, interface.flags,
+                         index);
+        appendInternet(address, 8, 255, 255, 255, 0);
+        appendInternet(address, 16, 192, 0, 2, static_cast<std::uint8_t>(index));
+        appendInternet(address, 16, 192, 0, 2, 255);
+        finish(address, list);
+        std::vector<std::uint8_t> group =
+            startMessage(ifmaMsghdr2Size, rtmNewMaddr2, rtaGateway | rtaIfp | rtaIfa, 0, index);
+        appendMulticastLink(group, index);
+        appendInterfaceLink(group, interface, index);
+        appendInternet(group, 16, 224, 0, 0, 1);
+        finish(group, list);
+        staleGateway = true;
+        staleIndex = index;
     }
     return list;
+}
+
+// The interface's ifmib record (struct ifmibdata) as make_ifmibdata fills it: its name, flags
+// and whole if_data64, cut to the kernel's record size.
+std::vector<std::uint8_t> ifmibRecord(const Interfaces& network, const Interface& interface) {
+    std::vector<std::uint8_t> record(ifmibSize, 0);
+    std::memcpy(record.data(), interface.name.data(),
+                std::min(interface.name.size(), ifmibNameSize - 1));
+    put32(record.data(), ifmibFlags, interface.flags);
+    std::uint8_t* data = record.data() + ifmibDataOffset;
+    data[0] = 6;  // IFT_ETHER
+    for (std::size_t offset = 16; offset < 112; offset += 8) {
+        put64(data, offset, 70000 + offset);
+    }
+    const auto bytes = interface.bytes.value_or(std::pair<std::uint64_t, std::uint64_t>{});
+    put64(data, ifData64IBytes, bytes.first);
+    put64(data, ifData64OBytes, bytes.second);
+    record.resize(std::min(record.size(), network.ifmibRecordSize));
+    return record;
+}
+
+// What sysctl's handlers do with the caller's buffer: with no buffer, tell the size; with one
+// too small, fail with ENOMEM, having copied nothing and set the length to 0; else copy.
+int copyOut(const std::vector<std::uint8_t>& value, void* oldp, size_t* oldlenp) {
+    if (oldp == nullptr) {
+        *oldlenp = value.size();
+        return 0;
+    }
+    if (*oldlenp < value.size()) {
+        *oldlenp = 0;
+        errno = ENOMEM;
+        return -1;
+    }
+    if (!value.empty()) {  // an empty value has no data to copy from
+        std::memcpy(oldp, value.data(), value.size());
+    }
+    *oldlenp = value.size();
+    return 0;
+}
+
+// net.link.generic.ifdata.<index>.general: sysctl_ifdata and make_ifmibdata (bsd/net/if_mib.c).
+int ifmib(const int* name, u_int namelen, void* oldp, size_t* oldlenp) {
+    if (namelen != 6) {
+        errno = EINVAL;  // the handler takes exactly an index and a kind after its node
+        return -1;
+    }
+    if (name[2] != netlinkGeneric || name[3] != ifmibIfData) {
+        errno = ENOENT;
+        return -1;
+    }
+    const Interfaces& network = script().network;
+    const Interface* found = nullptr;
+    for (std::size_t place = 0; place < network.interfaces.size(); ++place) {
+        if (name[4] > 0 && indexOf(network, place) == name[4]) {
+            found = &network.interfaces[place];
+        }
+    }
+    if (found == nullptr || name[5] != ifdataGeneral) {
+        errno = ENOENT;  // no interface of that index, or a kind of record other than general
+        return -1;
+    }
+    if (network.ifmibError) {
+        errno = *network.ifmibError;
+        return -1;
+    }
+    return copyOut(ifmibRecord(network, *found), oldp, oldlenp);
 }
 
 }  // namespace
@@ -329,12 +494,10 @@ int sysctl(int* name, u_int namelen, void* oldp, size_t* oldlenp, void* newp, si
         errno = EINVAL;
         return -1;
     }
-    const bool interfaces = namelen == 6 && name[0] == ctlNet && name[1] == pfRoute &&
-                            name[2] == 0 && name[3] == 0 && name[4] == netRtIfList2 && name[5] == 0;
-    if (!interfaces) {
+    if (namelen < 2 || name[0] != ctlNet || (name[1] != pfRoute && name[1] != pfLink)) {
         violation(
-            "sysctl: the simulation answers {CTL_NET, PF_ROUTE, 0, 0, NET_RT_IFLIST2, 0} "
-            "only; every other value is read with sysctlbyname");
+            "sysctl: the simulation answers the interface list and the ifmib records only; "
+            "every other value is read with sysctlbyname");
         errno = ENOENT;
         return -1;
     }
@@ -342,29 +505,31 @@ int sysctl(int* name, u_int namelen, void* oldp, size_t* oldlenp, void* newp, si
         errno = EPERM;
         return -1;
     }
+    if (name[1] == pfLink) {
+        called("sysctl ifmib");
+        return ifmib(name, namelen, oldp, oldlenp);
+    }
+    const bool interfaces = namelen == 6 && name[2] == 0 && name[3] == 0 &&
+                            name[4] == netRtIfList2 && name[5] == 0;
+    if (!interfaces) {
+        errno = EINVAL;
+        return -1;
+    }
     if (script().network.fails) {
         errno = EIO;
         return -1;
     }
     const std::vector<std::uint8_t> list = interfaceList(script().network);
-    if (oldp == nullptr) {
-        *oldlenp = list.size();
-        if (script().network.afterSizeQuery) {
-            const std::function<void()> hook = script().network.afterSizeQuery;
-            hook();
-        }
-        return 0;
+    const int result = copyOut(list, oldp, oldlenp);
+    if (oldp == nullptr && script().network.afterSizeQuery) {
+        const std::function<void()> hook = script().network.afterSizeQuery;
+        hook();
     }
-    if (*oldlenp < list.size()) {
-        // The kernel copies whole messages only, and tells the caller there was not room.
-        errno = ENOMEM;
-        return -1;
+    if (oldp != nullptr && result == 0 && script().network.afterList) {
+        const std::function<void()> hook = script().network.afterList;
+        hook();
     }
-    if (!list.empty()) {  // an empty list has no data to copy from
-        std::memcpy(oldp, list.data(), list.size());
-    }
-    *oldlenp = list.size();
-    return 0;
+    return result;
 }
 
 // getloadavg(3), answered from the script. Declared noexcept as the C library declares it.
@@ -449,9 +614,11 @@ int getifaddrs(struct ifaddrs** out) {
         link.ifa_addr = reinterpret_cast<sockaddr*>(address);
         if (interface.bytes) {
             std::uint8_t* data = list->block(ifDataSize);
-            // if_data's counters are the kernel's, cut to 32 bits.
-            put32(data, ifDataIBytes, static_cast<std::uint32_t>(interface.bytes->first));
-            put32(data, ifDataOBytes, static_cast<std::uint32_t>(interface.bytes->second));
+            // if_data's counters are 32-bit (if_data_internal_to_if_data), and rounded for a
+            // program that is not Apple's as the other list's are (sysctl_iflist).
+            const auto [received, sent] = *interface.bytes;
+            put32(data, ifDataIBytes, static_cast<std::uint32_t>(listedBytes(received)));
+            put32(data, ifDataOBytes, static_cast<std::uint32_t>(listedBytes(sent)));
             link.ifa_data = data;
         }
         if (interface.hasInternetAddress) {

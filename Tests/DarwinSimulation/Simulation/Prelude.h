@@ -27,4 +27,17 @@ typedef __darwin_mach_port_name_t __darwin_mach_port_t;
  */
 #define sysconf orrelin_simulated_sysconf
 
+/*
+ * newlocale names macOS's plain UTF-8 character type "UTF-8", which Linux calls "C.UTF-8": the
+ * simulated one maps the name and leaves the rest to the C library.
+ */
+#define newlocale orrelin_simulated_newlocale
+
+/*
+ * Darwin's struct stat names the modification time st_mtimespec, Linux's st_mtim, both a struct
+ * timespec: the Darwin name reaches Linux's field, so the Darwin file-time source runs here as
+ * it is.
+ */
+#define st_mtimespec st_mtim
+
 #endif

@@ -106,13 +106,18 @@ struct PowerSources {
 struct Interface {
     std::string name;
     unsigned flags = 0;  // IFF_* as macOS numbers them
-    // The interface's byte counters, received and sent, as the kernel keeps them (64-bit):
-    // whole in the NET_RT_IFLIST2 list's if_data64, cut to 32 bits in getifaddrs' if_data.
-    // Absent: getifaddrs' link-layer entry carries no if_data (the list's if_data64 holds 0).
+    // The interface's byte counters, received and sent, as the kernel keeps them (64-bit): whole
+    // in its ifmib record; in the NET_RT_IFLIST2 list's if_data64 and getifaddrs' if_data as xnu
+    // hands them to the process (see Machine::platformBinary). Absent: getifaddrs' link-layer
+    // entry carries no if_data (the list's if_data64 and the ifmib record hold 0).
     std::optional<std::pair<std::uint64_t, std::uint64_t>> bytes;
-    // getifaddrs: an AF_INET entry after the link-layer one; the NET_RT_IFLIST2 list: a
-    // multicast address message (RTM_NEWMADDR2) after the interface's own.
+    // An IPv4 address: getifaddrs lists an AF_INET entry after the link-layer one; the
+    // NET_RT_IFLIST2 list an RTM_NEWADDR message after the interface's own, then an RTM_NEWMADDR2
+    // message for the all-hosts group 224.0.0.1 that an interface with an IPv4 address joins.
     bool hasInternetAddress = true;
+    // The interface's index (if_index); 0: its place in the list, counted from 1. Indexes stay
+    // with their interfaces, so a test that removes one names the others' indexes.
+    std::uint16_t index = 0;
 };
 
 struct Interfaces {
@@ -121,6 +126,13 @@ struct Interfaces {
     // Run after sysctl has told a caller the list's size and before it hands the list out: an
     // interface that comes up here makes the list longer than the size told.
     std::function<void()> afterSizeQuery;
+    // Run after sysctl has handed the list out: an interface removed here is gone by the time
+    // the caller asks for its ifmib record.
+    std::function<void()> afterList;
+    // Every ifmib record read fails with this errno (EPERM: a sandbox that denies it).
+    std::optional<int> ifmibError;
+    // The size of the kernel's ifmibdata, 180 on macOS 14; a smaller one is an older layout.
+    std::size_t ifmibRecordSize = 180;
 };
 
 // ---- Load averages ---------------------------------------------------------------------------
@@ -141,7 +153,10 @@ struct StorageDriver {
 };
 
 struct Storage {
-    bool matchingFails = false;          // IOServiceGetMatchingServices answers kIOReturnError
+    bool matchingFails = false;  // IOServiceGetMatchingServices answers kIOReturnError
+    // IOServiceGetMatchingServices succeeds with IO_OBJECT_NULL for an iterator, which
+    // IOKitLib.h allows; IOIteratorNext(IO_OBJECT_NULL) answers IO_OBJECT_NULL.
+    bool nullIterator = false;
     std::vector<StorageDriver> drivers;  // in registry order; read anew by every lookup
 };
 
@@ -178,9 +193,22 @@ struct Foundation {
     std::string operatingSystemVersion = "Version 14.5 (Build 23F79)";
 };
 
+// ---- dyld ------------------------------------------------------------------------------------
+
+struct Dyld {
+    // What _NSGetExecutablePath answers: the path the executable was started by, as dyld keeps
+    // it, which may pass through a symbolic link and hold "." or ".."
+    // (docs/platform/macos.md#executable-path).
+    std::string executablePath = "/Applications/Orrelin.app/Contents/MacOS/orrelin";
+};
+
 // ---- The machine ----------------------------------------------------------------------------
 
 struct Machine {
+    // Whether this process is an Apple platform binary (csproc_get_platform_binary). Ours never
+    // are; for the others xnu rounds the list's byte counters down to a multiple of 1,024 and
+    // cuts them to 32 bits (docs/platform/macos.md#interface-counters).
+    bool platformBinary = false;
     SMCDriver smc;
     Host host;
     Kernel kernel;
@@ -190,6 +218,7 @@ struct Machine {
     Storage storage;
     Signature signature;
     Foundation foundation;
+    Dyld dyld;
     StringStorage strings = StringStorage::compact;
 };
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "OrrelinCore/Samplers/LoadAverageSampler.hpp"
 #include "Support/FakePlatform.hpp"
@@ -45,6 +47,30 @@ TEST_F(DiskIOSamplerTests, FirstCallPrimesThenRatesPerDiskAndSummed) {
     EXPECT_EQ(*throughput, expected);
 }
 
+// Each disk's operation counters as the platform counted them, in seconds; none where the
+// platform counts none, and the later reading of a disk the platform lists twice.
+TEST_F(DiskIOSamplerTests, CarriesEachDisksOperationCounters) {
+    storage->setDisk("nvme0n1", 0, 0);
+    storage->setDisk("sda", 0, 0);
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    clock->advance(1s);
+    storage->disks[0].operations = platform::DiskOperations{212847, 476152, 40612, 330117, 262032};
+    std::optional<DiskThroughput> throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    ASSERT_EQ(throughput->disks.size(), 2u);
+    EXPECT_EQ(throughput->disks[0].operations,
+              (DiskOperationTotals{212847, 476152, 40.612, 330.117, 262.032}));
+    EXPECT_EQ(throughput->disks[1].operations, std::nullopt);
+
+    clock->advance(1s);
+    storage->disks.push_back({"nvme0n1", 0, 0, platform::DiskOperations{1, 2, 3000, 4000, 5000}});
+    throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    ASSERT_EQ(throughput->disks.size(), 2u);
+    EXPECT_EQ(throughput->disks[0].name, "nvme0n1");
+    EXPECT_EQ(throughput->disks[0].operations, (DiskOperationTotals{1, 2, 3, 4, 5}));
+}
+
 // A counter that goes backwards gives that disk no rate; the others still add up, and the disk
 // counts again from the next interval. One that appears has its totals and no rate yet.
 TEST_F(DiskIOSamplerTests, BackwardsCountersAndNewDisksHaveNoRate) {
@@ -69,6 +95,51 @@ TEST_F(DiskIOSamplerTests, BackwardsCountersAndNewDisksHaveNoRate) {
     ASSERT_TRUE(throughput);
     EXPECT_EQ(throughput->disks[0].bytesReadPerSecond, 1'000);
     EXPECT_EQ(throughput->bytesReadPerSecond, 1'000);
+}
+
+// The previous reading is matched by name, whatever the order of the list: a steady list is
+// matched place by place, and a list of as many disks in another order, or with one of them
+// replaced by another name at its place, still gives each disk its own rate (or none).
+TEST_F(DiskIOSamplerTests, DisksAreMatchedByNameWhateverTheirOrder) {
+    using Disks = std::vector<testing::FakeBlockStorage::Disk>;
+    struct Row {
+        const char* name;
+        Disks next;  // the second reading, one second after {sda 100, sdb 1000, sdc 10000}
+        std::vector<std::optional<double>> readRates;
+    };
+    const Row rows[] = {
+        {"the same order",
+         {{"sda", 150, 0}, {"sdb", 1'500, 0}, {"sdc", 15'000, 0}},
+         {50, 500, 5'000}},
+        {"the order turned round",
+         {{"sdc", 15'000, 0}, {"sdb", 1'500, 0}, {"sda", 150, 0}},
+         {5'000, 500, 50}},
+        {"one renamed in place",
+         {{"sda", 150, 0}, {"sdd", 1'500, 0}, {"sdc", 15'000, 0}},
+         {50, std::nullopt, 5'000}},
+        {"two swapped",
+         {{"sdb", 1'500, 0}, {"sda", 150, 0}, {"sdc", 15'000, 0}},
+         {500, 50, 5'000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DiskIOSampler fresh{storage, clock};
+        storage->disks = {{"sda", 100, 0}, {"sdb", 1'000, 0}, {"sdc", 10'000, 0}};
+        ASSERT_EQ(fresh.sample(), std::nullopt);
+        // A steady reading in between, so the second one follows a reading already aligned.
+        clock->advance(1s);
+        ASSERT_TRUE(fresh.sample());
+        clock->advance(1s);
+        storage->disks = row.next;
+        const std::optional<DiskThroughput> throughput = fresh.sample();
+        ASSERT_TRUE(throughput);
+        ASSERT_EQ(throughput->disks.size(), row.readRates.size());
+        for (std::size_t i = 0; i < row.readRates.size(); ++i) {
+            SCOPED_TRACE(throughput->disks[i].name);
+            EXPECT_EQ(throughput->disks[i].name, row.next[i].name);
+            EXPECT_EQ(throughput->disks[i].bytesReadPerSecond, row.readRates[i]);
+        }
+    }
 }
 
 // No statistics (unreadable, or no disk listed): absent, and the disks after it start over.

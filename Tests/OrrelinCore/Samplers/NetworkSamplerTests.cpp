@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Support/Allocations/AllocationCounter.hpp"
 #include "Support/FakePlatform.hpp"
@@ -55,6 +56,28 @@ TEST(NetworkMathTests, DeltaIsTakenIn64BitsAndNeverWraps) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.previous << " -> " << row.current);
         EXPECT_EQ(NetworkMath::delta(row.previous, row.current), row.delta);
+    }
+}
+
+// 32-bit counters wrap every 4 GiB in normal use: a smaller value is a wrap, differenced modulo
+// 2^32, never a counter that went backwards.
+TEST(NetworkMathTests, WrappingDeltaOf32BitCounters) {
+    constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+    struct Row {
+        std::uint32_t previous;
+        std::uint32_t current;
+        std::uint64_t delta;
+    };
+    const Row rows[] = {
+        {7, 7, 0},
+        {1000, 3000, 2000},
+        {kMax - 99, 50, 150},  // wrapped once
+        {kMax, 0, 1},
+        {1, 0, kMax},  // the largest increase a 32-bit counter can show
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.previous << " -> " << row.current);
+        EXPECT_EQ(NetworkMath::wrappingDelta(row.previous, row.current), row.delta);
     }
 }
 
@@ -153,6 +176,37 @@ TEST_F(NetworkSamplerTests, CountsMoreThan4GiBPerInterval) {
               (InterfaceThroughput{"en0", 6.0 * kGiB, 6.0 * kGiB, start + 6 * kGiB, 7 + 6 * kGiB}));
 }
 
+// Narrow list counters: the whole ones are asked for, once per counted interface and only for
+// those; where there are none, the 32-bit counters are differenced across their wrap and the
+// interface says its totals are 32-bit; an interface gone before its whole counters has no
+// figures this time.
+TEST_F(NetworkSamplerTests, NarrowCountersAreCompletedOrDifferencedModulo2To32) {
+    constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
+    interfaces->setLink("en0", k2To32 - 100, 10, kUpRunning, 32);  // no whole counters
+    interfaces->setLink("en1", 5, 5, kUpRunning, 32);               // whole ones
+    interfaces->setLink("en2", 1, 1, kUpRunning, 32);               // gone meanwhile
+    interfaces->setLink("utun0", 1, 1, kUpRunning, 32);             // not counted
+    interfaces->setLink("en3", 1, 1, platform::interfaceUp, 32);    // not running
+    interfaces->wholeAnswers = {{"en1", platform::WholeCounters::read},
+                                {"en2", platform::WholeCounters::read}};
+    interfaces->whole = {{"en1", {7 * k2To32, 3 * k2To32, 64}}, {"en2", {1, 1, 64}}};
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    EXPECT_EQ(interfaces->askedForWhole, (std::vector<std::string>{"en0", "en1", "en2"}));
+
+    clock->advance(2s);
+    interfaces->setLink("en0", 50, 30, kUpRunning, 32);
+    interfaces->whole["en1"] = {7 * k2To32 + 6 * kGiB, 3 * k2To32, 64};
+    interfaces->wholeAnswers["en2"] = platform::WholeCounters::gone;
+    const std::optional<NetworkThroughput> throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    EXPECT_EQ(sums(throughput), (both((150 + 6 * kGiB) / 2.0, 20 / 2.0)));
+    const std::vector<InterfaceThroughput> expected{
+        {"en0", 75, 10, 50, 30, 32},
+        {"en1", 3.0 * kGiB, 0, 7 * k2To32 + 6 * kGiB, 3 * k2To32, 64},
+    };
+    EXPECT_EQ(throughput->interfaces, expected);
+}
+
 // A counter that goes backwards (the interface was re-created, its driver reset) gives that
 // interface no rate for the interval, and the other interfaces still add up; from the next
 // interval on it counts again from its new start.
@@ -196,6 +250,34 @@ TEST_F(NetworkSamplerTests, ACounterGoingBackwardsGivesThatInterfaceNoRate) {
         list->setLink("en1", row.in + 70, row.out + 30);
         EXPECT_EQ(sums(sampler.sample()), (both(70, 30)));
     }
+}
+
+// Two interfaces that swap names between two readings ("ip link set name") keep their indexes:
+// neither is compared with the other's counters (which would show 9 GB as passed in a second),
+// and each, known by its name and index, starts anew as an interface that just came up.
+TEST_F(NetworkSamplerTests, InterfacesThatSwapNamesAreKnownByTheirIndex) {
+    using Entry = testing::FakeInterfaceAddresses::Entry;
+    const auto link = [](const char* name, std::uint64_t in, unsigned index) {
+        return Entry{name, kUpRunning, platform::addressFamilyLink,
+                     platform::LinkData{in, 0}, index};
+    };
+    interfaces->entries = {link("eth0", 1'000, 2), link("eth1", 9'000'000'000, 3)};
+    ASSERT_EQ(sampler.sample(), std::nullopt);
+    clock->advance(1s);
+    // Renamed both ways; each moved 100 bytes.
+    interfaces->entries = {link("eth1", 1'100, 2), link("eth0", 9'000'000'100, 3)};
+    const std::optional<NetworkThroughput> throughput = sampler.sample();
+    ASSERT_TRUE(throughput);
+    const std::vector<InterfaceThroughput> expected{
+        {"eth1", std::nullopt, std::nullopt, 1'100, 0},
+        {"eth0", std::nullopt, std::nullopt, 9'000'000'100, 0},
+    };
+    EXPECT_EQ(throughput->interfaces, expected);
+    EXPECT_EQ(sums(throughput), (both(0, 0)));
+    // From the next interval on, each counts under its new name.
+    clock->advance(1s);
+    interfaces->entries = {link("eth1", 1'150, 2), link("eth0", 9'000'000'130, 3)};
+    EXPECT_EQ(sums(sampler.sample()), (both(80, 0)));
 }
 
 // Jumps as large as a counter can make do not wrap the machine's sum.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OrrelinMonitor/MonitorProcess.hpp"
+#include "Support/PrivateMounts.hpp"
 
 namespace orrelin::monitor {
 namespace {
@@ -35,10 +36,16 @@ Environment fixtureEnvironment(const fs::path& scratch) {
 // other goes to the file `other`. The read end stays with the test.
 class PipedMonitor {
 public:
+    // `pipeSize`: the pipe's capacity in bytes, when not the system's default.
     PipedMonitor(const std::vector<std::string>& arguments, const Environment& environment,
-                 int stream, const fs::path& other) {
+                 int stream, const fs::path& other, std::optional<int> pipeSize = std::nullopt) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) {
+            return;
+        }
+        if (pipeSize && fcntl(ends[1], F_SETPIPE_SZ, *pipeSize) < 0) {
+            close(ends[0]);
+            close(ends[1]);
             return;
         }
         reader_ = ends[0];
@@ -67,6 +74,18 @@ public:
         }
         return line;
     }
+
+    // Everything left in the pipe, once every writer has closed it.
+    std::string readAll() {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t count; (count = read(reader_, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        return text;
+    }
+
+    [[nodiscard]] pid_t pid() const { return monitor_ ? monitor_->pid() : -1; }
 
     void closeReader() {
         if (reader_ >= 0) {
@@ -101,6 +120,83 @@ TEST(MonitorOutputProcessTests, EndsQuietlyWhenTheReaderOfItsOutputHasGone) {
         monitor.closeReader();
         EXPECT_EQ(monitor.waitForExit(10s), -SIGPIPE) << "still sampling for no one";
         EXPECT_EQ(fs::file_size(error), 0u) << testing::readFile(error);
+    }
+}
+
+// `orrelin --json --watch 0.2 | (sleep 30)`: a reader that never reads fills the pipe and the
+// next line waits for room; SIGTERM then ends the monitor within its grace, with status 0, and
+// the line it gave up is not half in the pipe: what the reader finds is whole lines only.
+TEST(MonitorOutputProcessTests, SIGTERMEndsAWriteThatWaitsForAReaderWhoDoesNotRead) {
+    TemporaryDirectory scratch;
+    const fs::path error = scratch.path() / "error";
+    // A pipe of four pages holds a line or two, so the monitor waits soon.
+    PipedMonitor monitor({"--source", "direct", "--watch", "0.2", "--json"},
+                         fixtureEnvironment(scratch.path()), 1, error, 16384);
+    ASSERT_TRUE(monitor.started());
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(monitor.waitForExit(0ms), std::nullopt) << testing::readFile(error);
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(monitor.pid(), SIGTERM), 0);
+    const std::optional<int> status = monitor.waitForExit(10s);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_EQ(status, 0) << testing::readFile(error);
+    EXPECT_LT(took, 1500ms);
+    const std::string text = monitor.readAll();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << text;
+    for (const std::string& line : testing::linesOf(text)) {
+        EXPECT_TRUE(line.starts_with("{\"timestamp\":") && line.ends_with("}")) << line;
+    }
+    EXPECT_EQ(fs::file_size(error), 0u) << testing::readFile(error);
+}
+
+// A line larger than the whole pipe (one page, and a line of over 4 KiB) can only go in parts,
+// as the reader makes room; a reader that never reads then holds part of it, but the monitor
+// never waits in a write: SIGTERM still ends it within its grace, with status 0.
+TEST(MonitorOutputProcessTests, SIGTERMEndsALineLargerThanThePipe) {
+    TemporaryDirectory scratch;
+    const fs::path error = scratch.path() / "error";
+    PipedMonitor monitor({"--source", "direct", "--watch", "0.2", "--json", "--processes", "20"},
+                         fixtureEnvironment(scratch.path()), 1, error, 4096);
+    ASSERT_TRUE(monitor.started());
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(monitor.waitForExit(0ms), std::nullopt) << testing::readFile(error);
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(monitor.pid(), SIGTERM), 0);
+    const std::optional<int> status = monitor.waitForExit(10s);
+    EXPECT_EQ(status, 0) << testing::readFile(error);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1500ms);
+    const std::string text = monitor.readAll();
+    EXPECT_GT(text.size(), 4096u - 512u) << "the line was not larger than the pipe: " << text;
+}
+
+// Standard output a file on a full file system (a tmpfs of two pages, in a private mount
+// namespace): the run ends with status 1 and one line, and the file ends with a whole line, the
+// one that did not fit cut off again. Needs root and unshare; skipped without them.
+TEST(MonitorOutputProcessTests, AFullFileSystemLeavesNoHalfLineInTheFile) {
+    if (const std::string reason = testing::reasonNoPrivateMounts(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    TemporaryDirectory scratch;
+    const std::string script =
+        "S=\"$1\"; shift; mkdir -p \"$S/full\" && mount -t tmpfs -o size=8k full \"$S/full\" && "
+        "{ \"$@\" > \"$S/full/out\"; status=$?; cp \"$S/full/out\" \"$S/copy\"; exit $status; }";
+    Environment environment = fixtureEnvironment(scratch.path());
+    environment["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
+    testing::MonitorChild monitor(
+        testing::unshareProgram,
+        testing::inPrivateMounts(script, {"sh", scratch.path().string(), ORRELIN_MONITOR_EXECUTABLE,
+                                          "--source", "direct", "--json", "--watch", "0.1",
+                                          "--count", "1000"}),
+        environment, scratch.path() / "full");
+    ASSERT_TRUE(monitor.started());
+    ASSERT_EQ(monitor.waitForExit(60s), 1) << monitor.standardError();
+    EXPECT_EQ(testing::linesOf(monitor.standardError()).size(), 1u) << monitor.standardError();
+    const std::string text = testing::readFile(scratch.path() / "copy");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << text.size() << " bytes";
+    for (const std::string& line : testing::linesOf(text)) {
+        EXPECT_TRUE(line.starts_with("{\"timestamp\":") && line.ends_with("}")) << line;
     }
 }
 

@@ -40,6 +40,12 @@ const std::vector<std::string> fixtureVolumes{
     "/",      "Backups of everything the family ever photographed",
     "home",   "Install macOS Sonoma Installer Volume 14.4.1",
     "Photos", "Time Machine"};
+// The machine-readable outputs count the volumes that hold data but are not browsed too: the
+// fixture's /run, a tmpfs.
+const std::vector<std::string> fixtureCountedVolumes{
+    "/",      "Backups of everything the family ever photographed",
+    "home",   "Install macOS Sonoma Installer Volume 14.4.1",
+    "Photos", "run", "Time Machine"};
 
 class MonitorProcessTests : public ::testing::Test {
 protected:
@@ -81,7 +87,7 @@ TEST_F(MonitorProcessTests, ShowsTheMachineInTheTextViewWithinEightyColumns) {
     EXPECT_EQ(labels,
               (std::vector<std::string>{"Machine", "System", "Uptime", "CPU", "Memory", "Swap",
                                         "Disk", "Disk I/O", "Network", "Load", "Pressure",
-                                        "Battery", "Temperatures", "Fans", "Sensors"}));
+                                        "Tasks", "Battery", "Temperatures", "Fans", "Sensors"}));
     const std::string& frame = result.output;
     EXPECT_NE(frame.find("XPS 13 9310 · 11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz"),
               std::string::npos)
@@ -142,7 +148,7 @@ TEST_F(MonitorProcessTests, PrintsJSONLinesThatHoldTheFigures) {
         for (const json& volume : line.at("volumes")) {
             names.push_back(volume.at("name"));
         }
-        EXPECT_EQ(names, fixtureVolumes);
+        EXPECT_EQ(names, fixtureCountedVolumes);
         EXPECT_EQ(line.at("battery").at("chargeRatio"), 0.6);
         EXPECT_EQ(line.at("battery").at("charging"), true);
         std::set<std::string> keys;

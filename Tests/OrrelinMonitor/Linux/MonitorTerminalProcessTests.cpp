@@ -185,8 +185,8 @@ TEST(MonitorTerminalProcessTests, RedrawsTheFrameInPlaceUntilInterrupted) {
 // of text), none wider than `width` columns.
 bool showsOneFrameWithin(const std::vector<std::string>& screen, std::size_t width) {
     const std::vector<std::string> labels{
-        "Machine", "System", "Uptime",   "CPU",     "Memory",       "Swap", "Disk",   "Disk I/O",
-        "Network", "Load",   "Pressure", "Battery", "Temperatures", "Fans", "Sensors"};
+        "Machine", "System",   "Uptime", "CPU",     "Memory",       "Swap", "Disk",    "Disk I/O",
+        "Network", "Load",     "Pressure", "Tasks", "Battery", "Temperatures", "Fans", "Sensors"};
     const std::size_t sensors = rowOf(screen, "Sensors");
     if (rowOf(screen, "Machine") != 0 || sensors == screen.size() ||
         countOf(screen, "Machine") != 1) {
@@ -308,8 +308,7 @@ TEST(MonitorTerminalProcessTests, CutsAFrameTallerThanTheTerminalWithANotice) {
     const std::size_t notice = rowOf(screen, "orrelin: ");
     ASSERT_LT(notice, screen.size());
     EXPECT_EQ(notice, 10u) << "the notice is the last row above the cursor's";
-    EXPECT_NE(screen[notice].find("more lines than the terminal's 12 rows show"),
-              std::string::npos)
+    EXPECT_NE(screen[notice].find("more lines than the terminal's 12 rows show"), std::string::npos)
         << screen[notice];
     EXPECT_EQ(tmux.query("#{history_size}"), "0") << "nothing scrolled out of the pane";
 
@@ -345,7 +344,14 @@ TEST(MonitorTerminalProcessTests, ShowsTheKeysWhenAskedForThem) {
                    rowOf(screen, "Machine") == 0;
         }));
         if (!wasShown) {
-            EXPECT_EQ(rowOf(screen, "Keys: q quit"), rowOf(screen, "Sensors") + 1);
+            // Right under the frame (the process rows included), which keeps room for it.
+            std::size_t last = screen.size();
+            while (last > 0 && screen[last - 1].find_first_not_of(' ') == std::string::npos) {
+                --last;
+            }
+            EXPECT_GT(rowOf(screen, "Keys: q quit"), rowOf(screen, "Sensors"));
+            EXPECT_EQ(rowOf(screen, "Keys: q quit") + 1, last);
+            EXPECT_EQ(rowOf(screen, "orrelin: "), screen.size());  // nothing had to be cut
             EXPECT_NE(screen[rowOf(screen, "Keys: q quit")].find("Ctrl-Z"), std::string::npos);
         }
     }
@@ -385,8 +391,8 @@ TEST(MonitorTerminalProcessTests, GivesTheTerminalBackOnCtrlZAndTakesItAgainOnFg
         return settings.find(" -icanon ") != std::string::npos &&
                settings.find(" -echo ") != std::string::npos;
     };
-    const std::string command = "clear; " + monitorCommand(scratch.path(), "--source direct --watch 60",
-                                                 "xterm-256color");
+    const std::string command =
+        "clear; " + monitorCommand(scratch.path(), "--source direct --watch 60", "xterm-256color");
     ASSERT_TRUE(tmux.run("send-keys -t monitor " + shellQuoted(command) + " Enter"));
     std::vector<std::string> screen;
     ASSERT_TRUE(testing::eventually(15s, [&] {
@@ -423,11 +429,10 @@ TEST(MonitorTerminalProcessTests, GivesTheTerminalBackOnCtrlZAndTakesItAgainOnFg
         screen = tmux.capture();
         return rowOf(screen, "prompt$") < screen.size();
     })) << "q did not end the monitor";
-    ASSERT_TRUE(tmux.run("send-keys -t monitor " + shellQuoted("echo \"ended with $?\"") +
-                         " Enter"));
-    EXPECT_TRUE(testing::eventually(10s, [&] {
-        return rowOf(tmux.capture(), "ended with 0") < tmux.capture().size();
-    }));
+    ASSERT_TRUE(
+        tmux.run("send-keys -t monitor " + shellQuoted("echo \"ended with $?\"") + " Enter"));
+    EXPECT_TRUE(testing::eventually(
+        10s, [&] { return rowOf(tmux.capture(), "ended with 0") < tmux.capture().size(); }));
     EXPECT_EQ(tmux.query("#{cursor_flag}"), "1");
 }
 

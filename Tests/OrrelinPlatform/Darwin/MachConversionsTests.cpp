@@ -224,6 +224,22 @@ TEST(MachConversionsTests, ReadsTheInterfacesOfTheRoutingList) {
          }(),
          true,
          {{"en0", 1, 7, LinkData{1, 1}}}},
+        {"a gateway of 14 bytes first takes 16",
+         [] {
+             // RTA_GATEWAY and RTA_IFP: a multicast group's sockaddr_dl (8 bytes and a 6-byte
+             // address, no name), padded to 16, then the interface's.
+             Bytes message = interfaceMessage("en1", 1, 1, 1, 0x12);
+             Bytes gateway(16, 0);
+             gateway[0] = 14;
+             gateway[1] = 18;
+             gateway[6] = 6;
+             message.insert(message.begin() + 160, gateway.begin(), gateway.end());
+             const auto length = static_cast<std::uint16_t>(message.size());
+             std::memcpy(message.data(), &length, sizeof length);
+             return message;
+         }(),
+         true,
+         {{"en1", 1, 7, LinkData{1, 1}}}},
         {"a name of sixteen bytes", interfaceMessage("abcdefghijklmnop", 1, 1, 1), true, {}},
         {"an empty name", interfaceMessage("", 1, 1, 1), true, {}},
         {"a message too short for its header", Bytes(en0.begin(), en0.begin() + 100), false, {}},
@@ -239,6 +255,69 @@ TEST(MachConversionsTests, ReadsTheInterfacesOfTheRoutingList) {
         std::vector<ListedInterface> interfaces;
         EXPECT_EQ(interfacesFromIfList2(row.bytes, interfaces), row.whole);
         EXPECT_EQ(interfaces, row.interfaces);
+    }
+}
+
+// Only RTM_IFINFO2 messages are interfaces: a message of any other type is stepped over by its
+// length, even one as long as an interface's and laid out like one (the address messages
+// RTM_NEWADDR and RTM_NEWMADDR2 of the same list, or the older RTM_IFINFO).
+TEST(MachConversionsTests, OnlyInterfaceMessagesAreInterfaces) {
+    for (int type = 0; type < 256; ++type) {
+        SCOPED_TRACE(type);
+        Bytes message = interfaceMessage("en0", 0x8863, 10, 20);
+        message[3] = static_cast<std::uint8_t>(type);
+        const Bytes list = joined({message, interfaceMessage("en1", 1, 3, 4)});
+        std::vector<ListedInterface> interfaces;
+        ASSERT_TRUE(interfacesFromIfList2(list, interfaces));
+        std::vector<ListedInterface> expected{{"en1", 1, 7, LinkData{3, 4}}};
+        if (type == 0x12) {
+            expected.insert(expected.begin(), {"en0", 0x8863, 7, LinkData{10, 20}});
+        }
+        EXPECT_EQ(interfaces, expected);
+    }
+}
+
+// The ifmib record of one interface, laid out byte by byte: its name at 0, every other byte
+// 0xA5 but the byte counters of its if_data64 at 52 + 64 and 52 + 72.
+TEST(MachConversionsTests, ReadsTheWholeCountersOfTheInterfaceRecord) {
+    constexpr std::uint64_t k2To40 = std::uint64_t{1} << 40;
+    const auto record = [](std::string_view name) {
+        Bytes bytes(180, 0xA5);
+        std::fill(bytes.begin(), bytes.begin() + 16, 0);
+        std::memcpy(bytes.data(), name.data(), name.size());
+        const std::uint64_t received = k2To40 + 3;
+        const std::uint64_t sent = 6 * (std::uint64_t{1} << 30) + 1;
+        std::memcpy(bytes.data() + 116, &received, sizeof received);
+        std::memcpy(bytes.data() + 124, &sent, sizeof sent);
+        return bytes;
+    };
+    Bytes shortRecord = record("en0");
+    shortRecord.pop_back();
+    struct Row {
+        const char* label;
+        Bytes bytes;
+        std::string_view name;
+        WholeCounters result;
+    };
+    const Row rows[] = {
+        {"the interface's own", record("en0"), "en0", WholeCounters::read},
+        {"a name of fifteen bytes", record("abcdefghijklmno"), "abcdefghijklmno",
+         WholeCounters::read},
+        {"another interface's: the index was given again", record("en10"), "en1",
+         WholeCounters::gone},
+        {"a prefix of the name is another name", record("en1"), "en10", WholeCounters::gone},
+        {"one byte short of a record", shortRecord, "en0", WholeCounters::unavailable},
+        {"nothing", {}, "en0", WholeCounters::unavailable},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        LinkData data{7, 8, 32};
+        EXPECT_EQ(wholeCountersFromIfMibData(row.bytes, row.name, data), row.result);
+        if (row.result == WholeCounters::read) {
+            EXPECT_EQ(data, (LinkData{k2To40 + 3, 6 * (std::uint64_t{1} << 30) + 1, 64}));
+        } else {
+            EXPECT_EQ(data, (LinkData{7, 8, 32}));  // untouched
+        }
     }
 }
 

@@ -29,6 +29,7 @@
 #include "OrrelinCore/Samplers/DiskSampler.hpp"
 #include "Support/BlockingOpen.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/RootMount.hpp"
 
 namespace orrelin::platform::mounts {
 namespace {
@@ -92,23 +93,23 @@ TEST(MountTableTests, ParsesMountInfoLines) {
         std::optional<MountInfoEntry> expected;
     };
     const Row rows[] = {
-        {std::string(kRootLine), MountInfoEntry{259, 2, "/", "/", "ext4", "/dev/nvme0n1p2"}},
+        {std::string(kRootLine), MountInfoEntry{259, 2, "/", "/", "ext4", "/dev/nvme0n1p2", 30, 1}},
         // no optional fields, and several
         {"36 35 98:0 /mnt1 /mnt2 rw,noatime - ext3 /dev/root rw,errors=continue",
-         MountInfoEntry{98, 0, "/mnt1", "/mnt2", "ext3", "/dev/root"}},
+         MountInfoEntry{98, 0, "/mnt1", "/mnt2", "ext3", "/dev/root", 36, 35}},
         {"702 700 0:61 / /mnt/nas rw shared:452 master:450 propagate_from:2 unbindable - cifs "
          "//nas/share rw",
-         MountInfoEntry{0, 61, "/", "/mnt/nas", "cifs", "//nas/share"}},
+         MountInfoEntry{0, 61, "/", "/mnt/nas", "cifs", "//nas/share", 702, 700}},
         // escapes in every path field
         {"812 30 8:1 /a\\040b /media/alex/My\\040Stick rw - vfat /dev/disk\\011x rw",
-         MountInfoEntry{8, 1, "/a b", "/media/alex/My Stick", "vfat", "/dev/disk\tx"}},
+         MountInfoEntry{8, 1, "/a b", "/media/alex/My Stick", "vfat", "/dev/disk\tx", 812, 30}},
         // bytes that are not UTF-8 pass through
         {"5 1 8:2 / /media/\xff\xfe rw - ext4 /dev/sdb2 rw",
-         MountInfoEntry{8, 2, "/", "/media/\xff\xfe", "ext4", "/dev/sdb2"}},
+         MountInfoEntry{8, 2, "/", "/media/\xff\xfe", "ext4", "/dev/sdb2", 5, 1}},
         // a namespace file's root is no path; an empty source is still a field
         {"4 1 0:4 net:[4026531840] /run/netns/a rw - nsfs nsfs rw",
-         MountInfoEntry{0, 4, "net:[4026531840]", "/run/netns/a", "nsfs", "nsfs"}},
-        {"4 1 0:4 / /x rw - tmpfs  rw", MountInfoEntry{0, 4, "/", "/x", "tmpfs", ""}},
+         MountInfoEntry{0, 4, "net:[4026531840]", "/run/netns/a", "nsfs", "nsfs", 4, 1}},
+        {"4 1 0:4 / /x rw - tmpfs  rw", MountInfoEntry{0, 4, "/", "/x", "tmpfs", "", 4, 1}},
         {"", std::nullopt},
         {"garbage", std::nullopt},
         {"30 1 259:2 / / rw,relatime shared:1 ext4 /dev/nvme0n1p2 rw", std::nullopt},  // no "-"
@@ -155,9 +156,9 @@ TEST(MountTableTests, ParsesEveryWellFormedLineOfATable) {
                              "45 30 0:38 / /tmp rw - tmpfs tmpfs rw";  // no final newline
     const std::vector<MountInfoEntry> entries = parseMountInfo(text);
     const std::vector<MountInfoEntry> expected = {
-        {259, 2, "/", "/", "ext4", "/dev/nvme0n1p2"},
-        {259, 4, "/", "/home", "ext4", "/dev/nvme0n1p4"},
-        {0, 38, "/", "/tmp", "tmpfs", "tmpfs"},
+        {259, 2, "/", "/", "ext4", "/dev/nvme0n1p2", 30, 1},
+        {259, 4, "/", "/home", "ext4", "/dev/nvme0n1p4", 51, 30},
+        {0, 38, "/", "/tmp", "tmpfs", "tmpfs", 45, 30},
     };
     EXPECT_EQ(entries, expected);
     EXPECT_TRUE(parseMountInfo("").empty());
@@ -212,6 +213,56 @@ TEST(MountTableTests, BrowsesWhatAPersonWouldOpen) {
           "fuse.gvfsd-fuse"}) {
         SCOPED_TRACE(type);
         EXPECT_FALSE(isBrowsable({0, 0, "/", "/mnt/x", std::string(type), "x"}));
+    }
+}
+
+// Every mounted file system that holds data counts, browsed or not: a full /boot or
+// /var/lib/postgresql is what a monitor is for. Pseudo and read-only image file systems, the
+// kernel's own mount points and bind mounts of folders do not (node_exporter's default
+// exclusions are the anchor).
+TEST(MountTableTests, CountsEveryFileSystemThatHoldsData) {
+    struct Row {
+        std::string type;
+        std::string root;
+        std::string mountPoint;
+        bool holdsData;
+        bool browsable;
+    };
+    const Row rows[] = {
+        {"ext4", "/", "/", true, true},
+        {"overlay", "/", "/", true, true},  // a container's root
+        {"ext4", "/", "/boot", true, false},
+        {"vfat", "/", "/boot/efi", true, false},
+        {"ext4", "/", "/var/lib/postgresql", true, false},
+        {"ext4", "/", "/srv/data", true, true},
+        {"xfs", "/", "/var/lib/docker", true, false},  // the disk that holds the images
+        {"tmpfs", "/", "/tmp", true, false},
+        {"tmpfs", "/", "/tmp/scratch", true, false},
+        {"tmpfs", "/", "/run", true, false},
+        {"tmpfs", "/", "/run/lock", true, false},
+        {"tmpfs", "/", "/run/user/1000", true, false},
+        {"nfs4", "/", "/mnt/nas", true, true},
+        {"fuse.sshfs", "/", "/home/alex/remote", true, true},
+        {"tmpfs", "/", "/dev/shm", false, false},  // the kernel's own, as node_exporter has it
+        {"devtmpfs", "/", "/dev", false, false},
+        {"ramfs", "/", "/run/credentials/ssh.service", false, false},
+        {"tmpfs", "/", "/run/credentials/ssh.service", false, false},
+        {"overlay", "/", "/var/lib/docker/overlay2/1f/merged", false, false},
+        {"ext4", "/", "/var/lib/containers/storage/overlay", false, false},
+        {"squashfs", "/", "/snap/core22/1380", false, false},
+        {"erofs", "/", "/mnt/image", false, false},
+        {"iso9660", "/", "/media/alex/DVD", false, false},
+        {"overlay", "/", "/mnt/merged", false, false},
+        {"ext4", "/srv", "/mnt/bound", false, false},  // a bind mount of a folder
+        {"proc", "/", "/mnt/proc", false, false},
+        {"ext4", "/", "/proc/sys/fs/binfmt_misc", false, false},
+        {"fuse.portal", "/", "/run/user/1000/doc", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type + " " + row.root + " at " + row.mountPoint);
+        const MountInfoEntry entry{0, 0, row.root, row.mountPoint, row.type, "x"};
+        EXPECT_EQ(holdsData(entry), row.holdsData);
+        EXPECT_EQ(isBrowsable(entry), row.browsable);
     }
 }
 
@@ -308,6 +359,62 @@ TEST(MountTableTests, MatchesLabelsByTheWholeDeviceNumber) {
     EXPECT_EQ(labelFor({}, 259, 3, "nvme0n1p3"), nullptr);
 }
 
+// Which mount is in view follows the mount tree, not the table's order: "mount --move" keeps a
+// mount's older place in the table, above the mount it now sits on.
+TEST(MountTableTests, TheMountInViewFollowsTheMountTree) {
+    struct Row {
+        const char* what;
+        std::string table;
+        std::vector<bool> visible;
+    };
+    const Row rows[] = {
+        {"a dead FUSE mount moved onto an ext4 mount point: listed first, it sits on top",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "40 41 0:50 / /srv/data rw - fuse.sshfs dead rw\n"
+         "41 1 7:0 / /srv/data rw - ext4 /dev/loop0 rw\n",
+         {true, true, false}},
+        {"three mounts stacked at one point, listed top first",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "52 51 0:52 / /mnt/a rw - tmpfs c rw\n"
+         "51 50 0:51 / /mnt/a rw - tmpfs b rw\n"
+         "50 1 0:50 / /mnt/a rw - tmpfs a rw\n",
+         {true, true, false, false}},
+        {"a mount on a covered mount is out of view",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "50 1 8:1 / /mnt/a rw - ext4 /dev/sda1 rw\n"
+         "51 50 8:2 / /mnt/a/b rw - ext4 /dev/sda2 rw\n"
+         "52 50 0:52 / /mnt/a rw - nfs4 server:/x rw\n",
+         {true, false, false, true}},
+        {"a mount over a folder on the way hides what was mounted beneath it",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "50 1 8:1 / /mnt/a/b rw - ext4 /dev/sda1 rw\n"
+         "51 1 0:51 / /mnt rw - tmpfs tmpfs rw\n"
+         "52 51 8:2 / /mnt/c rw - ext4 /dev/sda2 rw\n",
+         {true, false, true, true}},
+        {"a mount that is its own parent, and one on a parent outside the table",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "60 60 8:1 / /mnt/self rw - ext4 /dev/sda1 rw\n"
+         "61 999 8:2 / /mnt/outside rw - ext4 /dev/sda2 rw\n",
+         {true, true, true}},
+        {"two mounts at a point that the ids do not order: the later line",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "70 1 8:1 / /mnt/x rw - ext4 /dev/sda1 rw\n"
+         "71 1 8:2 / /mnt/x rw - ext4 /dev/sda2 rw\n",
+         {true, false, true}},
+        {"two mounts that name each other as parent still leave one in view",
+         "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+         "80 81 8:1 / /mnt/y rw - ext4 /dev/sda1 rw\n"
+         "81 80 8:2 / /mnt/y rw - ext4 /dev/sda2 rw\n",
+         {true, false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<MountInfoEntry> entries = parseMountInfo(row.table);
+        ASSERT_EQ(entries.size(), row.visible.size());
+        EXPECT_EQ(visibleEntries(entries), row.visible);
+    }
+}
+
 // One volume per filesystem: a second mount of a device already in view (a bind mount of a
 // filesystem's root looks just like the filesystem) repeats it, whatever its place; the root
 // "/" never does.
@@ -360,6 +467,7 @@ TEST(MountTableTests, ASecondMountOfAFileSystemIsARepeat) {
 fs::path gRoot;
 std::map<std::string, struct statvfs> gFilesystems;
 std::vector<std::string> gAsked;
+std::mutex gAskedMutex;
 
 int fakeStatvfs(const char* path, struct statvfs* status) {
     std::string_view asked(path);
@@ -368,7 +476,11 @@ int fakeStatvfs(const char* path, struct statvfs* status) {
         return -1;
     }
     asked.remove_prefix(root.size());
-    gAsked.emplace_back(asked);
+    {
+        // The volumes of a listing are asked at once, on several workers.
+        const std::lock_guard lock(gAskedMutex);
+        gAsked.emplace_back(asked);
+    }
     const auto found = gFilesystems.find(std::string(asked));
     if (found == gFilesystems.end()) {
         errno = EACCES;
@@ -396,8 +508,11 @@ void answerEveryMount(const fs::path& root, std::uint64_t blocks = 1000) {
     }
 }
 
-VolumeResourceValues values(std::optional<std::string> name, bool browsable) {
-    return {std::move(name), 4096000, 1024000, browsable};
+// A volume's values from the stand-in statvfs; a browsable volume holds data, and so may one
+// that is not browsable (`holdsData`).
+VolumeResourceValues values(std::optional<std::string> name, bool browsable,
+                            bool holdsData = false) {
+    return {std::move(name), 4096000, 1024000, browsable, browsable || holdsData};
 }
 
 TEST(MountTableTests, ListsTheLaptopsMountsWithLabelsAndBrowsability) {
@@ -412,18 +527,18 @@ TEST(MountTableTests, ListsTheLaptopsMountsWithLabelsAndBrowsability) {
         {"/proc", "proc", values(std::nullopt, false)},
         {"/dev", "dev", values(std::nullopt, false)},
         {"/dev/pts", "pts", values(std::nullopt, false)},
-        {"/run", "run", values(std::nullopt, false)},
+        {"/run", "run", values(std::nullopt, false, true)},  // a tmpfs holds files
         {"/", "/", values(std::nullopt, true)},  // the root's partition has no label
         {"/sys/kernel/security", "security", values(std::nullopt, false)},
         {"/sys/fs/cgroup", "cgroup", values(std::nullopt, false)},
         {"/sys/fs/cgroup/memory", "memory", values(std::nullopt, false)},
-        {"/tmp", "tmp", values(std::nullopt, false)},
-        {"/boot", "boot", values("boot", false)},
-        {"/boot/efi", "efi", values("ESP", false)},
+        {"/tmp", "tmp", values(std::nullopt, false, true)},
+        {"/boot", "boot", values("boot", false, true)},  // hidden, and watched when it fills
+        {"/boot/efi", "efi", values("ESP", false, true)},
         {"/home", "home", values("home", true)},
-        {"/snap/core22/1380", "1380", values(std::nullopt, false)},
+        {"/snap/core22/1380", "1380", values(std::nullopt, false)},  // a read-only image
         {"/srv/www", "www", values("home", false)},  // a directory of the home partition
-        {"/run/user/1000", "1000", values(std::nullopt, false)},
+        {"/run/user/1000", "1000", values(std::nullopt, false, true)},
         {"/run/user/1000/doc", "doc", values(std::nullopt, false)},
         {"/run/user/1000/gvfs", "gvfs", std::nullopt},
         // the automount point hidden by the share mounted over it
@@ -435,27 +550,33 @@ TEST(MountTableTests, ListsTheLaptopsMountsWithLabelsAndBrowsability) {
     EXPECT_EQ(gAsked.size(), expected.size());
 }
 
-TEST(MountTableTests, TheDesktopShowsItsSixVolumesInDisplayOrder) {
+TEST(MountTableTests, TheDesktopListsItsVolumesInDisplayOrder) {
     const fs::path root = kFixtures / "machine-desktop";
     answerEveryMount(root);
     ::setenv("LC_ALL", "en_US.UTF-8", 1);  // names in English order
     DiskSampler sampler(std::make_shared<LinuxMountedVolumes>(root, &fakeStatvfs));
     const std::vector<VolumeUsage> volumes = sampler.sample();
+    // The six a person browses, and those that hold data but are hidden (browsable false).
     const std::vector<VolumeUsage> expected = {
         {"/", "/", 4096000, 1024000},
+        {"1000", "/run/user/1000", 4096000, 1024000, false},
         {"Backup", "/mnt/backup", 4096000, 1024000},  // btrfs: matched by device name
         {"CAMERA_SD", "/run/media/alex/CAMERA_SD", 4096000, 1024000},
+        {"EFI", "/efi", 4096000, 1024000, false},
         {"Games Library (NVMe 2 TB)", "/mnt/games", 4096000, 1024000},
         {"home", "/home", 4096000, 1024000},
         {"Media Archive - Films, Music and Scans", "/mnt/media", 4096000, 1024000},
+        {"run", "/run", 4096000, 1024000, false},
+        {"tmp", "/tmp", 4096000, 1024000, false},
     };
     EXPECT_EQ(volumes, expected);
-    // statvfs is asked of the six volumes shown and of no other mount of the table's 26: not of
+    // statvfs is asked of the volumes listed and of no other mount of the table's 26: not of
     // the binfmt_misc automount point, which it would mount.
     std::vector<std::string> asked = gAsked;
     std::ranges::sort(asked);
     const std::vector<std::string> shown = {
-        "/", "/home", "/mnt/backup", "/mnt/games", "/mnt/media", "/run/media/alex/CAMERA_SD"};
+        "/",    "/efi", "/home", "/mnt/backup", "/mnt/games", "/mnt/media", "/run",
+        "/run/media/alex/CAMERA_SD", "/run/user/1000", "/tmp"};
     EXPECT_EQ(asked, shown);
 }
 
@@ -506,7 +627,9 @@ TEST(MountTableTests, GuardsCapacitiesThatDoNotFit) {
 // A scratch root with its own mount table and label links.
 class ScratchRoot {
 public:
-    explicit ScratchRoot(const std::string& name) : root_(fs::path(::testing::TempDir()) / name) {
+    // Named after the process too: other checkouts may run this suite at the same time.
+    explicit ScratchRoot(const std::string& name)
+        : root_(fs::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()))) {
         fs::remove_all(root_);
         fs::create_directories(root_ / "proc/self");
         fs::create_directories(root_ / "dev/disk/by-label");
@@ -523,24 +646,38 @@ private:
     fs::path root_;
 };
 
-TEST(MountTableTests, FindsLabelsThroughDeviceMapperLinks) {
-    ScratchRoot root("mounts-mapper");
+// A mount's device is named from its device number through sysfs, never by following the path
+// its source names: a FUSE server chooses that text freely, and a path through a dead mount
+// would never return. Here the source paths lead to links that name other devices: they are
+// not followed.
+TEST(MountTableTests, NamesAMountsDeviceByItsNumberNeverByItsSourcePath) {
+    ScratchRoot root("mounts-devices");
+    fs::create_directories(root.path() / "sys/dev/block");
     fs::create_directories(root.path() / "dev/mapper");
-    fs::create_symlink("../dm-0", root.path() / "dev/mapper/vg-data");
+    fs::create_directories(root.path() / "elsewhere");
+    fs::create_symlink("../../devices/virtual/block/dm-0", root.path() / "sys/dev/block/254:0");
+    fs::create_symlink("../dm-7", root.path() / "dev/mapper/vg-data");
+    fs::create_symlink("../dev/sda1", root.path() / "elsewhere/link");
     fs::create_symlink("../../dm-0", root.path() / "dev/disk/by-label/Data\\x20Pool");
+    fs::create_symlink("../../dm-7", root.path() / "dev/disk/by-label/Wrong");
+    fs::create_symlink("../../sda1", root.path() / "dev/disk/by-label/Plain");
     fs::create_symlink("../../sdz9", root.path() / "dev/disk/by-label/Elsewhere");
     root.writeTable(
         "1 0 254:0 / /srv/data rw - ext4 /dev/mapper/vg-data rw\n"
         "2 0 8:1 / /mnt/plain rw - ext4 /dev/sda1 rw\n"
-        "3 0 0:40 / /mnt/share rw - nfs4 server:/export rw\n");
+        "3 0 0:40 / /mnt/share rw - nfs4 server:/export rw\n"
+        "4 0 0:41 / /mnt/fuse rw - fuse.x /dev/../elsewhere/link rw\n"
+        "5 0 0:42 / /mnt/pool rw - btrfs /dev/sda1 rw\n");
     answerEveryMount(root.path());
     LinuxMountedVolumes table(root.path(), &fakeStatvfs);
     const auto volumes = table.mountedVolumes();
     ASSERT_TRUE(volumes);
-    ASSERT_EQ(volumes->size(), 3u);
-    EXPECT_EQ((*volumes)[0].resources->name, "Data Pool");
-    EXPECT_EQ((*volumes)[1].resources->name, std::nullopt);  // no label for sda1
+    ASSERT_EQ(volumes->size(), 5u);
+    EXPECT_EQ((*volumes)[0].resources->name, "Data Pool");  // dm-0 by its number, not dm-7
+    EXPECT_EQ((*volumes)[1].resources->name, "Plain");      // no sysfs link: named /dev/sda1
     EXPECT_EQ((*volumes)[2].resources->name, std::nullopt);  // no device at all
+    EXPECT_EQ((*volumes)[3].resources->name, std::nullopt);  // its source path is not followed
+    EXPECT_EQ((*volumes)[4].resources->name, "Plain");       // major 0 named by its source text
 }
 
 TEST(MountTableTests, RereadsTheTableEveryTimeAndGrowsWithIt) {
@@ -568,6 +705,34 @@ TEST(MountTableTests, RereadsTheTableEveryTimeAndGrowsWithIt) {
 
     root.writeTable("");
     EXPECT_EQ(table.mountedVolumes(), std::vector<MountedVolume>{});
+}
+
+// A mount table of 10,000 entries with odd escapes (escaped blanks and backslashes, escapes
+// that are not the kernel's, bytes that are not UTF-8, a mount that is its own parent, mounts
+// stacked and bound): every line is read back, and the rules answer for every entry.
+TEST(MountTableTests, ReadsATableOfTenThousandOddEntries) {
+    std::string text = "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n";
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string id = std::to_string(100 + i);
+        const std::string parent = i % 7 == 0 ? id : "1";
+        text += id + " " + parent + " 0:" + std::to_string(i % 300) + " / /mnt/\\040odd\\134" +
+                std::to_string(i % 9000) + "\\9\xff" + " rw shared:" + id + " - " +
+                (i % 3 == 0 ? "tmpfs" : "fuse.sshfs") + " src\\011" + id + " rw\n";
+    }
+    // A source of 4 KiB with control bytes, as a FUSE server may write it.
+    const std::string longSource = "/dev/" + std::string(4096, 'x') + "\x01\x1b[2J";
+    text += "20000 1 0:999 / /mnt/long rw - fuse.x " + longSource + " rw\n";
+    const std::vector<MountInfoEntry> entries = parseMountInfo(text);
+    ASSERT_EQ(entries.size(), 10'002u);
+    EXPECT_EQ(entries[1].mountPoint, "/mnt/ odd\\0\\9\xff");
+    EXPECT_EQ(entries[1].source, "src\t100");
+    EXPECT_EQ(entries.back().source, longSource);
+    const std::vector<bool> visible = visibleEntries(entries);
+    const std::vector<bool> repeated = repeatedFileSystems(entries, visible);
+    // 9,000 points under the root, each with one mount in view (the later of two), on 300
+    // devices: the first mount in view of each shows it, the others repeat it; and the long one.
+    EXPECT_EQ(std::ranges::count(visible, true), 9'002);
+    EXPECT_EQ(std::ranges::count(repeated, true), 9'001 - 301);
 }
 
 // A statvfs whose file system's server has gone: it answers for every mount as fakeStatvfs does,
@@ -717,6 +882,9 @@ TEST(MountTableTests, OnlyMountsReachedThroughLocalFileSystemsAnswerAtOnce) {
 // with the capacities that std::filesystem::space reads for "/", counted as df counts them:
 // the total is what is used (capacity − free) plus what is available.
 TEST(MountTableTests, LiveTheRootHasTheCapacityThatSpaceReports) {
+    if (const std::string reason = orrelin::testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     LinuxMountedVolumes table;
     const std::optional<std::vector<MountedVolume>> volumes = table.mountedVolumes();
     ASSERT_TRUE(volumes);
@@ -751,6 +919,9 @@ int recordingStatvfs(const char* path, struct statvfs* status) {
 // on the caller's thread and every other on the deadline worker; under a made-up root, every
 // mount goes to the worker.
 TEST(MountTableTests, LiveAsksOnTheCallersThreadOnlyWhatCannotWait) {
+    if (const std::string reason = orrelin::testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     const std::vector<MountInfoEntry> entries = tableEntries("/");
     const std::vector<bool> visible = visibleEntries(entries);
     const std::vector<bool> atOnce = capacitiesAnsweredAtOnce(entries, visible);
@@ -826,6 +997,9 @@ std::string enterPrivateMountNamespace() {
 // user namespace), the bind is recursive, which brings every mount under "/" along as well: none
 // of those may add a volume either.
 TEST(MountTableTests, LiveABindMountOfTheRootAddsNoVolume) {
+    if (const std::string reason = orrelin::testing::reasonNoRootMount(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     const std::string directory =
         (fs::path(::testing::TempDir()) / ("orrelin-bind-" + std::to_string(::getpid()))).string();
     fs::create_directories(directory);

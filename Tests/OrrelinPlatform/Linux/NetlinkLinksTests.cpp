@@ -35,7 +35,8 @@ namespace orrelin::platform {
 void PrintTo(const LinkMessage& link, std::ostream* out) {
     *out << link.name << " flags " << link.flags;
     if (link.data) {
-        *out << " in " << link.data->ibytes << " out " << link.data->obytes;
+        *out << " in " << link.data->ibytes << " out " << link.data->obytes << " ("
+             << link.data->bits << " bits)";
     }
 }
 
@@ -161,7 +162,7 @@ TEST(NetlinkLinksTests, ParsesDumpReplies) {
                done(7)}),
          LinkDumpStatus::done,
          {{"en0", kUp, LinkData{k2To32 + 5, 3 * k2To32 + 9}, 2},
-          {"lo", IFF_LOOPBACK | IFF_UP | IFF_RUNNING, LinkData{40, 41}, 2}}},
+          {"lo", IFF_LOOPBACK | IFF_UP | IFF_RUNNING, LinkData{40, 41, 32}, 2}}},
         {"dump goes on",
          en0,
          LinkDumpStatus::more,
@@ -174,7 +175,7 @@ TEST(NetlinkLinksTests, ParsesDumpReplies) {
         {"too short 64-bit stats fall back to 32-bit ones",
          link(7, kUp, {name("a"), shortStats, stats32(7, 8)}),
          LinkDumpStatus::more,
-         {{"a", kUp, LinkData{7, 8}, 2}}},
+         {{"a", kUp, LinkData{7, 8, 32}, 2}}},
         {"no stats", link(7, 0, {name("wlan0")}), LinkDumpStatus::more, {{"wlan0", 0, {}, 2}}},
         {"other sequence passed over, its end too",
          join({link(6, kUp, {name("old")}), done(6), en0}),
@@ -336,7 +337,7 @@ TEST(NetlinkLinksTests, ReaderCollectsADumpOverDatagrams) {
 
 // getifaddrs' entries as the fallback reads them: only AF_PACKET entries with a usable name;
 // received bytes are rx_bytes and sent bytes tx_bytes (a loopback, which receives what it sends,
-// could not tell them apart).
+// could not tell them apart), 32 bits wide as rtnl_link_stats has them.
 TEST(NetlinkLinksTests, FallbackTakesPacketEntriesWithTheirCounters) {
     rtnl_link_stats wired{};
     wired.rx_bytes = 4'000'000;
@@ -370,8 +371,8 @@ TEST(NetlinkLinksTests, FallbackTakesPacketEntriesWithTheirCounters) {
     appendPacketLinks(list, links);
     const std::vector<LinkMessage> expected{
         {"kept", 0, std::nullopt},
-        {"eth0", kUp, LinkData{4'000'000, 25'000}},
-        {"wlan0", IFF_UP, LinkData{7, 900}},
+        {"eth0", kUp, LinkData{4'000'000, 25'000, 32}},
+        {"wlan0", IFF_UP, LinkData{7, 900, 32}},
         {"tun0", kUp, std::nullopt},
     };
     EXPECT_EQ(links, expected);

@@ -39,13 +39,19 @@ TEST(ProcDiskstatsTests, ParsesDeviceLines) {
         std::vector<DiskstatsLine> lines;
     };
     const Row rows[] = {
-        {"a kernel 5.5 line with flush fields",
+        {"a kernel 5.5 line with flush fields: 20 columns",
          " 259       0 nvme0n1 212847 63417 18873930 40612 476152 391046 30574408 330117 0 "
          "262032 387330 0 0 0 0 11512 16600\n",
-         {{259, 0, "nvme0n1", 18873930ull * 512, 30574408ull * 512}}},
+         {{259, 0, "nvme0n1", 18873930ull * 512, 30574408ull * 512,
+           DiskOperations{212847, 476152, 40612, 330117, 262032}}}},
         {"the eleven classic fields, tabs, no final newline",
          "8\t0\tsda 1 2 3 4 5 6 7 8 9 10 11",
-         {{8, 0, "sda", 3 * 512, 7 * 512}}},
+         {{8, 0, "sda", 3 * 512, 7 * 512, DiskOperations{1, 5, 4, 8, 10}}}},
+        {"operations need every column up to io_ticks",
+         "8 0 sda 1 2 3 4 5 6 7 8 9\n", {{8, 0, "sda", 3 * 512, 7 * 512}}},
+        {"a garbled operation column leaves the bytes",
+         "8 0 sda 1 2 3 4 5 6 7 8 9 x 11\n", {{8, 0, "sda", 3 * 512, 7 * 512}}},
+        {"three columns are no line", "8 0 sda\n8 16 sdb 1\n", {}},
         {"ten columns are enough", "8 16 sdb 1 2 3 4 5 6 7\n", {{8, 16, "sdb", 3 * 512, 7 * 512}}},
         {"a short line is left out, the next kept",
          "8 0 sda 1 2 3 4 5 6\n8 16 sdb 1 2 3 4 5 6 7\n",
@@ -144,10 +150,11 @@ std::vector<DiskCounters> readDisks(LinuxBlockStorage& storage) {
 TEST(ProcDiskstatsTests, ReaderListsTheFixtureMachinesDisks) {
     LinuxBlockStorage storage(kMachine);
     const std::vector<DiskCounters> expected{
-        {"nvme0n1", 18873930ull * 512, 30574408ull * 512},
-        {"sda", 178298ull * 512, 60112ull * 512},
-        {"mmcblk0", 9600ull * 512, 96ull * 512},
-        {"sr0", 4096ull * 512, 0},
+        {"nvme0n1", 18873930ull * 512, 30574408ull * 512,
+         DiskOperations{212847, 476152, 40612, 330117, 262032}},
+        {"sda", 178298ull * 512, 60112ull * 512, DiskOperations{3071, 1204, 2213, 1480, 3500}},
+        {"mmcblk0", 9600ull * 512, 96ull * 512},  // an old kernel's short line: bytes only
+        {"sr0", 4096ull * 512, 0, DiskOperations{18, 0, 9, 0, 28}},
     };
     EXPECT_EQ(readDisks(storage), expected);
     EXPECT_EQ(readDisks(storage), expected);

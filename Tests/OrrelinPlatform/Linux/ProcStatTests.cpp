@@ -95,6 +95,44 @@ TEST(ProcStatTests, RejectsTheWholeFileForOneBadProcessorLine) {
     }
 }
 
+// The columns as they are, for counters that only grow: 64 bits wide, nothing folded, the
+// columns an older kernel lacks 0, and from the reading the folded records came from.
+TEST(ProcStatTests, KeepsEachProcessorsColumnsWhole) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<CPUModeTicks> expected;
+    };
+    const Row rows[] = {
+        {"every column in its place",
+         "cpu  1 1 1 1 1 1 1 1 0 0\ncpu0 100 7 50 800 40 5 6 9 400 3\n",
+         {{100, 7, 50, 800, 40, 5, 6, 9}}},
+        {"past 2^32, not cut", "cpu0 4294967306 0 0 18446744073709551615\n",
+         {{4294967306, 0, 0, 18446744073709551615u, 0, 0, 0, 0}}},
+        {"old kernel with four fields", "cpu0 10 1 2 30\ncpu1 11 1 2 30\n",
+         {{10, 1, 2, 30, 0, 0, 0, 0}, {11, 1, 2, 30, 0, 0, 0, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CPUTicks> ticks;
+        std::vector<CPUModeTicks> modes{{9, 9, 9, 9, 9, 9, 9, 9}};  // stale contents replaced
+        ASSERT_TRUE(parseProcStat(row.text, ticks, &modes));
+        EXPECT_EQ(modes, row.expected);
+    }
+
+    platform::LinuxHostStatistics host(kFixtures / "machine-arm-workstation", 4096);
+    std::vector<CPUModeTicks> modes;
+    std::uint64_t ticksPerSecond = 0;
+    EXPECT_FALSE(host.processorModeTicks(modes, ticksPerSecond)) << "no reading yet";
+    std::vector<CPUTicks> ticks;
+    ASSERT_TRUE(host.processorLoad(ticks));
+    ASSERT_TRUE(host.processorModeTicks(modes, ticksPerSecond));
+    ASSERT_EQ(modes.size(), 16u);
+    // cpu0 291669 2973 50290 3357127 7801 9325 5970 0 0 0
+    EXPECT_EQ(modes.front(), (CPUModeTicks{291669, 2973, 50290, 3357127, 7801, 9325, 5970, 0}));
+    EXPECT_GT(ticksPerSecond, 0u);
+}
+
 TEST(ProcStatTests, ReadsEveryProcessorOfAFixtureMachine) {
     struct Row {
         const char* machine;
@@ -165,6 +203,43 @@ TEST(ProcStatTests, KeptFileRereadsWholeContentsWhenItOutgrowsTheBuffer) {
     EXPECT_EQ(file.readWhole(), longer);
     testing::writeFile(path, "");
     EXPECT_EQ(file.readWhole(), "");
+}
+
+TEST(ProcStatTests, ReadsTheTaskLines) {
+    using platform::detail::ProcStatTasks;
+    struct Row {
+        const char* name;
+        std::string text;
+        ProcStatTasks tasks;
+    };
+    const std::string head = "cpu  1 2 3 4\ncpu0 1 2 3 4\nintr 5 6\nctxt 77\n";
+    const Row rows[] = {
+        {"a kernel's file",
+         head + "btime 1700000000\nprocesses 9\nprocs_running 3\n"
+                "procs_blocked 1\nsoftirq 1 2\n",
+         {3, 1, 1700000000}},
+        {"no task lines", head, {}},
+        {"a garbled count", head + "procs_running many\nprocs_blocked 0\n", {std::nullopt, 0, {}}},
+        {"the last line cut off", head + "procs_running 3\nprocs_blocked 1", {3, {}, {}}},
+        {"a label that only begins alike", head + "procs_running_total 3\n", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::detail::parseProcStatTasks(row.text), row.tasks);
+    }
+}
+
+TEST(ProcStatTests, TheHostStatisticsKeepTheBlockedCountOfTheirLatestRead) {
+    testing::TemporaryDirectory root;
+    testing::writeFile(root.path() / "proc/stat", "cpu  1 2 3 4\ncpu0 1 2 3 4\nprocs_blocked 4\n");
+    platform::LinuxHostStatistics host(root.path());
+    EXPECT_EQ(host.threadsBlockedOnIO(), std::nullopt);  // nothing read yet
+    std::vector<CPUTicks> ticks;
+    ASSERT_TRUE(host.processorLoad(ticks));
+    EXPECT_EQ(host.threadsBlockedOnIO(), 4u);
+    testing::writeFile(root.path() / "proc/stat", "cpu  1 2 3 4\ncpu0 1 2 3 4\nprocs_blocked 0\n");
+    ASSERT_TRUE(host.processorLoad(ticks));
+    EXPECT_EQ(host.threadsBlockedOnIO(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Support/ChildProcess.hpp"
 
@@ -99,9 +100,74 @@ TEST(DeadlineCallsTests, ACallPastItsDeadlineIsAbandonedAndNotStartedAgainWhileI
 
     gate->promise.set_value();
     EXPECT_TRUE(eventually(30s, [&] { return calls.pending() == 0; }));
-    // Returned since (its late result dropped): asked anew.
-    EXPECT_EQ(calls.call("/mnt/nas", [] { return 4; }), 4);
+    // Returned since: its late answer comes at once, and the key is asked anew unwaited.
+    EXPECT_EQ(calls.call("/mnt/nas", [] { return 4; }), 1);
     EXPECT_EQ(gate->started, 1);
+    // That call returned in time: the key is asked and waited for again.
+    EXPECT_TRUE(eventually(30s, [&] { return calls.pending() == 0; }));
+    EXPECT_EQ(calls.call("/mnt/nas", [] { return 5; }), 5);
+}
+
+// A call that returns after `delay`.
+std::function<int()> answeringAfter(std::chrono::milliseconds delay, int result) {
+    return [delay, result] {
+        std::this_thread::sleep_for(delay);
+        return result;
+    };
+}
+
+// A batch is asked all at once and waited for under one deadline: calls that never return,
+// calls that return near the deadline and one that returns just after it cost that deadline
+// once, not one each. The late one's answer comes with the next batch, which does not wait for
+// it; the ones that never returned are not asked again.
+TEST(DeadlineCallsTests, ABatchWaitsOneDeadlineForAllItsCalls) {
+    constexpr auto deadline = 300ms;
+    auto gate = std::make_shared<Gate>();
+    DeadlineCalls<int> calls(deadline, 128);
+    const auto batch = [&](int round) {
+        std::vector<DeadlineCalls<int>::Call> list;
+        for (int i = 0; i < 20; ++i) {
+            list.push_back({"dead" + std::to_string(i), hangingUntil(gate, -1)});
+        }
+        for (int i = 0; i < 5; ++i) {
+            list.push_back({"slow" + std::to_string(i), answeringAfter(200ms, 10 * round + i)});
+        }
+        list.push_back({"late", answeringAfter(450ms, 100 + round)});
+        return list;
+    };
+    using Reply = DeadlineCalls<int>::Reply;
+    const auto answersOf = [](const std::vector<Reply>& replies, std::size_t from,
+                              std::size_t to) {
+        std::vector<std::optional<int>> answers;
+        for (std::size_t i = from; i < to; ++i) {
+            answers.push_back(replies[i].answered ? replies[i].result : std::optional<int>(-99));
+        }
+        return answers;
+    };
+
+    auto started = std::chrono::steady_clock::now();
+    std::vector<Reply> first = calls.callAll(batch(1));
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, deadline);
+    EXPECT_LT(took, 2 * deadline);  // a deadline, not a speed: margin for a loaded machine
+    EXPECT_EQ(answersOf(first, 0, 20), std::vector<std::optional<int>>(20, -99));
+    EXPECT_EQ(answersOf(first, 20, 25),
+              (std::vector<std::optional<int>>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(answersOf(first, 25, 26), std::vector<std::optional<int>>{-99});
+    EXPECT_TRUE(eventually(30s, [&] { return calls.pending() == 20; }));  // the late one is back
+
+    started = std::chrono::steady_clock::now();
+    std::vector<Reply> second = calls.callAll(batch(2));
+    took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, deadline);  // the slow calls, and not the late one, are waited for
+    EXPECT_EQ(answersOf(second, 0, 20), std::vector<std::optional<int>>(20, -99));
+    EXPECT_EQ(answersOf(second, 20, 25),
+              (std::vector<std::optional<int>>{20, 21, 22, 23, 24}));
+    EXPECT_EQ(answersOf(second, 25, 26), std::vector<std::optional<int>>{101});
+    EXPECT_EQ(gate->started, 20);  // the dead calls were not asked again
+
+    gate->promise.set_value();
+    EXPECT_TRUE(eventually(30s, [&] { return calls.pending() == 0; }));
 }
 
 TEST(DeadlineCallsTests, NoMoreThanTheBoundAreLeftRunning) {

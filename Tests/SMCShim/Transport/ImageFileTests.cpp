@@ -8,8 +8,10 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -193,7 +195,9 @@ protected:
         directory_ = pattern;
         image_ = directory_ / "machine.smc.json";
         put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3440"}]})");
-        setTransportOpener([image = image_] { return openImageTransport(image); });
+        // Looked at on every call, so each change below is seen by the next read.
+        setTransportOpener(
+            [image = image_] { return openImageTransport(image, std::chrono::nanoseconds(0)); });
     }
     void TearDown() override {
         setTransportOpener(nullptr);
@@ -259,6 +263,39 @@ TEST_F(ChangingImageTests, FollowsTheFileAndFailsWhileItHoldsNoImage) {
         EXPECT_EQ(count(), row.keys);
     }
     smc_close(connection);
+}
+
+// The file is looked at once per window, not once per key read: within the window a change is
+// not seen yet (a sample's burst of reads costs one stat), and the first read after it sees it.
+TEST_F(ChangingImageTests, LooksAtTheFileOncePerWindow) {
+    using namespace std::chrono_literals;
+    struct Row {
+        const char* name;
+        std::chrono::nanoseconds window;
+        std::chrono::milliseconds pause;  // between the change and the read
+        double celsius;
+    };
+    const Row rows[] = {
+        {"within the window: as first read", 1h, 0ms, 52.25},
+        {"after the window: the new value", 20ms, 60ms, 53.5},
+        {"every call", 0ns, 0ms, 53.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3440"}]})");
+        setTransportOpener(
+            [image = image_, window = row.window] { return openImageTransport(image, window); });
+        io_connect_t connection = 0;
+        ASSERT_EQ(smc_open(&connection), 0);
+        std::uint8_t data[32] = {};
+        ASSERT_EQ(smc_read(connection, fourCharCode("TC0P"), 2, data), 0);
+        EXPECT_EQ(SMCCodec::temperature("sp78", data), 52.25);
+        put(R"({"keys":[{"name":"TC0P","type":"sp78","bytes":"3580"}]})");
+        std::this_thread::sleep_for(row.pause);
+        ASSERT_EQ(smc_read(connection, fourCharCode("TC0P"), 2, data), 0);
+        EXPECT_EQ(SMCCodec::temperature("sp78", data), row.celsius);
+        smc_close(connection);
+    }
 }
 
 }  // namespace

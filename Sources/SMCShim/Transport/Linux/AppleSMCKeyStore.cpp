@@ -245,12 +245,26 @@ std::unique_ptr<SysfsKeyStore> discoverAppleSMCSensorKeys(const fs::path& direct
         }
         if (auto input = platform::KernelFile::open(directory / (stem + "_input"),
                                                     platform::KernelFile::Mode::read, read)) {
-            store->addSensor(*label, std::move(*input), 1000.0);
+            // The label is the SMC's own key, which names the sensor: no label of its own.
+            store->addSensor(*label, std::move(*input), 1000.0,
+                             SensorName{std::string(kChipName), ""});
         }
     }
     unsigned long highest = 0;
     for (unsigned long n : fans) {
-        if (store->addFan(static_cast<int>(n - 1), directory, "fan" + std::to_string(n), read)) {
+        // The driver labels its fans as the SMC does ("Left side", "Exhaust").
+        std::string stem = "fan" + std::to_string(n);
+        std::string label = platform::readAttribute(directory / (stem + "_label")).value_or("");
+        if (label.size() > 64 || !std::ranges::all_of(label, [](char c) {
+                return c >= 0x20 && c <= 0x7E;
+            })) {
+            label.clear();  // not a label the SMC holds
+        }
+        while (!label.empty() && label.back() == ' ') {
+            label.pop_back();
+        }
+        if (store->addFan(static_cast<int>(n - 1), directory, stem, read,
+                          SensorName{std::string(kChipName), std::move(label)})) {
             highest = n;
         }
     }
@@ -261,7 +275,7 @@ std::unique_ptr<SysfsKeyStore> discoverAppleSMCSensorKeys(const fs::path& direct
     return store;
 }
 
-std::unique_ptr<Transport> openAppleSMCTransport(const fs::path& root) {
+std::unique_ptr<KeyStore> openAppleSMCKeyStore(const fs::path& root) {
     std::optional<fs::path> directory = findAppleSMC(root);
     if (!directory) {
         return nullptr;
@@ -269,17 +283,21 @@ std::unique_ptr<Transport> openAppleSMCTransport(const fs::path& root) {
     if (std::unique_ptr<AppleSMCKeyListing> listing = openAppleSMCKeyListing(*directory)) {
         auto store = std::make_unique<AppleSMCIndexedKeyStore>(std::move(listing));
         if (store->keyCount() > 0) {
-            return std::make_unique<KeyStoreTransport>(std::move(store));
+            return store;
         }
         if (store->countRefused()) {
             return nullptr;  // no SMC rather than one whose driver lists nonsense
         }
     }
-    std::unique_ptr<SysfsKeyStore> sensors = discoverAppleSMCSensorKeys(*directory);
-    if (!sensors) {
+    return discoverAppleSMCSensorKeys(*directory);
+}
+
+std::unique_ptr<Transport> openAppleSMCTransport(const fs::path& root) {
+    std::unique_ptr<KeyStore> store = openAppleSMCKeyStore(root);
+    if (!store) {
         return nullptr;
     }
-    return std::make_unique<KeyStoreTransport>(std::move(sensors));
+    return std::make_unique<KeyStoreTransport>(std::move(store));
 }
 
 }  // namespace orrelin::smc

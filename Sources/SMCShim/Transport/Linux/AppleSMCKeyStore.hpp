@@ -91,8 +91,14 @@ private:
 };
 
 // The keys that the readable attributes of an applesmc directory expose (labelled temperatures
-// and fans); nullptr when there is none. `read` replaces pread for later reads (tests).
+// and fans, named as the chip "applesmc" and, for a fan, the driver's `fan<N>_label`); nullptr
+// when there is none. `read` replaces pread for later reads (tests).
 [[nodiscard]] std::unique_ptr<SysfsKeyStore> discoverAppleSMCSensorKeys(
     const std::filesystem::path& directory, platform::ReadFunction read = nullptr);
+
+// The SMC of the applesmc driver under root: its key listing where this process may select keys
+// (and the driver lists any), else its readable sensors; nullptr when there is no applesmc, it
+// serves nothing, or its key count is no count.
+[[nodiscard]] std::unique_ptr<KeyStore> openAppleSMCKeyStore(const std::filesystem::path& root);
 
 }  // namespace orrelin::smc

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "OrrelinPlatform/Posix/Utf8.hpp"
 #include "SMCShim/Transport/MachineTransports.hpp"
 
 namespace orrelin::smc {
@@ -86,6 +88,10 @@ constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::size_t kNamesPerPrefix = kDigits.size() * kDigits.size();
 constexpr int kMaxFans = 10;
 
+// The longest chip name or label kept: far beyond what drivers write ("Package id 0",
+// "CPU_FAN"); the rest of a longer text is garbage no display has room for.
+constexpr std::size_t kLongestName = 64;
+
 struct Chip {
     std::string name;
     std::string devicePath;    // where the chip hangs in the device tree: stable across boots
@@ -94,7 +100,51 @@ struct Chip {
     std::vector<unsigned long> temps;
     std::vector<unsigned long> fans;
     std::string_view prefix;
+    std::string shownName;  // the driver's name, or for a chip without one its device path
 };
+
+}  // namespace
+
+std::string hwmonSensorText(std::string_view raw) {
+    std::string text = platform::replacingIllFormedUtf8(raw);
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) {
+        ++start;
+    }
+    text.erase(0, start);
+    if (text.size() > kLongestName) {
+        std::size_t cut = kLongestName;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            --cut;  // not inside a character
+        }
+        text.resize(cut);
+    }
+    // Last, so that a cut that ends on a blank leaves none either.
+    while (!text.empty() && isBlank(text.back())) {
+        text.pop_back();
+    }
+    return text;
+}
+
+namespace {
+
+// The label file of one sensor ("temp1_label", "fan2_label"), as sensorText; empty when there
+// is none.
+std::string readLabel(const fs::path& directory, std::string_view stem) {
+    std::string file(stem);
+    file += "_label";
+    std::optional<std::string> label = platform::readAttribute(directory / file);
+    return label ? hwmonSensorText(*label) : std::string();
+}
+
+// The name of the driver bound to a chip's device ("coretemp" for a platform device whose hwmon
+// directory has no `name`); empty when there is none.
+std::string driverName(const fs::path& hwmon) {
+    std::error_code error;
+    const fs::path driver = fs::read_symlink(hwmon / "device" / "driver", error);
+    return error ? std::string() : driver.filename().string();
+}
 
 bool pathExists(const fs::path& path) {
     std::error_code error;
@@ -116,7 +166,18 @@ std::string devicePath(const fs::path& hwmon) {
     return parent.string();
 }
 
-Chip readChip(const fs::path& hwmon, unsigned long number) {
+// A device path as the machine names it, "/sys/devices/...": the root of a fixture tree cut off.
+std::string machinePath(const std::string& path, const fs::path& root) {
+    std::error_code error;
+    const fs::path canonicalRoot = fs::canonical(root, error);
+    const fs::path relative = fs::path(path).lexically_relative(error ? root : canonicalRoot);
+    if (relative.empty() || *relative.begin() == "..") {
+        return path;
+    }
+    return (fs::path("/") / relative).string();
+}
+
+Chip readChip(const fs::path& root, const fs::path& hwmon, unsigned long number) {
     Chip chip;
     chip.number = number;
     chip.attributes = hwmon;
@@ -128,6 +189,17 @@ Chip readChip(const fs::path& hwmon, unsigned long number) {
     chip.devicePath = devicePath(hwmon);
     bool isBattery = platform::readAttribute(hwmon / "device" / "type") == "Battery";
     chip.prefix = hwmonKeyPrefix(chip.name, isBattery);
+    chip.shownName = hwmonSensorText(chip.name);
+    if (chip.shownName.empty()) {
+        // A chip without a name is shown by where it hangs, as node_exporter shows it; its kind
+        // follows from the driver bound to its device, and one of no known driver is taken for
+        // a sensor of the board, so that its readings are not lost.
+        chip.shownName = machinePath(chip.devicePath, root);
+        chip.prefix = hwmonKeyPrefix(driverName(hwmon), isBattery);
+        if (chip.prefix == kUnknownPrefix) {
+            chip.prefix = hwmonKeyPrefix("acpitz", false);
+        }
+    }
 
     std::error_code error;
     for (fs::directory_iterator it(chip.attributes, error), end; !error && it != end;
@@ -153,7 +225,12 @@ std::vector<Chip> readChips(const fs::path& root) {
         if (!number) {
             continue;
         }
-        chips.push_back(readChip(it->path(), *number));
+        Chip chip = readChip(root, it->path(), *number);
+        // The applesmc chip's sensors are the SMC's own: the applesmc transport serves them.
+        if (chip.name == "applesmc") {
+            continue;
+        }
+        chips.push_back(std::move(chip));
     }
     std::ranges::sort(chips, [](const Chip& a, const Chip& b) {
         return std::tie(a.name, a.devicePath, a.number) < std::tie(b.name, b.devicePath, b.number);
@@ -183,7 +260,8 @@ std::string_view hwmonKeyPrefix(std::string_view chipName, bool isBattery) {
 }
 
 std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root,
-                                                 platform::ReadFunction read) {
+                                                 platform::ReadFunction read,
+                                                 const HwmonDiscovery& discovery) {
     std::vector<Chip> chips = readChips(root);
     auto store = std::make_unique<SysfsKeyStore>();
 
@@ -191,24 +269,32 @@ std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root,
     for (const Chip& chip : chips) {
         for (unsigned long n : chip.temps) {
             std::size_t& sequence = sequences[chip.prefix];
+            // A name that the SMC beside these chips already has is passed over.
+            while (sequence < kNamesPerPrefix && discovery.taken &&
+                   discovery.taken(fourCharCode(sensorName(chip.prefix, sequence)))) {
+                ++sequence;
+            }
             if (sequence >= kNamesPerPrefix) {
                 break;
             }
-            fs::path path = chip.attributes / ("temp" + std::to_string(n) + "_input");
-            if (auto file =
-                    platform::KernelFile::open(path, platform::KernelFile::Mode::read, read)) {
-                store->addSensor(sensorName(chip.prefix, sequence++), std::move(*file), 1000.0);
+            const std::string stem = "temp" + std::to_string(n);
+            if (auto file = platform::KernelFile::open(chip.attributes / (stem + "_input"),
+                                                       platform::KernelFile::Mode::read, read)) {
+                store->addSensor(sensorName(chip.prefix, sequence++), std::move(*file), 1000.0,
+                                 SensorName{chip.shownName, readLabel(chip.attributes, stem)});
             }
         }
     }
 
-    int fans = 0;
+    int fans = discovery.firstFan;
     for (const Chip& chip : chips) {
         for (unsigned long n : chip.fans) {
-            if (fans == kMaxFans) {
+            if (fans >= kMaxFans) {
                 break;
             }
-            if (store->addFan(fans, chip.attributes, "fan" + std::to_string(n), read)) {
+            const std::string stem = "fan" + std::to_string(n);
+            if (store->addFan(fans, chip.attributes, stem, read,
+                              SensorName{chip.shownName, readLabel(chip.attributes, stem)})) {
                 ++fans;
             }
         }
@@ -216,7 +302,9 @@ std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(const fs::path& root,
     if (store->sensorCount() == 0) {
         return nullptr;
     }
-    store->addByte("FNum", static_cast<std::uint8_t>(fans));
+    if (discovery.fanCount) {
+        store->addByte("FNum", static_cast<std::uint8_t>(fans));
+    }
     return store;
 }
 

@@ -21,8 +21,11 @@
 // removed) or holds no integer in range is a failed read of that key.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "OrrelinPlatform/Posix/KernelFile.hpp"
@@ -35,11 +38,33 @@ namespace orrelin::smc {
 // known kind.
 [[nodiscard]] std::string_view hwmonKeyPrefix(std::string_view chipName, bool isBattery);
 
+// How the hwmon keys fit beside another SMC on the same machine (applesmc): names it already
+// has are passed over, the numbering going on with the next; fans are numbered after its own;
+// and its "FNum" stays the count it gives, so the store adds none.
+struct HwmonDiscovery {
+    std::function<bool(std::uint32_t code)> taken;  // empty: no other SMC
+    int firstFan = 0;
+    bool fanCount = true;
+};
+
+// A driver's text (a chip's name, a sensor's label) as a sensor's name: well-formed UTF-8 (each
+// ill-formed part replaced by U+FFFD), without the white space around it, cut at a character
+// boundary to at most 64 bytes. Control characters stay: every output escapes or replaces them as
+// it does for any text from outside.
+[[nodiscard]] std::string hwmonSensorText(std::string_view raw);
+
 // Finds the chips under root and opens their sensor attributes. nullptr when there is no
 // attribute to serve (no chip, or chips without temperature or fan inputs). `read` replaces
 // pread for every later read (tests); nullptr means pread. File-system errors never throw:
 // a directory that cannot be listed counts as empty, a file that cannot be opened as absent.
+//
+// Each key names its sensor (SensorName): the chip's `name`, or for a chip without one its
+// device path ("/sys/devices/platform/..."; its kind then follows from its device's driver, and
+// a chip of no known driver is an enclosure sensor), and the sensor's `temp<N>_label` or
+// `fan<N>_label`, both as well-formed UTF-8 of at most 64 bytes without the white space around
+// them. The applesmc chip is left out: its sensors are the SMC's, which its own transport serves.
 [[nodiscard]] std::unique_ptr<SysfsKeyStore> discoverHwmonKeys(
-    const std::filesystem::path& root, platform::ReadFunction read = nullptr);
+    const std::filesystem::path& root, platform::ReadFunction read = nullptr,
+    const HwmonDiscovery& discovery = {});
 
 }  // namespace orrelin::smc

@@ -14,12 +14,13 @@ constexpr std::uint32_t kUInt8Type = fourCharCode("ui8 ");
 
 }  // namespace
 
-bool SysfsKeyStore::addSensor(std::string_view name, platform::KernelFile file, double divisor) {
-    return insert(Key{fourCharCode(name), std::move(file), divisor, 0});
+bool SysfsKeyStore::addSensor(std::string_view name, platform::KernelFile file, double divisor,
+                              std::optional<SensorName> sensor) {
+    return insert(Key{fourCharCode(name), std::move(file), divisor, 0, std::move(sensor)});
 }
 
 bool SysfsKeyStore::addFan(int fan, const std::filesystem::path& directory, std::string_view stem,
-                           platform::ReadFunction read) {
+                           platform::ReadFunction read, std::optional<SensorName> sensor) {
     auto open = [&](std::string_view suffix) {
         std::string file(stem);
         file += suffix;
@@ -35,7 +36,7 @@ bool SysfsKeyStore::addFan(int fan, const std::filesystem::path& directory, std:
     if (!actual) {
         return false;
     }
-    addSensor(key("Ac"), std::move(*actual), 1.0);
+    addSensor(key("Ac"), std::move(*actual), 1.0, std::move(sensor));
     if (std::optional<platform::KernelFile> minimum = open("_min")) {
         addSensor(key("Mn"), std::move(*minimum), 1.0);
     }
@@ -46,7 +47,7 @@ bool SysfsKeyStore::addFan(int fan, const std::filesystem::path& directory, std:
 }
 
 bool SysfsKeyStore::addByte(std::string_view name, std::uint8_t value) {
-    return insert(Key{fourCharCode(name), std::nullopt, 1.0, value});
+    return insert(Key{fourCharCode(name), std::nullopt, 1.0, value, std::nullopt});
 }
 
 bool SysfsKeyStore::insert(Key key) {
@@ -108,6 +109,11 @@ ReadResult SysfsKeyStore::readKey(std::uint32_t code, std::span<std::uint8_t, 32
     out[2] = static_cast<std::uint8_t>(bits >> 16);
     out[3] = static_cast<std::uint8_t>(bits >> 24);
     return ReadResult::ok;
+}
+
+std::optional<SensorName> SysfsKeyStore::sensorName(std::uint32_t code) {
+    const Key* key = find(code);
+    return key != nullptr ? key->sensor : std::nullopt;
 }
 
 }  // namespace orrelin::smc

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,15 +20,18 @@ namespace orrelin::smc {
 class SysfsKeyStore final : public KeyStore {
 public:
     // Adds a key whose value is the attribute's integer divided by divisor (1000 turns
-    // millidegrees into degrees). False, and nothing added, when a key of that name is already
-    // present. Precondition: name has four bytes.
-    bool addSensor(std::string_view name, platform::KernelFile file, double divisor);
+    // millidegrees into degrees), with the driver's name for its sensor when there is one.
+    // False, and nothing added, when a key of that name is already present. Precondition: name
+    // has four bytes.
+    bool addSensor(std::string_view name, platform::KernelFile file, double divisor,
+                   std::optional<SensorName> sensor = std::nullopt);
 
     // Adds fan `fan` (0 to 9) from the attributes "<stem>_input", "<stem>_min" and "<stem>_max"
-    // in directory (stem "fan2"): "F<fan>Ac" from the input, and "F<fan>Mn" and "F<fan>Mx" where
-    // those attributes exist. False, and nothing added, when the input cannot be opened.
+    // in directory (stem "fan2"): "F<fan>Ac" from the input, named `sensor`, and "F<fan>Mn" and
+    // "F<fan>Mx" where those attributes exist. False, and nothing added, when the input cannot
+    // be opened.
     bool addFan(int fan, const std::filesystem::path& directory, std::string_view stem,
-                platform::ReadFunction read);
+                platform::ReadFunction read, std::optional<SensorName> sensor = std::nullopt);
 
     // Adds a "ui8 " key of size 1 with a fixed value. False when the name is already present.
     bool addByte(std::string_view name, std::uint8_t value);
@@ -42,6 +46,7 @@ public:
     // Re-reads the attribute; failed when the read fails (a removed device gives ENODEV) or the
     // contents are no integer in range. No allocation and no directory access.
     [[nodiscard]] ReadResult readKey(std::uint32_t code, std::span<std::uint8_t, 32> out) override;
+    [[nodiscard]] std::optional<SensorName> sensorName(std::uint32_t code) override;
 
 private:
     struct Key {
@@ -49,6 +54,7 @@ private:
         std::optional<platform::KernelFile> file;  // absent for a fixed key
         double divisor = 1.0;
         std::uint8_t fixed = 0;
+        std::optional<SensorName> sensor;
     };
 
     [[nodiscard]] const Key* find(std::uint32_t code) const;
