@@ -358,6 +358,8 @@ TEST(JSONLineTests, IsByteForByteTheLibrarysDumpOfItself) {
     awkward.uptime = 1e-7;
     awkward.load = LoadAverage{0.1, 1e21, 123456789.125};
     awkward.sensors = SensorAvailability::helperStale(testing::at(2026, 3, 1, 9, 29, 40, 500000));
+    SystemSnapshot stalled = laptopSnapshot();
+    stalled.pressure = testing::linuxPressure();
     SystemInfo odd = laptopMachine();
     odd.chip = "\xc0\x80 \xed\xa0\x80 \xf0\x9f\x98\x80";
     struct Row {
@@ -369,6 +371,7 @@ TEST(JSONLineTests, IsByteForByteTheLibrarysDumpOfItself) {
         {"every figure", laptopSnapshot(), laptopMachine()},
         {"nothing sampled", SystemSnapshot::empty(), laptopMachine()},
         {"awkward texts and numbers", awkward, odd},
+        {"Linux's stall figures", stalled, laptopMachine()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
