@@ -15,6 +15,8 @@ set(ORRELIN_CORE_PORTABLE_SOURCES
     Sources/OrrelinCore/Samplers/LoadAverageSampler.cpp
     Sources/OrrelinCore/Samplers/MemorySampler.cpp
     Sources/OrrelinCore/Samplers/NetworkSampler.cpp
+    Sources/OrrelinCore/Samplers/Pressure.cpp
+    Sources/OrrelinCore/Samplers/PressureSampler.cpp
     Sources/OrrelinCore/Samplers/ProcessSampler.cpp
     Sources/OrrelinCore/Samplers/Processes.cpp
     Sources/OrrelinCore/Samplers/SensorGroup.cpp

@@ -17,6 +17,7 @@ set(ORRELIN_CORE_PUBLIC_HEADERS
     OrrelinCore/Samplers/LoadAverage.hpp
     OrrelinCore/Samplers/MemoryUsage.hpp
     OrrelinCore/Samplers/NetworkThroughput.hpp
+    OrrelinCore/Samplers/Pressure.hpp
     OrrelinCore/Samplers/Processes.hpp
     OrrelinCore/Samplers/SensorGroup.hpp
     OrrelinCore/Samplers/Temperatures.hpp

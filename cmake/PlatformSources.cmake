@@ -36,6 +36,7 @@ set(orrelin_platform_seams
     MountedVolumes              .cpp    .mm
     PipeRoom                    .cpp    .cpp
     PowerSources                .cpp    .cpp
+    PressureStall               .cpp    .cpp
     ProcessInfo                 .cpp    .mm
     ProcessTable                .cpp    .cpp)
 
@@ -48,6 +49,7 @@ set(ORRELIN_PLATFORM_LINUX_SOURCES
     Sources/OrrelinPlatform/Linux/PowerSupply.cpp
     Sources/OrrelinPlatform/Linux/ProcDiskstats.cpp
     Sources/OrrelinPlatform/Linux/ProcLoadavg.cpp
+    Sources/OrrelinPlatform/Linux/ProcPressure.cpp
     Sources/OrrelinPlatform/Linux/ProcMeminfo.cpp
     Sources/OrrelinPlatform/Linux/ProcPidStat.cpp
     Sources/OrrelinPlatform/Linux/ProcStat.cpp

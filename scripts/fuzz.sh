@@ -30,7 +30,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets=(FeedDocumentFuzzer ThresholdRuleFuzzer SMCImageFuzzer DateFuzzer HwmonAttributeFuzzer
              AppleSMCAttributeFuzzer ProcStatFuzzer MachineFilesFuzzer PowerSupplyFuzzer
              MountTableFuzzer NetlinkLinksFuzzer DiskstatsFuzzer LoadavgFuzzer PidStatFuzzer
-             InterfaceListFuzzer)
+             InterfaceListFuzzer PressureFuzzer)
 fi
 
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}

@@ -1,8 +1,9 @@
 // What one system snapshot costs, next to what the kernel reads behind it cost at the least.
 //
 // The reference does exactly the reads a steady snapshot needs, in plain C with everything kept
-// open, and nothing more: /proc/stat, /proc/meminfo, /proc/diskstats and /proc/loadavg re-read
-// with pread at offset 0, and one netlink link dump on a kept socket. Each sampler benchmark
+// open, and nothing more: /proc/stat, /proc/meminfo, /proc/diskstats, /proc/loadavg and the
+// three /proc/pressure files re-read with pread at offset 0, and one netlink link dump on a kept
+// socket. A kernel without pressure files reads none in either. Each sampler benchmark
 // prints its time as a ratio to that reference measured in the same run ("vs_reference"), since
 // absolute times on a shared machine say little. The goals: the steady state (direct sensors,
 // volumes not due) at 1.1 or less, with no allocations but the snapshot's own lists; a sample
@@ -46,9 +47,13 @@ public:
           meminfo_(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC)),
           diskstats_(::open("/proc/diskstats", O_RDONLY | O_CLOEXEC)),
           loadavg_(::open("/proc/loadavg", O_RDONLY | O_CLOEXEC)),
+          pressure_{::open("/proc/pressure/cpu", O_RDONLY | O_CLOEXEC),
+                    ::open("/proc/pressure/memory", O_RDONLY | O_CLOEXEC),
+                    ::open("/proc/pressure/io", O_RDONLY | O_CLOEXEC)},
           netlink_(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
     ~KernelReadsReference() {
-        for (int fd : {stat_, meminfo_, diskstats_, loadavg_, netlink_}) {
+        for (int fd : {stat_, meminfo_, diskstats_, loadavg_, netlink_, pressure_[0], pressure_[1],
+                       pressure_[2]}) {
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -65,6 +70,11 @@ public:
         std::uint64_t sum = 0;
         for (const int fd : {stat_, meminfo_, diskstats_, loadavg_}) {
             sum += digest(buffer_, ::pread(fd, buffer_, sizeof buffer_, 0));
+        }
+        for (const int fd : pressure_) {
+            if (fd >= 0) {
+                sum += digest(buffer_, ::pread(fd, buffer_, sizeof buffer_, 0));
+            }
         }
         sum += linkDump();
         return sum;
@@ -105,6 +115,7 @@ private:
     int meminfo_;
     int diskstats_;
     int loadavg_;
+    int pressure_[3];  // cpu, memory, io; -1 where the kernel has no such file
     int netlink_;
     unsigned sequence_ = 0;
     alignas(nlmsghdr) char buffer_[32768];

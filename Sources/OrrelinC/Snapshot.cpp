@@ -25,6 +25,9 @@ static_assert(static_cast<int>(SensorAvailability::Kind::helper) == ORRELIN_SENS
 static_assert(static_cast<int>(SensorGroup::cpu) == ORRELIN_SENSOR_GROUP_CPU &&
               static_cast<int>(SensorGroup::airflow) == ORRELIN_SENSOR_GROUP_AIRFLOW &&
               allSensorGroups.size() == ORRELIN_SENSOR_GROUP_AIRFLOW + 1);
+static_assert(rawValue(MemoryPressureLevel::normal) == ORRELIN_MEMORY_PRESSURE_NORMAL &&
+              rawValue(MemoryPressureLevel::warning) == ORRELIN_MEMORY_PRESSURE_WARNING &&
+              rawValue(MemoryPressureLevel::critical) == ORRELIN_MEMORY_PRESSURE_CRITICAL);
 
 struct orrelin_sampler {
     SystemSampler sampler;
@@ -43,6 +46,7 @@ struct orrelin_snapshot {
     std::optional<orrelin_disk_throughput> disks;
     std::vector<orrelin_disk_activity> diskActivity;
     std::optional<orrelin_load_average> load;
+    std::optional<orrelin_pressure> pressure;
     std::optional<orrelin_battery_status> battery;
     std::vector<orrelin_temperature_reading> temperatures;
     std::vector<orrelin_fan_reading> fans;
@@ -130,6 +134,32 @@ orrelin_disk_activity diskRecord(const DiskActivity& disk) {
             disk.operations ? disk.operations->readSeconds : 0,
             disk.operations ? disk.operations->writeSeconds : 0,
             disk.operations ? disk.operations->busySeconds : 0};
+}
+
+orrelin_stall_figures stallRecord(const std::optional<ResourceStall>& stall,
+                                  std::optional<StallFigures> ResourceStall::*kind) {
+    if (!stall || !((*stall).*kind)) {
+        return {};
+    }
+    const StallFigures& figures = *((*stall).*kind);
+    return {true, figures.tenSeconds, figures.sixtySeconds, figures.threeHundredSeconds,
+            figures.totalSeconds};
+}
+
+orrelin_pressure pressureRecord(const Pressure& pressure) {
+    return {sizeof(orrelin_pressure),
+            stallRecord(pressure.cpu, &ResourceStall::some),
+            stallRecord(pressure.cpu, &ResourceStall::full),
+            stallRecord(pressure.memory, &ResourceStall::some),
+            stallRecord(pressure.memory, &ResourceStall::full),
+            stallRecord(pressure.io, &ResourceStall::some),
+            stallRecord(pressure.io, &ResourceStall::full),
+            pressure.memoryLevel.has_value(),
+            pressure.memoryLevel
+                ? static_cast<orrelin_memory_pressure_level>(rawValue(*pressure.memoryLevel))
+                : ORRELIN_MEMORY_PRESSURE_NORMAL,
+            pressure.memoryAvailablePercent.has_value(),
+            pressure.memoryAvailablePercent.value_or(0)};
 }
 
 orrelin_battery_status batteryRecord(const BatteryStatus& battery) {
@@ -231,6 +261,7 @@ orrelin_snapshot::orrelin_snapshot(SystemSnapshot snapshot)
                                                           load.oneMinute, load.fiveMinutes,
                                                           load.fifteenMinutes};
                           })),
+      pressure(optionalRecord(source.pressure, pressureRecord)),
       battery(optionalRecord(source.battery, batteryRecord)),
       temperatures(c::temperatureRecords(source.temperatures)),
       fans(c::fanRecords(source.fans)),
@@ -317,6 +348,11 @@ orrelin_error orrelin_snapshot_disks(const orrelin_snapshot* snapshot,
 orrelin_error orrelin_snapshot_load(const orrelin_snapshot* snapshot,
                                     const orrelin_load_average** record) {
     return optionalMember(snapshot, &orrelin_snapshot::load, record);
+}
+
+orrelin_error orrelin_snapshot_pressure(const orrelin_snapshot* snapshot,
+                                        const orrelin_pressure** record) {
+    return optionalMember(snapshot, &orrelin_snapshot::pressure, record);
 }
 
 orrelin_error orrelin_snapshot_battery(const orrelin_snapshot* snapshot,

@@ -247,6 +247,38 @@ typedef struct orrelin_load_average {
     double fifteen_minutes;
 } orrelin_load_average;
 
+/* The kernel's memory pressure level (macOS), with its raw values. */
+typedef enum orrelin_memory_pressure_level {
+    ORRELIN_MEMORY_PRESSURE_NORMAL = 1,
+    ORRELIN_MEMORY_PRESSURE_WARNING = 2,
+    ORRELIN_MEMORY_PRESSURE_CRITICAL = 4
+} orrelin_memory_pressure_level;
+
+/* The share of time tasks stalled on one resource (Linux), in percent of each window. */
+typedef struct orrelin_stall_figures {
+    bool present; /* false: the system gives this stall no figures; the others are 0 */
+    double ten_seconds;
+    double sixty_seconds;
+    double three_hundred_seconds;
+    double total_seconds; /* stalled since boot, a counter */
+} orrelin_stall_figures;
+
+/* How pressed the system is for its resources, as it rates itself; "some": at least one
+ * runnable task waited, "full": all of them did. */
+typedef struct orrelin_pressure {
+    size_t size;
+    orrelin_stall_figures cpu_some;
+    orrelin_stall_figures cpu_full;
+    orrelin_stall_figures memory_some;
+    orrelin_stall_figures memory_full;
+    orrelin_stall_figures io_some;
+    orrelin_stall_figures io_full;
+    bool has_memory_level; /* macOS */
+    orrelin_memory_pressure_level memory_level;
+    bool has_memory_available_percent; /* macOS */
+    double memory_available_percent;   /* 0...100 */
+} orrelin_pressure;
+
 typedef struct orrelin_battery_status {
     size_t size;
     int64_t percentage; /* charge, 0...100 */
@@ -324,6 +356,8 @@ ORRELIN_API orrelin_error orrelin_snapshot_disks(const orrelin_snapshot* snapsho
                                                  const orrelin_disk_throughput** record);
 ORRELIN_API orrelin_error orrelin_snapshot_load(const orrelin_snapshot* snapshot,
                                                 const orrelin_load_average** record);
+ORRELIN_API orrelin_error orrelin_snapshot_pressure(const orrelin_snapshot* snapshot,
+                                                    const orrelin_pressure** record);
 ORRELIN_API orrelin_error orrelin_snapshot_battery(const orrelin_snapshot* snapshot,
                                                    const orrelin_battery_status** record);
 /* Never NULL on success: a snapshot always says where its sensor data came from. */

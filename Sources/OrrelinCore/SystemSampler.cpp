@@ -16,6 +16,7 @@
 #include "OrrelinCore/Samplers/LoadAverageSampler.hpp"
 #include "OrrelinCore/Samplers/MemorySampler.hpp"
 #include "OrrelinCore/Samplers/NetworkSampler.hpp"
+#include "OrrelinCore/Samplers/PressureSampler.hpp"
 #include "OrrelinCore/Samplers/ProcessSampler.hpp"
 #include "OrrelinCore/Samplers/TemperatureSampler.hpp"
 #include "OrrelinCore/SensorFeedStore.hpp"
@@ -28,6 +29,7 @@
 #include "OrrelinPlatform/LoadAverages.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/PowerSources.hpp"
+#include "OrrelinPlatform/PressureStall.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
 #include "OrrelinPlatform/ProcessTable.hpp"
 
@@ -62,6 +64,8 @@ SystemSampler::Platform completed(SystemSampler::Platform platform) {
         orMachine(std::move(platform.blockStorage), platform::machineBlockStorage);
     platform.loadAverages =
         orMachine(std::move(platform.loadAverages), platform::machineLoadAverages);
+    platform.pressureStall =
+        orMachine(std::move(platform.pressureStall), platform::machinePressureStall);
     platform.processTable =
         orMachine(std::move(platform.processTable), platform::machineProcessTable);
     return platform;
@@ -82,6 +86,7 @@ public:
           battery_(platform.powerSources),
           diskIO_(platform.blockStorage, platform.clock),
           load_(platform.loadAverages),
+          pressure_(platform.pressureStall, platform.kernel),
           processCounts_(platform.processTable, platform.host),
           processTable_(platform.processTable),
           sensorSource_(std::move(sensorSource)),
@@ -111,6 +116,7 @@ private:
     FanSampler fan_;
     DiskIOSampler diskIO_;
     LoadAverageSampler load_;
+    PressureSampler pressure_;
     ProcessCountSampler processCounts_;
     std::shared_ptr<platform::ProcessTable> processTable_;
     std::unique_ptr<ProcessSampler> processSampler_;  // null while no processes are asked for
@@ -190,6 +196,7 @@ SystemSnapshot SystemSampler::Impl::sample() {
     auto battery = battery_.sample();
     auto disks = diskIO_.sample();
     const auto load = load_.sample();
+    auto pressure = pressure_.sample();
     const auto processCounts = processCounts_.sample();
     sampleProcesses(now);
     const double uptime = clock_->systemUptime();
@@ -200,6 +207,7 @@ SystemSnapshot SystemSampler::Impl::sample() {
                             timestamp);
     snapshot.disks = std::move(disks);
     snapshot.load = load;
+    snapshot.pressure = std::move(pressure);
     snapshot.processCounts = processCounts;
     snapshot.processes = processes_;
     // Where only a list counts the processes (Linux), the latest list's count.

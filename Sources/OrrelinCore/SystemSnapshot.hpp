@@ -15,6 +15,7 @@
 #include "OrrelinCore/Samplers/LoadAverage.hpp"
 #include "OrrelinCore/Samplers/MemoryUsage.hpp"
 #include "OrrelinCore/Samplers/NetworkThroughput.hpp"
+#include "OrrelinCore/Samplers/Pressure.hpp"
 #include "OrrelinCore/Samplers/Processes.hpp"
 #include "OrrelinCore/Samplers/Temperatures.hpp"
 #include "OrrelinCore/Samplers/VolumeUsage.hpp"
@@ -40,6 +41,8 @@ struct SystemSnapshot {
     // absent on the first and on a machine without disk statistics.
     std::optional<DiskThroughput> disks;
     std::optional<LoadAverage> load;  // the 1-, 5- and 15-minute averages; absent if unreadable
+    // The system's own rating of its CPU, memory and I/O pressure; absent where it gives none.
+    std::optional<Pressure> pressure;
     // The process and thread counts, read afresh; absent when the platform gives none. Linux
     // counts processes only by listing them: there `processes` is the latest process list's
     // count, absent when no processes are asked for.
@@ -51,8 +54,8 @@ struct SystemSnapshot {
     // answer within the refresh's deadline (a dead network share), from the same refresh.
     std::vector<std::string> unansweredVolumes;
 
-    // Stores the ten values unchanged; `disks`, `load`, `processCounts` and `processes` are
-    // absent and `unansweredVolumes` empty, to be set afterwards.
+    // Stores the ten values unchanged; `disks`, `load`, `pressure`, `processCounts` and
+    // `processes` are absent and `unansweredVolumes` empty, to be set afterwards.
     SystemSnapshot(std::optional<CPUUsage> cpu, std::optional<MemoryUsage> memory,
                    std::vector<VolumeUsage> volumes, std::optional<NetworkThroughput> network,
                    std::optional<BatteryStatus> battery, std::optional<Temperatures> temperatures,

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "OrrelinMonitor/JSONWriter.hpp"
 #include "OrrelinMonitor/SnapshotFigures.hpp"
@@ -179,6 +181,39 @@ void putLoad(JSONWriter& line, const LoadAverage& load) {
     putNumber(line, "oneMinute", load.oneMinute);
     putNumber(line, "fiveMinutes", load.fiveMinutes);
     putNumber(line, "fifteenMinutes", load.fifteenMinutes);
+    line.endObject();
+}
+
+// The stall averages as ratios like every share in the line, nested by resource and kind
+// ("pressure": {"memory": {"some": {...}}}); macOS's level by its name. namedStalls lists a
+// resource's kinds together, so each resource's object opens once.
+void putPressure(JSONWriter& line, const Pressure& pressure) {
+    line.name("pressure");
+    line.beginObject();
+    const std::vector<NamedStall> stalls = namedStalls(pressure);
+    for (std::size_t i = 0; i < stalls.size(); ++i) {
+        const NamedStall& stall = stalls[i];
+        if (i == 0 || std::string_view(stalls[i - 1].resource) != stall.resource) {
+            line.name(stall.resource);
+            line.beginObject();
+        }
+        line.name(stall.kind);
+        line.beginObject();
+        putNumber(line, "tenSecondsRatio", stallRatio(stall.figures->tenSeconds));
+        putNumber(line, "sixtySecondsRatio", stallRatio(stall.figures->sixtySeconds));
+        putNumber(line, "threeHundredSecondsRatio", stallRatio(stall.figures->threeHundredSeconds));
+        putNumber(line, "totalSeconds", stall.figures->totalSeconds);
+        line.endObject();
+        if (i + 1 == stalls.size() || std::string_view(stalls[i + 1].resource) != stall.resource) {
+            line.endObject();
+        }
+    }
+    if (pressure.memoryLevel) {
+        putText(line, "memoryLevel", memoryPressureLevelName(*pressure.memoryLevel));
+    }
+    if (pressure.memoryAvailablePercent) {
+        putNumber(line, "memoryAvailableRatio", *pressure.memoryAvailablePercent / 100);
+    }
     line.endObject();
 }
 
@@ -361,6 +396,9 @@ void renderJSONLine(std::string& text, const SystemSnapshot& snapshot, const Sys
     }
     if (snapshot.load) {
         putLoad(line, *snapshot.load);
+    }
+    if (snapshot.pressure) {
+        putPressure(line, *snapshot.pressure);
     }
     if (snapshot.processCounts || snapshot.processes) {
         putProcesses(line, snapshot.processCounts, snapshot.processes);

@@ -26,7 +26,11 @@ namespace orrelin::monitor {
 //   fans [{index, name, rpm, minimumRPM, maximumRPM, speedRatio}],
 //   sensors {source: "helper" | "helperStale" | "direct" | "helperMissing", helperVersion,
 //            lastSeen (RFC 3339)},
-//   alerts {cpu, memory, swap, disk, battery, cpu-temperature, gpu-temperature: "none" |
+//   pressure {cpu, memory, io: {some, full: {tenSecondsRatio, sixtySecondsRatio,
+//             threeHundredSecondsRatio, totalSeconds}}, memoryLevel: "normal" | "warning" |
+//             "critical", memoryAvailableRatio},
+//   alerts {cpu, memory, swap, disk, battery, cpu-temperature, gpu-temperature,
+//           memory-pressure: "none" |
 //           "warning" | "critical"} for the figures present (disk: the fullest volume's level;
 //           the temperatures: the hottest reading of the group's level).
 // A number that is not finite is left out like an absent one; in text that is not UTF-8 each

@@ -31,7 +31,7 @@ constexpr std::string_view description =
 
 constexpr std::string_view footer =
     "Thresholds file: a JSON object from figure (cpu, memory, swap, disk, battery, "
-    "cpu-temperature, gpu-temperature) to rule, e.g.\n"
+    "cpu-temperature, gpu-temperature, memory-pressure) to rule, e.g.\n"
     "  {\"cpu\": {\"enabled\": true, \"warning\": 70, \"critical\": 90}}\n"
     "Percent figures take percent limits, the temperatures degrees Celsius; the battery warns "
     "at or below its limits. A non-empty NO_COLOR turns colour off.";

@@ -23,7 +23,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array<std::string_view, allFigures.size()> figureNames{
-    "cpu", "memory", "swap", "disk", "battery", "cpu-temperature", "gpu-temperature"};
+    "cpu",     "memory",          "swap",            "disk",
+    "battery", "cpu-temperature", "gpu-temperature", "memory-pressure"};
 
 std::size_t indexOf(Figure figure) {
     return static_cast<std::size_t>(figure);
@@ -204,6 +205,8 @@ Thresholds::Thresholds() {
     setRule(Figure::battery, {true, 20, 10});
     setRule(Figure::cpuTemperature, {true, 85, 95});
     setRule(Figure::gpuTemperature, {true, 85, 95});
+    // A tenth of the time stalled on memory is when a machine starts to feel slow.
+    setRule(Figure::memoryPressure, {true, 10, 40});
 }
 
 const ThresholdRule& Thresholds::rule(Figure figure) const {

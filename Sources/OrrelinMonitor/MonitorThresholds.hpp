@@ -16,17 +16,28 @@
 
 namespace orrelin::monitor {
 
-// The figures that carry a threshold rule. Percent figures (cpu, memory, swap, disk, battery)
-// take their limits in percent, 0 to 100, as a user reads them on screen; the temperatures take
-// degrees Celsius.
-enum class Figure { cpu, memory, swap, disk, battery, cpuTemperature, gpuTemperature };
+// The figures that carry a threshold rule. Percent figures (cpu, memory, swap, disk, battery,
+// memory pressure) take their limits in percent, 0 to 100, as a user reads them on screen; the
+// temperatures take degrees Celsius. Memory pressure is the share of the last 10 seconds in
+// which some task stalled on memory (Linux); where the kernel rates the pressure itself
+// (macOS), its level is the grade while the rule is enabled.
+enum class Figure {
+    cpu,
+    memory,
+    swap,
+    disk,
+    battery,
+    cpuTemperature,
+    gpuTemperature,
+    memoryPressure
+};
 
-inline constexpr std::array<Figure, 7> allFigures{
-    Figure::cpu,     Figure::memory,         Figure::swap,          Figure::disk,
-    Figure::battery, Figure::cpuTemperature, Figure::gpuTemperature};
+inline constexpr std::array<Figure, 8> allFigures{
+    Figure::cpu,     Figure::memory,         Figure::swap,           Figure::disk,
+    Figure::battery, Figure::cpuTemperature, Figure::gpuTemperature, Figure::memoryPressure};
 
 // The figure's name in a thresholds file, the JSON line and the Prometheus labels: "cpu",
-// "memory", "swap", "disk", "battery", "cpu-temperature", "gpu-temperature".
+// "memory", "swap", "disk", "battery", "cpu-temperature", "gpu-temperature", "memory-pressure".
 [[nodiscard]] std::string_view figureName(Figure figure);
 
 // The figure with that exact name, or absent.
@@ -52,7 +63,8 @@ struct FigureRange {
 class Thresholds {
 public:
     // The built-in rules: cpu 80/95 %, memory 85/95 %, swap 50/80 %, disk 90/95 %, battery 20/10 %
-    // (low is bad), cpu-temperature 85/95 °C, gpu-temperature 85/95 °C; all enabled.
+    // (low is bad), cpu-temperature 85/95 °C, gpu-temperature 85/95 °C, memory-pressure 10/40 %;
+    // all enabled.
     Thresholds();
 
     [[nodiscard]] const ThresholdRule& rule(Figure figure) const;

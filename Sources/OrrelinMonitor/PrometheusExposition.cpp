@@ -334,6 +334,45 @@ void loadFamilies(Exposition& out, const LoadAverage& load) {
     }
 }
 
+// The stalled time as a counter, for rate(); the kernel's running averages as gauges, as ratios.
+void pressureFamilies(Exposition& out, const Pressure& pressure) {
+    const std::vector<NamedStall> stalls = namedStalls(pressure);
+    out.family("orrelin_pressure_stall_seconds_total",
+               "Time in which some or all runnable tasks stalled on a resource since boot.",
+               "counter");
+    for (const NamedStall& stall : stalls) {
+        out.sample(stall.figures->totalSeconds,
+                   {{"resource", stall.resource}, {"kind", stall.kind}});
+    }
+    out.family("orrelin_pressure_stall_ratio",
+               "Share of time in which tasks stalled on a resource, averaged over a window.");
+    for (const NamedStall& stall : stalls) {
+        const std::array<std::pair<const char*, double>, 3> windows{{
+            {"10s", stall.figures->tenSeconds},
+            {"60s", stall.figures->sixtySeconds},
+            {"300s", stall.figures->threeHundredSeconds},
+        }};
+        for (const auto& [window, percent] : windows) {
+            out.sample(stallRatio(percent),
+                       {{"resource", stall.resource}, {"kind", stall.kind}, {"window", window}});
+        }
+    }
+    if (pressure.memoryLevel) {
+        out.family("orrelin_memory_pressure_level",
+                   "The kernel's memory pressure level: 0 normal, 1 warning, 2 critical.");
+        const double levels[] = {0, 1, 2};
+        const MemoryPressureLevel level = *pressure.memoryLevel;
+        out.sample(level == MemoryPressureLevel::normal    ? levels[0]
+                   : level == MemoryPressureLevel::warning ? levels[1]
+                                                           : levels[2]);
+    }
+    if (pressure.memoryAvailablePercent) {
+        out.family("orrelin_memory_available_ratio",
+                   "Share of memory the kernel counts as available to processes.");
+        out.sample(*pressure.memoryAvailablePercent / 100);
+    }
+}
+
 // Only the counts: a series per process would give a fleet one time series per pid ever seen.
 void processFamilies(Exposition& out, const ProcessCounts& counts) {
     const std::array<
@@ -533,6 +572,9 @@ std::string renderPrometheus(const SystemSnapshot& snapshot, const SystemInfo& m
     }
     if (snapshot.load) {
         loadFamilies(out, *snapshot.load);
+    }
+    if (snapshot.pressure) {
+        pressureFamilies(out, *snapshot.pressure);
     }
     if (snapshot.processCounts) {
         processFamilies(out, *snapshot.processCounts);

@@ -62,6 +62,28 @@ AlertLevel temperatureLevel(SensorGroup group, double celsius, const Thresholds&
     }
 }
 
+std::optional<AlertLevel> memoryPressureLevel(const Pressure& pressure,
+                                              const Thresholds& thresholds) {
+    if (pressure.memory && pressure.memory->some) {
+        return thresholds.grade(Figure::memoryPressure, pressure.memory->some->tenSeconds);
+    }
+    if (!pressure.memoryLevel) {
+        return std::nullopt;
+    }
+    if (!thresholds.rule(Figure::memoryPressure).enabled) {
+        return AlertLevel::none;
+    }
+    switch (*pressure.memoryLevel) {
+        case MemoryPressureLevel::normal:
+            return AlertLevel::none;
+        case MemoryPressureLevel::warning:
+            return AlertLevel::warning;
+        case MemoryPressureLevel::critical:
+            return AlertLevel::critical;
+    }
+    return AlertLevel::none;
+}
+
 std::vector<FigureLevel> gradeSnapshot(const SystemSnapshot& snapshot,
                                        const Thresholds& thresholds) {
     std::vector<FigureLevel> levels;
@@ -90,6 +112,11 @@ std::vector<FigureLevel> gradeSnapshot(const SystemSnapshot& snapshot,
             snapshot.temperatures ? snapshot.temperatures->maximum(group) : std::nullopt;
         if (hottest) {
             levels.push_back({figure, temperatureLevel(group, *hottest, thresholds)});
+        }
+    }
+    if (snapshot.pressure) {
+        if (const auto level = memoryPressureLevel(*snapshot.pressure, thresholds)) {
+            levels.push_back({Figure::memoryPressure, *level});
         }
     }
     return levels;

@@ -24,7 +24,6 @@ namespace orrelin::monitor {
 // (longestBatteryEstimateMinutes), which no battery takes.
 [[nodiscard]] std::optional<std::int64_t> secondsRemaining(const BatteryStatus& battery);
 
-
 // The level of each figure against its rule in `thresholds`. A volume and a temperature reading
 // are graded one at a time; a temperature of a group without a rule (any but cpu and gpu) is
 // always none.
@@ -37,6 +36,11 @@ namespace orrelin::monitor {
 [[nodiscard]] AlertLevel batteryLevel(const BatteryStatus& battery, const Thresholds& thresholds);
 [[nodiscard]] AlertLevel temperatureLevel(SensorGroup group, double celsius,
                                           const Thresholds& thresholds);
+// The memory-pressure rule on Linux's "some" memory stall over 10 s, or, where the kernel gives
+// its own level instead (macOS), that level while the rule is enabled; absent when the pressure
+// has neither.
+[[nodiscard]] std::optional<AlertLevel> memoryPressureLevel(const Pressure& pressure,
+                                                            const Thresholds& thresholds);
 
 // The highest level of each figure present in `snapshot`, in figure order (disk: the fullest
 // volume's level; the temperatures: the level of the group's hottest reading; swap only when

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -339,6 +340,40 @@ void loadLine(Frame& frame, const SystemSnapshot& snapshot) {
                        loadFigure(load.fifteenMinutes), "  (1, 5, 15 min)"}));
 }
 
+// The kernel's own rating: on Linux the "some" stall share of the last 10 seconds per resource,
+// on macOS the memory pressure level and the share it counts as available.
+void pressureLine(Frame& frame, const SystemSnapshot& snapshot, const Thresholds& thresholds) {
+    if (!snapshot.pressure) {
+        frame.line("Pressure", AlertLevel::none, absent);
+        return;
+    }
+    const Pressure& pressure = *snapshot.pressure;
+    // The memory figure carries the memory-pressure rule's level, the others none.
+    const AlertLevel memory = memoryPressureLevel(pressure, thresholds).value_or(AlertLevel::none);
+    std::vector<Item> items;
+    for (const NamedStall& stall : namedStalls(pressure)) {
+        if (std::string_view(stall.kind) == "some") {
+            items.push_back(
+                {joined({stall.resource, " ", loadFigure(stall.figures->tenSeconds), "%"}),
+                 std::string_view(stall.resource) == "memory" ? memory : AlertLevel::none});
+        }
+    }
+    const std::string_view lead = items.empty() ? "" : "some, 10 s: ";
+    if (pressure.memoryLevel) {
+        items.push_back(
+            {joined({"memory ", memoryPressureLevelName(*pressure.memoryLevel)}), memory});
+    }
+    if (pressure.memoryAvailablePercent) {
+        items.push_back({joined(
+            {std::to_string(std::lround(*pressure.memoryAvailablePercent)), "% available"})});
+    }
+    if (items.empty()) {
+        frame.line("Pressure", AlertLevel::none, absent);
+        return;
+    }
+    frame.items("Pressure", lead, items);
+}
+
 // The counts, on their own line; nothing when the platform gives none.
 void taskLine(Frame& frame, const SystemSnapshot& snapshot) {
     if (!snapshot.processCounts) {
@@ -547,6 +582,7 @@ std::string renderText(const SystemSnapshot& snapshot, const SystemInfo& machine
     diskActivityLines(frame, snapshot, settings);
     networkLine(frame, snapshot, settings);
     loadLine(frame, snapshot);
+    pressureLine(frame, snapshot, settings.thresholds);
     taskLine(frame, snapshot);
     batteryLines(frame, snapshot, settings.thresholds);
     temperatureLines(frame, snapshot, settings);

@@ -176,6 +176,61 @@ public struct LoadAverage: Equatable, Sendable {
     }
 }
 
+/// The share of time tasks stalled on one resource, in percent of each window, and the time
+/// stalled since boot.
+public struct StallFigures: Equatable, Sendable {
+    public var tenSeconds: Double
+    public var sixtySeconds: Double
+    public var threeHundredSeconds: Double
+    public var totalSeconds: Double
+
+    init?(_ c: orrelin_stall_figures) {
+        guard c.present else { return nil }
+        tenSeconds = c.ten_seconds
+        sixtySeconds = c.sixty_seconds
+        threeHundredSeconds = c.three_hundred_seconds
+        totalSeconds = c.total_seconds
+    }
+}
+
+/// One resource's stalls: `some` while at least one runnable task waited, `full` while all did.
+public struct ResourceStall: Equatable, Sendable {
+    public var some: StallFigures?
+    public var full: StallFigures?
+
+    init?(some c: orrelin_stall_figures, full f: orrelin_stall_figures) {
+        guard c.present || f.present else { return nil }
+        some = StallFigures(c)
+        full = StallFigures(f)
+    }
+}
+
+/// The kernel's memory pressure level (macOS).
+public enum MemoryPressureLevel: Int, Sendable {
+    case normal = 1
+    case warning = 2
+    case critical = 4
+}
+
+/// How pressed the system is for its resources, as it rates itself: stalls on Linux, the memory
+/// pressure level and the share of memory available on macOS.
+public struct Pressure: Equatable, Sendable {
+    public var cpu: ResourceStall?
+    public var memory: ResourceStall?
+    public var io: ResourceStall?
+    public var memoryLevel: MemoryPressureLevel?
+    public var memoryAvailablePercent: Double?  // 0...100
+
+    init(_ c: orrelin_pressure) {
+        cpu = ResourceStall(some: c.cpu_some, full: c.cpu_full)
+        memory = ResourceStall(some: c.memory_some, full: c.memory_full)
+        io = ResourceStall(some: c.io_some, full: c.io_full)
+        memoryLevel = c.has_memory_level
+            ? MemoryPressureLevel(rawValue: Int(c.memory_level.rawValue)) : nil
+        memoryAvailablePercent = c.has_memory_available_percent ? c.memory_available_percent : nil
+    }
+}
+
 public struct BatteryStatus: Equatable, Sendable {
     public var percentage: Int    // charge, 0...100
     public var isCharging: Bool

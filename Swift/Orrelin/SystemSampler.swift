@@ -26,6 +26,8 @@ public struct SystemSnapshot: Equatable, Sendable {
     public var disks: DiskThroughput?
     /// The 1-, 5- and 15-minute load averages.
     public var load: LoadAverage?
+    /// The system's own rating of its CPU, memory and I/O pressure; nil where it gives none.
+    public var pressure: Pressure?
 }
 
 /// Samples this machine. Calls of `sample()` from several threads run one after the other, so
@@ -106,6 +108,7 @@ extension SystemSnapshot {
                 disks: Self.list(s, disks.disk_count, orrelin_snapshot_disk).map(DiskActivity.init))
         }
         load = Self.record(s, orrelin_snapshot_load).map(LoadAverage.init)
+        pressure = Self.record(s, orrelin_snapshot_pressure).map(Pressure.init)
     }
 
     /// The record one accessor gives, copied; nil when the snapshot lacks it.

@@ -11,6 +11,7 @@
 
 #include "OrrelinCore/SensorFeedStore.hpp"
 #include "OrrelinCore/SystemInfo.hpp"
+#include "OrrelinCore/Samplers/PressureSampler.hpp"
 #include "OrrelinCore/SystemSampler.hpp"
 #include "OrrelinCore/internal/SensorFeedGroup.hpp"
 #include "OrrelinCore/internal/SystemInfoSources.hpp"
@@ -193,6 +194,35 @@ TEST_F(DarwinSystemTests, AGroupThatCannotBeConvertedGivesTheBareGroup) {
 }
 
 // A MacBook Pro as the simulation describes it: two processors, memory, swap, a battery on
+// The memory pressure as the kernel rates it, at each of its own levels: warning and urgent
+// both reach a program as a warning. macOS has no pressure stall figures, so those are absent.
+TEST_F(DarwinSystemTests, MemoryPressureAtEachLevelOfTheKernel) {
+    struct Row {
+        const char* name;
+        VMPressure level;
+        std::uint32_t available;
+        MemoryPressureLevel expected;
+    };
+    const Row rows[] = {
+        {"normal", VMPressure::normal, 64, MemoryPressureLevel::normal},
+        {"warning", VMPressure::warning, 30, MemoryPressureLevel::warning},
+        {"urgent", VMPressure::urgent, 18, MemoryPressureLevel::warning},
+        {"critical", VMPressure::critical, 4, MemoryPressureLevel::critical},
+    };
+    PressureSampler sampler;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        machine().kernel.setMemoryStatus(row.level, row.available);
+        const auto pressure = sampler.sample();
+        ASSERT_TRUE(pressure.has_value());
+        EXPECT_EQ(*pressure, (Pressure{std::nullopt, std::nullopt, std::nullopt, row.expected,
+                                       static_cast<double>(row.available)}));
+    }
+    machine().kernel.failing.insert("kern.memorystatus_vm_pressure_level");
+    machine().kernel.failing.insert("kern.memorystatus_level");
+    EXPECT_EQ(sampler.sample(), std::nullopt);
+}
+
 // mains, Wi-Fi and the loopback interface; `step` moves its counters on.
 void scriptMacBook(Machine& mac, std::uint32_t step) {
     mac.host.processors = {{1000 + 30 * step, 500 + 10 * step, 8000 + 60 * step, 0},
@@ -205,6 +235,7 @@ void scriptMacBook(Machine& mac, std::uint32_t step) {
     mac.kernel.setText("machdep.cpu.brand_string", "Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz");
     mac.kernel.setText("hw.model", "MacBookPro16,1");
     mac.kernel.setSwapUsage(2ull << 30, 1ull << 30, 1ull << 30, 4096, true);
+    mac.kernel.setMemoryStatus(VMPressure::warning, 35);
     mac.power.sources = {Description{{"Type", std::string("InternalBattery")},
                                      {"Current Capacity", Integer{88}},
                                      {"Max Capacity", Integer{100}},
@@ -262,6 +293,10 @@ TEST_F(DarwinSystemTests, SystemSamplerEndToEndOnASimulatedMac) {
         EXPECT_FALSE(snapshot.temperatures->readings.empty());
         ASSERT_TRUE(snapshot.fans);
         EXPECT_EQ(snapshot.fans->readings.size(), 2u);
+        ASSERT_TRUE(snapshot.pressure);
+        EXPECT_EQ(snapshot.pressure->memoryLevel, MemoryPressureLevel::warning);
+        EXPECT_EQ(snapshot.pressure->memoryAvailablePercent, 35);
+        EXPECT_FALSE(snapshot.pressure->memory);
     }
     EXPECT_GT(calls("host_processor_info"), 0);
     EXPECT_GT(calls("IOPSCopyPowerSourcesInfo"), 0);

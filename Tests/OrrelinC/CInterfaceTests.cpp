@@ -116,6 +116,8 @@ TEST(CInterfaceTests, NullHandlesAreRefusedWithoutWriting) {
                       kept, [](auto out) { return orrelin_snapshot_disks(nullptr, out); })},
         {"load", keeping<const orrelin_load_average>(
                      kept, [](auto out) { return orrelin_snapshot_load(nullptr, out); })},
+        {"pressure", keeping<const orrelin_pressure>(
+                         kept, [](auto out) { return orrelin_snapshot_pressure(nullptr, out); })},
         {"battery", keeping<const orrelin_battery_status>(
                         kept, [](auto out) { return orrelin_snapshot_battery(nullptr, out); })},
         {"sensors", keeping<const orrelin_sensor_availability>(
@@ -582,6 +584,26 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     ASSERT_NE(load, nullptr);
     EXPECT_EQ((LoadAverage{load->one_minute, load->five_minutes, load->fifteen_minutes}),
               *expected.load);
+
+    // The fixture's pressure files give all six stalls; macOS's level is absent on Linux.
+    const orrelin_pressure* pressure = nullptr;
+    ASSERT_EQ(orrelin_snapshot_pressure(snapshot, &pressure), ORRELIN_OK);
+    ASSERT_TRUE(expected.pressure.has_value());
+    ASSERT_NE(pressure, nullptr);
+    EXPECT_EQ(pressure->size, sizeof(orrelin_pressure));
+    const auto stall = [](const orrelin_stall_figures& figures) {
+        return figures.present ? std::optional(StallFigures{
+                                     figures.ten_seconds, figures.sixty_seconds,
+                                     figures.three_hundred_seconds, figures.total_seconds})
+                               : std::nullopt;
+    };
+    EXPECT_EQ((Pressure{ResourceStall{stall(pressure->cpu_some), stall(pressure->cpu_full)},
+                        ResourceStall{stall(pressure->memory_some), stall(pressure->memory_full)},
+                        ResourceStall{stall(pressure->io_some), stall(pressure->io_full)},
+                        std::nullopt, std::nullopt}),
+              *expected.pressure);
+    EXPECT_FALSE(pressure->has_memory_level);
+    EXPECT_FALSE(pressure->has_memory_available_percent);
 
     const orrelin_battery_status* battery = nullptr;
     ASSERT_EQ(orrelin_snapshot_battery(snapshot, &battery), ORRELIN_OK);

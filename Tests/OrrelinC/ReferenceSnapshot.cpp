@@ -174,6 +174,21 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                           {"fiveMinutes", load.fiveMinutes},
                                           {"fifteenMinutes", load.fifteenMinutes}};
                           })},
+        {"pressure",
+         optional(snapshot.pressure,
+                  [](const Pressure& pressure) {
+                      json stalls = json::array();
+                      for (const NamedStall& stall : namedStalls(pressure)) {
+                          stalls.push_back(
+                              {{"resource", stall.resource},
+                               {"kind", stall.kind},
+                               {"tenSeconds", stall.figures->tenSeconds},
+                               {"sixtySeconds", stall.figures->sixtySeconds},
+                               {"threeHundredSeconds", stall.figures->threeHundredSeconds},
+                               {"totalSeconds", stall.figures->totalSeconds}});
+                      }
+                      return json{{"stalls", stalls}};
+                  })},
     };
 }
 

@@ -48,6 +48,7 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
     const orrelin_network_throughput* network;
     const orrelin_disk_throughput* disks;
     const orrelin_load_average* load;
+    const orrelin_pressure* pressure;
     const orrelin_battery_status* battery;
     const orrelin_sensor_availability* sensors;
     size_t count, i;
@@ -122,6 +123,11 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
                 (double)(disk->bytes_read_total + disk->bytes_written_total);
         }
         sum->disks += disks->disk_count;
+    }
+    call(orrelin_snapshot_pressure(snapshot, &pressure), "pressure");
+    if (pressure != NULL) {
+        expect(pressure->size == sizeof(orrelin_pressure), "pressure record size", n);
+        sum->figures += pressure->memory_some.ten_seconds + pressure->memory_available_percent;
     }
     call(orrelin_snapshot_load(snapshot, &load), "load");
     if (load != NULL) {

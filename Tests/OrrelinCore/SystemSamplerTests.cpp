@@ -52,8 +52,8 @@ protected:
     }
 
     SystemSampler::Platform platform() const {
-        return {host,  process, kernel, powerSources, interfaces,
-                volumes, clock, storage, load,         processTable};
+        return {host,    process, kernel,  powerSources, interfaces,
+                volumes, clock,   storage, load,         pressure, processTable};
     }
 
     SystemSampler make(SystemSampler::Duration interval, SensorSource source) const {
@@ -72,6 +72,8 @@ protected:
     std::shared_ptr<testing::FakeBlockStorage> storage =
         std::make_shared<testing::FakeBlockStorage>();
     std::shared_ptr<testing::FakeLoadAverages> load = std::make_shared<testing::FakeLoadAverages>();
+    std::shared_ptr<testing::FakePressureStall> pressure =
+        std::make_shared<testing::FakePressureStall>();
     std::shared_ptr<testing::FakeProcessTable> processTable =
         std::make_shared<testing::FakeProcessTable>();
 };

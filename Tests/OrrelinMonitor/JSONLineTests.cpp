@@ -182,6 +182,29 @@ TEST(JSONLineTests, HoldsEveryFigureInBaseUnits) {
     EXPECT_FALSE(holdsNull(line));
 }
 
+// Each system's pressure under one member: Linux's stalls by resource and kind, their averages as
+// ratios like every share in the line; macOS's level by name and its available share.
+TEST(JSONLineTests, WritesThePressureEachSystemGives) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.pressure = testing::linuxPressure();
+    const json stalls = parsedLine(snapshot).at("pressure");
+    EXPECT_EQ(stalls.at("memory").at("full"), json({{"tenSecondsRatio", 0.04},
+                                                    {"sixtySecondsRatio", 0.02},
+                                                    {"threeHundredSecondsRatio", 0.0075},
+                                                    {"totalSeconds", 31.0}}));
+    EXPECT_EQ(stalls.at("cpu").at("some").at("totalSeconds").get<double>(), 4.2);
+    EXPECT_FALSE(stalls.at("cpu").contains("full"));
+    EXPECT_EQ(stalls.at("io").at("some").at("tenSecondsRatio").get<double>(), 0.003);
+    // Written as the kernel's hundredths of a percent, not as a division's rounding error.
+    snapshot.pressure->cpu->some->sixtySeconds = 47.01;
+    EXPECT_EQ(parsedLine(snapshot).at("pressure").at("cpu").at("some").at("sixtySecondsRatio"),
+              0.4701);
+    EXPECT_FALSE(stalls.contains("memoryLevel"));
+
+    const json mac = parsedLine(laptopSnapshot()).at("pressure");
+    EXPECT_EQ(mac, json({{"memoryLevel", "normal"}, {"memoryAvailableRatio", 0.62}}));
+}
+
 TEST(JSONLineTests, ListsTheCountsAndTheTopProcesses) {
     SystemSnapshot snapshot = laptopSnapshot();
     snapshot.processCounts = ProcessCounts{412, 1500, 3, std::nullopt};
@@ -248,8 +271,8 @@ TEST(JSONLineTests, GivesEachDiskItsOperationCountersWhereCounted) {
 TEST(JSONLineTests, LeavesOutWhatIsAbsent) {
     const json line =
         parsedLine(SystemSnapshot::empty(), SystemInfo{std::nullopt, std::nullopt, "Linux 6.1", 2});
-    for (const char* member :
-         {"cpu", "memory", "network", "disks", "loadAverage", "battery", "temperatures", "fans"}) {
+    for (const char* member : {"cpu", "memory", "network", "disks", "loadAverage", "pressure",
+                               "battery", "temperatures", "fans"}) {
         EXPECT_FALSE(line.contains(member)) << member;
     }
     EXPECT_FALSE(line.at("machine").contains("model"));
@@ -335,6 +358,8 @@ TEST(JSONLineTests, IsByteForByteTheLibrarysDumpOfItself) {
     awkward.uptime = 1e-7;
     awkward.load = LoadAverage{0.1, 1e21, 123456789.125};
     awkward.sensors = SensorAvailability::helperStale(testing::at(2026, 3, 1, 9, 29, 40, 500000));
+    SystemSnapshot stalled = laptopSnapshot();
+    stalled.pressure = testing::linuxPressure();
     SystemInfo odd = laptopMachine();
     odd.chip = "\xc0\x80 \xed\xa0\x80 \xf0\x9f\x98\x80";
     struct Row {
@@ -346,6 +371,7 @@ TEST(JSONLineTests, IsByteForByteTheLibrarysDumpOfItself) {
         {"every figure", laptopSnapshot(), laptopMachine()},
         {"nothing sampled", SystemSnapshot::empty(), laptopMachine()},
         {"awkward texts and numbers", awkward, odd},
+        {"Linux's stall figures", stalled, laptopMachine()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -387,6 +413,7 @@ TEST(JSONLineTests, GivesEachPresentFigureItsAlertLevel) {
     snapshot.volumes.push_back({"Full", "/Volumes/Full", 100, 8});
     snapshot.temperatures =
         Temperatures({{"TC0P", SensorGroup::cpu, 40}, {"TC1C", SensorGroup::cpu, 90}});
+    snapshot.pressure = testing::linuxPressure();  // memory stalled 12.5 % of the last 10 s
     Thresholds thresholds;
     thresholds.setRule(Figure::swap, {false, 0, 0});
     EXPECT_EQ(parsedLine(snapshot, laptopMachine(), thresholds).at("alerts"),
@@ -395,7 +422,8 @@ TEST(JSONLineTests, GivesEachPresentFigureItsAlertLevel) {
                     {"swap", "none"},
                     {"disk", "warning"},
                     {"battery", "warning"},
-                    {"cpu-temperature", "warning"}}));
+                    {"cpu-temperature", "warning"},
+                    {"memory-pressure", "warning"}}));
 }
 
 }  // namespace

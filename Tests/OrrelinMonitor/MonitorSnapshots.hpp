@@ -62,6 +62,15 @@ inline Fans twoFans() {
     return Fans({{0, 2160, 1200, 6000}, {1, 2050, 1200, 5800}});
 }
 
+// Linux's pressure stall figures: every stall of memory and I/O, only "some" for the CPU (a
+// kernel before 5.13).
+inline Pressure linuxPressure() {
+    return Pressure{ResourceStall{StallFigures{1.25, 0.5, 0.1, 4.2}, std::nullopt},
+                    ResourceStall{StallFigures{12.5, 6.25, 2, 96}, StallFigures{4, 2, 0.75, 31}},
+                    ResourceStall{StallFigures{0.3, 0.2, 0.1, 7.5}, StallFigures{0.1, 0, 0, 2.5}},
+                    std::nullopt, std::nullopt};
+}
+
 // Everything present, nothing near an alert limit.
 inline SystemSnapshot laptopSnapshot(std::size_t processors = 16) {
     constexpr std::uint64_t gibibyte = std::uint64_t{1} << 30;
@@ -82,6 +91,8 @@ inline SystemSnapshot laptopSnapshot(std::size_t processors = 16) {
                        {{"disk0", 2'500'000, 400'000, 812 * gibibyte, 2'301 * gibibyte},
                         {"disk4", 0, 0, 4'096, 0}}};
     snapshot.load = LoadAverage{1.52, 0.98, 0.61};
+    snapshot.pressure =
+        Pressure{std::nullopt, std::nullopt, std::nullopt, MemoryPressureLevel::normal, 62};
     return snapshot;
 }
 

@@ -131,6 +131,10 @@ TEST(PrometheusExpositionTests, PassesPromtoolWhateverTheSnapshotHolds) {
          }},
         {"nothing sampled",
          [](SystemSnapshot& snapshot, SystemInfo&) { snapshot = SystemSnapshot::empty(); }},
+        {"a Linux machine's pressure stalls",
+         [](SystemSnapshot& snapshot, SystemInfo&) {
+             snapshot.pressure = testing::linuxPressure();
+         }},
         {"a stale helper",
          [](SystemSnapshot& snapshot, SystemInfo&) {
              snapshot.sensors = SensorAvailability::helperStale(testing::at(2026, 3, 1, 9, 0, 0));
@@ -508,6 +512,44 @@ TEST(PrometheusExpositionTests, SpellsTheSensorSourceAsTheJSONLineDoes) {
     }
 }
 
+// The stalled time is a counter per resource and kind, the averages gauges per window, both as
+// the snapshot holds them (the averages as ratios); macOS's level and share are gauges of their
+// own.
+TEST(PrometheusExpositionTests, WritesThePressureStallsAsCountersAndRatios) {
+    SystemSnapshot snapshot = laptopSnapshot();
+    snapshot.pressure = testing::linuxPressure();
+    const std::string exposition = renderPrometheus(snapshot, laptopMachine(), {});
+    const std::vector<Sample> samples = samplesOf(exposition);
+    EXPECT_NE(exposition.find("# TYPE orrelin_pressure_stall_seconds_total counter\n"),
+              std::string::npos);
+    std::vector<std::pair<std::string, double>> totals;
+    for (const Sample& sample : named(samples, "orrelin_pressure_stall_seconds_total")) {
+        totals.emplace_back(sample.labels, sample.value);
+    }
+    EXPECT_EQ(totals, (std::vector<std::pair<std::string, double>>{
+                          {"resource=\"cpu\",kind=\"some\"", 4.2},
+                          {"resource=\"memory\",kind=\"some\"", 96},
+                          {"resource=\"memory\",kind=\"full\"", 31},
+                          {"resource=\"io\",kind=\"some\"", 7.5},
+                          {"resource=\"io\",kind=\"full\"", 2.5}}));
+    const auto ratios = named(samples, "orrelin_pressure_stall_ratio");
+    ASSERT_EQ(ratios.size(), 15u);
+    EXPECT_EQ(ratios[3].labels, "resource=\"memory\",kind=\"some\",window=\"10s\"");
+    EXPECT_EQ(ratios[3].value, 0.125);
+    EXPECT_EQ(ratios[5].labels, "resource=\"memory\",kind=\"some\",window=\"300s\"");
+    EXPECT_EQ(ratios[5].value, 0.02);
+    EXPECT_TRUE(named(samples, "orrelin_memory_pressure_level").empty());
+
+    snapshot.pressure =
+        Pressure{std::nullopt, std::nullopt, std::nullopt, MemoryPressureLevel::critical, 7};
+    const std::vector<Sample> mac = samplesOf(renderPrometheus(snapshot, laptopMachine(), {}));
+    EXPECT_TRUE(named(mac, "orrelin_pressure_stall_seconds_total").empty());
+    ASSERT_EQ(named(mac, "orrelin_memory_pressure_level").size(), 1u);
+    EXPECT_EQ(named(mac, "orrelin_memory_pressure_level")[0].value, 2);
+    ASSERT_EQ(named(mac, "orrelin_memory_available_ratio").size(), 1u);
+    EXPECT_EQ(named(mac, "orrelin_memory_available_ratio")[0].value, 0.07);
+}
+
 TEST(PrometheusExpositionTests, LeavesOutTheFamiliesOfAbsentFigures) {
     const std::vector<Sample> samples =
         samplesOf(renderPrometheus(SystemSnapshot::empty(), laptopMachine(), {}));
@@ -564,7 +606,8 @@ TEST(PrometheusExpositionTests, GivesEachPresentFigureItsAlertLevel) {
                                                      {"figure=\"disk\"", 0},
                                                      {"figure=\"battery\"", 1},
                                                      {"figure=\"cpu-temperature\"", 0},
-                                                     {"figure=\"gpu-temperature\"", 0}}));
+                                                     {"figure=\"gpu-temperature\"", 0},
+                                                     {"figure=\"memory-pressure\"", 0}}));
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -211,6 +213,56 @@ TEST(SnapshotFigures, GradesASnapshotFigureByFigureWithTheWorstVolumeAndTheHotte
 }
 
 // Every output writes the figure derived here, not one of its own.
+// Linux grades the memory stall of the last 10 seconds against the rule's percent limits; macOS's
+// kernel rates the pressure itself, and its level is the grade while the rule is enabled.
+TEST(SnapshotFigures, GradesMemoryPressureByTheStallOrTheKernelsLevel) {
+    const auto stalled = [](double tenSeconds) {
+        return Pressure{std::nullopt,
+                        ResourceStall{StallFigures{tenSeconds, 0, 0, 1}, std::nullopt},
+                        std::nullopt, std::nullopt, std::nullopt};
+    };
+    const auto rated = [](MemoryPressureLevel level) {
+        return Pressure{std::nullopt, std::nullopt, std::nullopt, level, 50};
+    };
+    Thresholds disabled;
+    disabled.setRule(Figure::memoryPressure, {false, 10, 40});
+    struct Row {
+        const char* name;
+        Pressure pressure;
+        const Thresholds& thresholds;
+        std::optional<AlertLevel> level;
+    };
+    const Thresholds builtIn;
+    const std::vector<Row> rows{
+        {"a stall below the warning limit", stalled(9.99), builtIn, AlertLevel::none},
+        {"a stall at the warning limit", stalled(10), builtIn, AlertLevel::warning},
+        {"a stall at the critical limit", stalled(40), builtIn, AlertLevel::critical},
+        {"a stall under a disabled rule", stalled(90), disabled, AlertLevel::none},
+        {"the kernel's normal", rated(MemoryPressureLevel::normal), builtIn, AlertLevel::none},
+        {"the kernel's warning", rated(MemoryPressureLevel::warning), builtIn, AlertLevel::warning},
+        {"the kernel's critical", rated(MemoryPressureLevel::critical), builtIn,
+         AlertLevel::critical},
+        {"the kernel's critical under a disabled rule", rated(MemoryPressureLevel::critical),
+         disabled, AlertLevel::none},
+        {"only the CPU's and the I/O's stalls",
+         Pressure{ResourceStall{StallFigures{90, 0, 0, 1}, std::nullopt}, std::nullopt,
+                  ResourceStall{StallFigures{90, 0, 0, 1}, std::nullopt}, std::nullopt,
+                  std::nullopt},
+         builtIn, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(memoryPressureLevel(row.pressure, row.thresholds), row.level);
+        SystemSnapshot snapshot = laptopSnapshot();
+        snapshot.pressure = row.pressure;
+        const auto levels = gradeSnapshot(snapshot, row.thresholds);
+        const auto graded = std::find_if(
+            levels.begin(), levels.end(),
+            [](const FigureLevel& figure) { return figure.figure == Figure::memoryPressure; });
+        EXPECT_EQ(graded == levels.end() ? std::nullopt : std::optional(graded->level), row.level);
+    }
+}
+
 TEST(SnapshotFigures, TheJSONLineAndTheExpositionWriteTheSharedFigures) {
     struct Row {
         const char* name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -82,12 +83,56 @@ TEST(TextViewTests, LaysOutEveryPartOfTheMachineInAlignedColumns) {
         "Disk I/O       read 2.5 MB/s · written 400 KB/s\n"
         "Network        in 1.5 MB/s · out 200 KB/s\n"
         "Load           1.52 0.98 0.61  (1, 5, 15 min)\n"
+        "Pressure       memory normal · 62% available\n"
         "Battery        \u200787% · charging · 1:05 to full · health Good\n"
         "Temperatures   CPU 59°C · GPU 47°C · Memory 43°C · SSD 39°C · Battery 32°C\n"
         "               Wi-Fi 44°C · Enclosure 33°C · Airflow 30°C\n"
         "Fans           Fan 1 2160 RPM 20% · Fan 2 2050 RPM 18%\n"
         "Sensors        helper 0.1.0\n";
     EXPECT_EQ(renderText(laptopSnapshot(), laptopMachine(), {}), expected);
+}
+
+// The pressure line as each system gives it: Linux's "some" stalls of the last 10 seconds,
+// macOS's level and available share, and only what is present.
+TEST(TextViewTests, ShowsThePressureTheSystemGives) {
+    const StallFigures some{12.5, 6.25, 2, 96};
+    const StallFigures full{4, 2, 0.75, 31};
+    struct Row {
+        const char* name;
+        std::optional<Pressure> pressure;
+        const char* line;
+    };
+    const std::vector<Row> rows{
+        {"absent", std::nullopt, "Pressure       –"},
+        {"Linux, three resources",
+         Pressure{ResourceStall{StallFigures{1.25, 0.5, 0.1, 4.2}, std::nullopt},
+                  ResourceStall{some, full}, ResourceStall{StallFigures{0.3, 0.2, 0.1, 7.5}, full},
+                  std::nullopt, std::nullopt},
+         // 12.5 % of the time stalled on memory passes the built-in warning limit.
+         "Pressure     ! some, 10 s: cpu 1.25% · memory 12.50% · io 0.30%"},
+        {"Linux, a resource with only its full line",
+         Pressure{std::nullopt, ResourceStall{std::nullopt, full}, ResourceStall{some, full},
+                  std::nullopt, std::nullopt},
+         "Pressure       some, 10 s: io 12.50%"},
+        {"macOS under critical pressure",
+         Pressure{std::nullopt, std::nullopt, std::nullopt, MemoryPressureLevel::critical, 7},
+         "Pressure     × memory critical · 7% available"},
+        {"macOS, the level alone",
+         Pressure{std::nullopt, std::nullopt, std::nullopt, MemoryPressureLevel::warning,
+                  std::nullopt},
+         "Pressure     ! memory warning"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemSnapshot snapshot = laptopSnapshot();
+        snapshot.pressure = row.pressure;
+        const auto lines = linesOf(renderText(snapshot, laptopMachine(), {}));
+        const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("Pressure ");
+        });
+        ASSERT_NE(found, lines.end());
+        EXPECT_EQ(*found, row.line);
+    }
 }
 
 TEST(TextViewTests, FitsItsWidthWhateverTheMachineHas) {
@@ -586,8 +631,8 @@ TEST(TextViewTests, DrawsTextFromOutsideAsPrintableCharactersOnly) {
     const std::string frame = renderText(snapshot, machine, settings);
     // Every line is one of the view's own: nothing starts a line of its own making.
     const std::vector<std::string> labels{
-        "Machine",  "System",  "Uptime", "CPU",     "Memory",       "Swap", "Disk",
-        "Disk I/O", "Network", "Load",   "Battery", "Temperatures", "Fans", "Sensors"};
+        "Machine", "System", "Uptime",   "CPU",     "Memory",       "Swap", "Disk",   "Disk I/O",
+        "Network", "Load",   "Pressure", "Battery", "Temperatures", "Fans", "Sensors"};
     std::vector<std::string> seen;
     for (const std::string& line : linesOf(frame)) {
         if (!labelOf(line).empty()) {

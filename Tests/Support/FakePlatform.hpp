@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "OrrelinPlatform/LoadAverages.hpp"
 #include "OrrelinPlatform/MountedVolumes.hpp"
 #include "OrrelinPlatform/PowerSources.hpp"
+#include "OrrelinPlatform/PressureStall.hpp"
 #include "OrrelinPlatform/ProcessInfo.hpp"
 #include "OrrelinPlatform/ProcessTable.hpp"
 
@@ -70,6 +72,13 @@ class FakeKernelValues : public platform::KernelValues {
 public:
     std::map<std::string, std::string> values;
     int calls = 0;
+
+    // A sysctl integer (CTLTYPE_INT) as its four bytes.
+    void setInteger(const std::string& name, std::int32_t value) {
+        std::string bytes(sizeof value, '\0');
+        std::memcpy(bytes.data(), &value, sizeof value);
+        values[name] = bytes;
+    }
 
     void setSwap(const platform::XswUsage& usage) {
         std::string bytes(sizeof usage, '\0');
@@ -213,6 +222,16 @@ public:
             out[static_cast<std::size_t>(i)] = averages[static_cast<std::size_t>(i)];
         }
         return count;
+    }
+};
+
+// Pressure stall files by resource; a resource left absent has no file.
+class FakePressureStall : public platform::PressureStall {
+public:
+    std::array<std::optional<platform::StallLines>, 3> lines;  // in StallResource's order
+
+    std::optional<platform::StallLines> read(platform::StallResource resource) override {
+        return lines[static_cast<std::size_t>(resource)];
     }
 };
 

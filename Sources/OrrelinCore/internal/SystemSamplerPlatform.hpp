@@ -18,6 +18,7 @@ class KernelValues;
 class LoadAverages;
 class MountedVolumes;
 class PowerSources;
+class PressureStall;
 class ProcessInfo;
 class ProcessTable;
 }  // namespace platform
@@ -33,6 +34,7 @@ struct SystemSampler::Platform {
     std::shared_ptr<platform::Clock> clock;
     std::shared_ptr<platform::BlockStorage> blockStorage;
     std::shared_ptr<platform::LoadAverages> loadAverages;
+    std::shared_ptr<platform::PressureStall> pressureStall;
     std::shared_ptr<platform::ProcessTable> processTable;
 };
 

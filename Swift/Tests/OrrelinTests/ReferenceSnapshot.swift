@@ -43,6 +43,11 @@ struct Reference: Decodable {
         let disks: [Disk]
     }
     struct Load: Decodable { let oneMinute, fiveMinutes, fifteenMinutes: Double }
+    struct Stall: Decodable {
+        let resource, kind: String
+        let tenSeconds, sixtySeconds, threeHundredSeconds, totalSeconds: Double
+    }
+    struct Pressure: Decodable { let stalls: [Stall] }
     struct Battery: Decodable {
         let percentage: Int
         let isCharging, isPluggedIn, isCharged: Bool
@@ -77,6 +82,7 @@ struct Reference: Decodable {
         let timestamp: Int64
         let disks: Disks?
         let load: Load?
+        let pressure: Pressure?
     }
     struct Machine: Decodable {
         let chip, modelIdentifier: String?

@@ -86,6 +86,23 @@ final class SystemSamplerTests: XCTestCase {
         XCTAssertEqual([load.oneMinute, load.fiveMinutes, load.fifteenMinutes],
                        [l.oneMinute, l.fiveMinutes, l.fifteenMinutes])
 
+        // The fixture's pressure files give all six stalls, in the reference's order.
+        let pressure = try XCTUnwrap(snapshot.pressure)
+        let p = try XCTUnwrap(expected.pressure)
+        let resources = [("cpu", pressure.cpu), ("memory", pressure.memory), ("io", pressure.io)]
+        let stalls = resources.flatMap { name, stall in
+            [(name, "some", stall?.some), (name, "full", stall?.full)]
+        }.compactMap { resource, kind, figures in
+            figures.map { [resource, kind, "\($0.tenSeconds)", "\($0.sixtySeconds)",
+                           "\($0.threeHundredSeconds)", "\($0.totalSeconds)"] }
+        }
+        XCTAssertEqual(stalls, p.stalls.map {
+            [$0.resource, $0.kind, "\($0.tenSeconds)", "\($0.sixtySeconds)",
+             "\($0.threeHundredSeconds)", "\($0.totalSeconds)"]
+        })
+        XCTAssertEqual(stalls.count, 6)
+        XCTAssertNil(pressure.memoryLevel)
+
         let battery = try XCTUnwrap(snapshot.battery)
         let b = try XCTUnwrap(expected.battery)
         XCTAssertEqual(battery.percentage, b.percentage)

@@ -253,6 +253,21 @@ void Kernel::setSwapUsage(std::uint64_t total, std::uint64_t available, std::uin
     values["vm.swapusage"] = bytes;
 }
 
+void Kernel::setMemoryStatus(VMPressure level, std::uint32_t availablePercent) {
+    // convert_internal_pressure_level_to_dispatch_level (bsd/kern/kern_memorystatus_notify.c):
+    // normal -> NOTE_MEMORYSTATUS_PRESSURE_NORMAL (1); warning and urgent -> ..._WARN (2);
+    // critical -> ..._CRITICAL (4). Both sysctls are CTLTYPE_INT: four bytes.
+    const std::int32_t dispatch = level == VMPressure::normal     ? 1
+                                  : level == VMPressure::critical ? 4
+                                                                  : 2;
+    std::string levelBytes(4, '\0');
+    std::memcpy(levelBytes.data(), &dispatch, 4);
+    values["kern.memorystatus_vm_pressure_level"] = levelBytes;
+    std::string availableBytes(4, '\0');
+    std::memcpy(availableBytes.data(), &availablePercent, 4);
+    values["kern.memorystatus_level"] = availableBytes;
+}
+
 void reset() {
     Registry& r = registry();
     for (const auto& object : r.objects) {

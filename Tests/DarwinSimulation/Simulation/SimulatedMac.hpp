@@ -63,6 +63,10 @@ struct Host {
 
 // ---- sysctl ---------------------------------------------------------------------------------
 
+// xnu's own memory pressure levels (vm_pressure_level_t, osfmk/vm/vm_pageout.h); the sysctl
+// hands them out as the dispatch flags (docs/platform/macos.md#memory-pressure).
+enum class VMPressure { normal, warning, urgent, critical };
+
 struct Kernel {
     std::map<std::string, std::string> values;  // name -> the value's bytes
     std::set<std::string> failing;              // names whose every read fails (EIO)
@@ -70,6 +74,9 @@ struct Kernel {
     void setText(const std::string& name, const std::string& text);  // with its NUL
     void setSwapUsage(std::uint64_t total, std::uint64_t available, std::uint64_t used,
                       std::uint32_t pageSize, bool encrypted);
+    // "kern.memorystatus_vm_pressure_level" as xnu converts its level, and
+    // "kern.memorystatus_level", the percentage of memory it counts as available; both ints.
+    void setMemoryStatus(VMPressure level, std::uint32_t availablePercent);
 };
 
 // ---- Power sources ---------------------------------------------------------------------------

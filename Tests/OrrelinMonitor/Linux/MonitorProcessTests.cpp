@@ -86,8 +86,8 @@ TEST_F(MonitorProcessTests, ShowsTheMachineInTheTextViewWithinEightyColumns) {
     }
     EXPECT_EQ(labels,
               (std::vector<std::string>{"Machine", "System", "Uptime", "CPU", "Memory", "Swap",
-                                        "Disk", "Disk I/O", "Network", "Load", "Tasks", "Battery",
-                                        "Temperatures", "Fans", "Sensors"}));
+                                        "Disk", "Disk I/O", "Network", "Load", "Pressure",
+                                        "Tasks", "Battery", "Temperatures", "Fans", "Sensors"}));
     const std::string& frame = result.output;
     EXPECT_NE(frame.find("XPS 13 9310 · 11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz"),
               std::string::npos)

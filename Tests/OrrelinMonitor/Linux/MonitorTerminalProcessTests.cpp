@@ -185,8 +185,8 @@ TEST(MonitorTerminalProcessTests, RedrawsTheFrameInPlaceUntilInterrupted) {
 // of text), none wider than `width` columns.
 bool showsOneFrameWithin(const std::vector<std::string>& screen, std::size_t width) {
     const std::vector<std::string> labels{
-        "Machine", "System", "Uptime", "CPU",     "Memory",       "Swap", "Disk",   "Disk I/O",
-        "Network", "Load",   "Tasks",  "Battery", "Temperatures", "Fans", "Sensors"};
+        "Machine", "System",   "Uptime", "CPU",     "Memory",       "Swap", "Disk",    "Disk I/O",
+        "Network", "Load",     "Pressure", "Tasks", "Battery", "Temperatures", "Fans", "Sensors"};
     const std::size_t sensors = rowOf(screen, "Sensors");
     if (rowOf(screen, "Machine") != 0 || sensors == screen.size() ||
         countOf(screen, "Machine") != 1) {
