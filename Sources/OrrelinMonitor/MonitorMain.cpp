@@ -188,7 +188,9 @@ Ending loop(const Run& run) {
     StandardOutput output;
     const Writers writers = chooseWriters(run, terminal, output, SystemInfo::current());
     FrameSchedule schedule(run.options.watch, run.options.count);
-    SamplingThread sampler(run.options.volumeInterval, run.source);
+    // The sampling thread keeps the frames' time: each frame's sample is asked for when the frame
+    // is due, and taken then on that thread, which wakes this one only once it is there.
+    SamplingThread sampler(run.options.volumeInterval, run.source, schedule.interval());
 
     for (const auto& writer : writers) {
         writer->starting(schedule.firstDelay());
@@ -219,10 +221,11 @@ Ending loop(const Run& run) {
                 return false;
         }
     };
-    // A snapshot, waited for while interrupts, `q`, resizes and the other keys are still
-    // answered; absent when one of them ends the run first (`ending` then says which).
-    const auto sample = [&]() -> std::optional<SystemSnapshot> {
-        sampler.start();
+    // A snapshot taken at `when` (at once for a time past), waited for while interrupts, `q`,
+    // resizes and the other keys are still answered; absent when one of them ends the run first (`ending` then says which).
+    const auto sample =
+        [&](SamplingThread::Clock::time_point when) -> std::optional<SystemSnapshot> {
+        sampler.start(when);
         for (;;) {
             const Wake wake = schedule.waitReadable(terminal.keyboardActive(),
                                                     sampler.readyDescriptor());
@@ -238,17 +241,20 @@ Ending loop(const Run& run) {
     };
 
     // The priming sample gives the CPU and network figures their start.
-    bool interrupted = !sample();
+    bool interrupted = !sample({});
     while (!interrupted && schedule.wantsFrame() && !output.failed()) {
-        const Wake wake = schedule.wait(terminal.keyboardActive());
-        if (answered(wake)) {
-            continue;
+        if (!sampler.keepsTime()) {
+            // Without a thread the samples are taken here: the frame's time is waited for first.
+            const Wake wake = schedule.wait(terminal.keyboardActive());
+            if (answered(wake)) {
+                continue;
+            }
+            if (wake != Wake::due) {
+                ending = wake;
+                break;
+            }
         }
-        if (wake != Wake::due) {
-            ending = wake;
-            break;
-        }
-        const std::optional<SystemSnapshot> snapshot = sample();
+        const std::optional<SystemSnapshot> snapshot = sample(schedule.due());
         if (!snapshot) {
             break;
         }
@@ -262,7 +268,8 @@ Ending loop(const Run& run) {
         writer->finishing();
     }
     endLine(terminal, writers, ending, output);
-    return {exitStatus(output, writers), sampler.underWay()};
+    const bool abandoned = sampler.stop();
+    return {exitStatus(output, writers), abandoned};
 }
 
 }  // namespace
