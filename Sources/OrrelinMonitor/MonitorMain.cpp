@@ -222,7 +222,8 @@ Ending loop(const Run& run) {
         }
     };
     // A snapshot taken at `when` (at once for a time past), waited for while interrupts, `q`,
-    // resizes and the other keys are still answered; absent when one of them ends the run first (`ending` then says which).
+    // resizes and the other keys are still answered; absent when one of them ends the run first
+    // (`ending` then says which).
     const auto sample =
         [&](SamplingThread::Clock::time_point when) -> std::optional<SystemSnapshot> {
         sampler.start(when);
