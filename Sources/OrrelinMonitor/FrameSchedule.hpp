@@ -60,6 +60,9 @@ public:
     // The time from one frame to the next.
     [[nodiscard]] Clock::duration interval() const { return interval_; }
 
+    // When the next frame is due (after start()).
+    [[nodiscard]] Clock::time_point due() const { return due_; }
+
     // The first frame becomes due firstDelay() from now.
     void start();
 

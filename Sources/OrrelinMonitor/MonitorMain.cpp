@@ -199,7 +199,9 @@ Ending loop(const Run& run) {
     StandardOutput output;
     const Writers writers = chooseWriters(run, terminal, output, SystemInfo::current());
     FrameSchedule schedule(run.options.watch, run.options.count);
-    SamplingThread sampler(run.options.volumeInterval, run.source);
+    // The sampling thread keeps the frames' time: each frame's sample is asked for when the frame
+    // is due, and taken then on that thread, which wakes this one only once it is there.
+    SamplingThread sampler(run.options.volumeInterval, run.source, schedule.interval());
     // Read on every frame: half the interval, so that a frame a little early still gets a list.
     sampler.setProcesses(shownProcesses(run.options, terminal),
                          run.options.watch.value_or(MonitorOptions::Seconds(2.0)) / 2);
@@ -233,10 +235,12 @@ Ending loop(const Run& run) {
                 return false;
         }
     };
-    // A snapshot, waited for while interrupts, `q`, resizes and the other keys are still
-    // answered; absent when one of them ends the run first (`ending` then says which).
-    const auto sample = [&]() -> std::optional<SystemSnapshot> {
-        sampler.start();
+    // A snapshot taken at `when` (at once for a time past), waited for while interrupts, `q`,
+    // resizes and the other keys are still answered; absent when one of them ends the run first
+    // (`ending` then says which).
+    const auto sample =
+        [&](SamplingThread::Clock::time_point when) -> std::optional<SystemSnapshot> {
+        sampler.start(when);
         for (;;) {
             const Wake wake = schedule.waitReadable(terminal.keyboardActive(),
                                                     sampler.readyDescriptor());
@@ -252,18 +256,21 @@ Ending loop(const Run& run) {
     };
 
     // The priming sample gives the CPU and network figures their start.
-    bool interrupted = !sample();
+    bool interrupted = !sample({});
     schedule.primed();
     while (!interrupted && schedule.wantsFrame() && !output.failed()) {
-        const Wake wake = schedule.wait(terminal.keyboardActive());
-        if (answered(wake)) {
-            continue;
+        if (!sampler.keepsTime()) {
+            // Without a thread the samples are taken here: the frame's time is waited for first.
+            const Wake wake = schedule.wait(terminal.keyboardActive());
+            if (answered(wake)) {
+                continue;
+            }
+            if (wake != Wake::due) {
+                ending = wake;
+                break;
+            }
         }
-        if (wake != Wake::due) {
-            ending = wake;
-            break;
-        }
-        const std::optional<SystemSnapshot> snapshot = sample();
+        const std::optional<SystemSnapshot> snapshot = sample(schedule.due());
         if (!snapshot) {
             break;
         }
@@ -277,7 +284,8 @@ Ending loop(const Run& run) {
         writer->finishing();
     }
     endLine(terminal, writers, ending, output);
-    return {exitStatus(output, writers), sampler.underWay()};
+    const bool abandoned = sampler.stop();
+    return {exitStatus(output, writers), abandoned};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // terminal restored) without waiting for the sample, which is abandoned.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -17,11 +18,15 @@ namespace orrelin::monitor {
 
 class SamplingThread {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // One SystemSampler for the whole run, reading nothing yet; the thread starts with the first
-    // sample and takes every later one.
-    SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source);
-    // Abandons a sample under way: the thread is detached, keeps what it needs and ends when the
-    // sample comes back. An idle thread is stopped and joined.
+    // sample and takes every later one. `pace` is how far apart samples are usually asked for:
+    // between samples the thread wakes by itself that long after the last one's time, so a
+    // sample asked for on that time costs no wake-up beyond its own (zero: only when asked).
+    SamplingThread(SystemSampler::Duration volumeRefreshInterval, SensorSource source,
+                   Clock::duration pace = Clock::duration::zero());
+    // stop(), when it has not been called.
     ~SamplingThread();
     SamplingThread(const SamplingThread&) = delete;
     SamplingThread& operator=(const SamplingThread&) = delete;
@@ -30,9 +35,14 @@ public:
     // Call only when no sample is under way.
     void setProcesses(std::size_t count, SystemSampler::Duration refreshInterval);
 
-    // Begins one sample. When no thread (or no pipe) can be had, the sample is taken here and now
-    // instead, and is ready when this returns. Call only when no sample is under way.
-    void start();
+    // Begins one sample, taken at `when` (at once when that has passed). When no thread (or no
+    // pipe) can be had, the sample is taken here and now instead, whatever `when` says, and is
+    // ready when this returns. Call only when no sample is under way.
+    void start(Clock::time_point when = {});
+
+    // The samples are taken on the thread, each at its time: false when start() had to take the
+    // last one itself (the caller then waits for the time before it calls start()).
+    [[nodiscard]] bool keepsTime() const { return thread_.joinable(); }
 
     // Readable from when the sample begun by start() is done until take().
     [[nodiscard]] int readyDescriptor() const;
@@ -40,8 +50,14 @@ public:
     // The snapshot of the finished sample; call once readyDescriptor() is readable.
     [[nodiscard]] SystemSnapshot take();
 
-    // A sample was begun and not taken: its thread may still be running.
+    // A sample was begun and not taken: it may still be waiting for its time or under way.
     [[nodiscard]] bool underWay() const { return underWay_; }
+
+    // Ends the thread. One that waits (for a request or for a request's time) is joined, so
+    // nothing of it runs on while the process exits; one in the middle of a sample is detached,
+    // keeps what it needs and ends when the sample comes back. True in that second case: the
+    // process must then end without the exit-time destructors the sample may still use.
+    bool stop();
 
 private:
     struct Shared;

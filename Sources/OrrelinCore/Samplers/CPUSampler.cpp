@@ -51,15 +51,15 @@ std::optional<CPUUsage> usage(std::span<const CPUTicks> from, std::span<const CP
         return std::nullopt;
     }
     CPUUsage result;
-    result.perCoreBusy.reserve(to.size());
+    // Sized once and written in place: the loop runs once per processor per sample.
+    result.perCoreBusy.resize(to.size());
     for (std::size_t i = 0; i < to.size(); ++i) {
         const TickDeltas d = deltas(from[i], to[i]);
         const std::uint64_t total = d.total();
         if (total == 0) {
             // A processor that did not tick was idle the whole time, as far as anyone can tell.
             result.idle += 1;
-            result.perCoreBusy.push_back(0);
-            continue;
+            continue;  // its busy fraction stays 0
         }
         const auto t = static_cast<double>(total);
         result.user += static_cast<double>(d.user + d.nice) / t;
@@ -67,7 +67,7 @@ std::optional<CPUUsage> usage(std::span<const CPUTicks> from, std::span<const CP
         result.idle += static_cast<double>(d.idle) / t;
         // One division of the busy ticks by the total, never the sum of two rounded fractions:
         // a quotient of integers no larger than the divisor cannot come out above 1.
-        result.perCoreBusy.push_back(static_cast<double>(d.user + d.nice + d.system) / t);
+        result.perCoreBusy[i] = static_cast<double>(d.user + d.nice + d.system) / t;
     }
     const auto count = static_cast<double>(to.size());
     result.user /= count;

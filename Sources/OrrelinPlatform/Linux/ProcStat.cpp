@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 
 namespace orrelin::platform::detail {
 namespace {
@@ -17,37 +19,42 @@ bool isDigit(char c) {
 
 using Fields = std::array<std::uint64_t, fieldCount>;
 
-// The fields after the label, separated by single or repeated spaces. One pass: each number is
-// read where it stands (from_chars takes only digits for an unsigned type, no sign or space, and
-// says when it does not fit), and it must fill its whole field.
-std::optional<Fields> parseProcessorFields(std::string_view rest) {
-    std::array<std::uint64_t, fieldCount> values{};
+// Reads the fields of a processor's line, from just after its label up to its newline (found
+// beforehand, so that it stops every scan below without a check for the buffer's end on each
+// byte: this runs once per processor per sample). Fields are separated by single or repeated
+// spaces; each must be digits only and below 2^64. False for a garbled line.
+bool parseProcessorFields(const char* at, const char* const newline, Fields& values) {
+    // Nineteen digits are always below 2^64; a longer number (leading zeros, or too large) is
+    // read again by from_chars, which says whether it fits.
+    constexpr std::ptrdiff_t alwaysFits = 19;
+    values = {};
     std::size_t count = 0;
-    const char* at = rest.data();
-    const char* const end = at + rest.size();
     for (;;) {
-        while (at != end && *at == ' ') {
+        while (*at == ' ') {
             ++at;
         }
-        if (at == end) {
+        if (at == newline) {
             break;
         }
+        const char* const first = at;
         std::uint64_t value = 0;
-        const auto [stop, error] = std::from_chars(at, end, value);
-        if (error != std::errc() || (stop != end && *stop != ' ')) {
-            return std::nullopt;
+        for (unsigned digit = 0;
+             (digit = static_cast<unsigned char>(*at) - static_cast<unsigned>('0')) <= 9; ++at) {
+            value = value * 10 + digit;
+        }
+        if (at == first || (*at != ' ' && at != newline)) {
+            return false;
+        }
+        if (at - first > alwaysFits && std::from_chars(first, at, value).ec != std::errc()) {
+            return false;
         }
         // Fields a later kernel may add are checked but not used.
         if (count < fieldCount) {
             values[count] = value;
         }
         ++count;
-        at = stop;
     }
-    if (count < requiredFields) {
-        return std::nullopt;
-    }
-    return values;
+    return count >= requiredFields;
 }
 
 CPUTicks platformTicks(const Fields& values) {
@@ -87,33 +94,35 @@ bool parseProcStat(std::string_view text, std::vector<CPUTicks>& ticks,
     if (modes != nullptr) {
         modes->clear();
     }
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        const std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end) {
         // The label ends at the first space; only "cpu" and digits make a processor's line.
-        std::size_t space = 3;
-        if (!line.starts_with("cpu")) {
-            continue;
+        if (end - at > 3 && at[0] == 'c' && at[1] == 'p' && at[2] == 'u') {
+            const char* label = at + 3;
+            while (label != end && isDigit(*label)) {
+                ++label;
+            }
+            if (label != at + 3 && (label == end || *label == ' ' || *label == '\n')) {
+                const auto* const newline = static_cast<const char*>(
+                    std::memchr(label, '\n', static_cast<std::size_t>(end - label)));
+                if (newline == nullptr) {
+                    return false;  // the file ended inside this line: its last field may be cut
+                }
+                Fields fields;
+                if (!parseProcessorFields(label, newline, fields)) {
+                    return false;
+                }
+                ticks.push_back(platformTicks(fields));
+                if (modes != nullptr) {
+                    modes->push_back(modeTicks(fields));
+                }
+                at = newline + 1;
+                continue;
+            }
         }
-        while (space < line.size() && isDigit(line[space])) {
-            ++space;
-        }
-        if (space == 3 || (space < line.size() && line[space] != ' ')) {
-            continue;
-        }
-        if (newline == std::string_view::npos) {
-            return false;  // the file ended inside this line: its last field may be cut short
-        }
-        const std::optional<Fields> fields = parseProcessorFields(line.substr(space));
-        if (!fields) {
-            return false;
-        }
-        ticks.push_back(platformTicks(*fields));
-        if (modes != nullptr) {
-            modes->push_back(modeTicks(*fields));
-        }
+        const void* const newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        at = newline != nullptr ? static_cast<const char*>(newline) + 1 : end;
     }
     return !ticks.empty();
 }
