@@ -42,7 +42,12 @@ install_stage_packages swift
 
 root=$PWD
 jobs=$(build_jobs)
-fixture=(ORRELIN_SYSTEM_ROOT="$root/Tests/fixtures/machine-monitor"
+# The fixture machine with two still processes added, so that the Swift snapshot and the C++
+# one list the same processes.
+machine=$(mktemp -d)
+trap 'rm -rf "$machine"' EXIT
+cp -a "$root/Tests/fixtures/machine-monitor/." "$root/Tests/fixtures/still-processes/." "$machine"
+fixture=(ORRELIN_SYSTEM_ROOT="$machine"
          ORRELIN_SMC_IMAGE="$root/Examples/two-fan-laptop.smc.json")
 
 echo "== the C interface under AddressSanitizer and LeakSanitizer =="

@@ -22,6 +22,13 @@ static_assert(static_cast<int>(SensorAvailability::Kind::helper) == ORRELIN_SENS
               static_cast<int>(SensorAvailability::Kind::direct) == ORRELIN_SENSORS_DIRECT &&
               static_cast<int>(SensorAvailability::Kind::helperMissing) ==
                   ORRELIN_SENSORS_HELPER_MISSING);
+static_assert(static_cast<int>(ProcessState::running) == ORRELIN_PROCESS_RUNNING &&
+              static_cast<int>(ProcessState::sleeping) == ORRELIN_PROCESS_SLEEPING &&
+              static_cast<int>(ProcessState::waiting) == ORRELIN_PROCESS_WAITING &&
+              static_cast<int>(ProcessState::stopped) == ORRELIN_PROCESS_STOPPED &&
+              static_cast<int>(ProcessState::zombie) == ORRELIN_PROCESS_ZOMBIE &&
+              static_cast<int>(ProcessState::idle) == ORRELIN_PROCESS_IDLE &&
+              static_cast<int>(ProcessState::unknown) == ORRELIN_PROCESS_UNKNOWN);
 static_assert(static_cast<int>(SensorGroup::cpu) == ORRELIN_SENSOR_GROUP_CPU &&
               static_cast<int>(SensorGroup::airflow) == ORRELIN_SENSOR_GROUP_AIRFLOW &&
               allSensorGroups.size() == ORRELIN_SENSOR_GROUP_AIRFLOW + 1);
@@ -52,6 +59,9 @@ struct orrelin_snapshot {
     std::vector<orrelin_fan_reading> fans;
     orrelin_sensor_availability sensors{};
     std::optional<std::string> sensorsVersion;  // the availability's version text, kept alive
+    std::optional<orrelin_process_counts> processCounts;
+    std::vector<orrelin_process_usage> processesByCPU;
+    std::vector<orrelin_process_usage> processesByMemory;
 
     explicit orrelin_snapshot(SystemSnapshot snapshot);
     orrelin_snapshot(const orrelin_snapshot&) = delete;
@@ -173,6 +183,39 @@ orrelin_battery_status batteryRecord(const BatteryStatus& battery) {
             battery.health ? battery.health->c_str() : nullptr};
 }
 
+orrelin_process_counts processCountsRecord(const ProcessCounts& counts) {
+    return {sizeof(orrelin_process_counts),
+            counts.processes.has_value(),
+            counts.processes.value_or(0),
+            counts.threads.has_value(),
+            counts.threads.value_or(0),
+            counts.running.has_value(),
+            counts.running.value_or(0),
+            counts.blocked.has_value(),
+            counts.blocked.value_or(0)};
+}
+
+orrelin_process_usage processRecord(const ProcessUsage& process) {
+    return {sizeof(orrelin_process_usage),
+            process.pid,
+            process.parentPid.has_value(),
+            process.parentPid.value_or(0),
+            process.name.c_str(),
+            process.uid.has_value(),
+            process.uid.value_or(0),
+            process.user ? process.user->c_str() : nullptr,
+            static_cast<orrelin_process_state>(process.state),
+            rawValue(process.state),
+            process.cpu.has_value(),
+            process.cpu.value_or(0),
+            process.residentBytes.has_value(),
+            process.residentBytes.value_or(0),
+            process.threads.has_value(),
+            process.threads.value_or(0),
+            process.startTime.has_value(),
+            process.startTime ? c::microsecondsSinceEpoch(*process.startTime) : 0};
+}
+
 template <typename From, typename Make>
 auto optionalRecord(const std::optional<From>& value, Make make)
     -> std::optional<decltype(make(*value))> {
@@ -265,7 +308,12 @@ orrelin_snapshot::orrelin_snapshot(SystemSnapshot snapshot)
       battery(optionalRecord(source.battery, batteryRecord)),
       temperatures(c::temperatureRecords(source.temperatures)),
       fans(c::fanRecords(source.fans)),
-      sensorsVersion(source.sensors.version()) {
+      sensorsVersion(source.sensors.version()),
+      processCounts(optionalRecord(source.processCounts, processCountsRecord)),
+      processesByCPU(source.processes ? records(source.processes->byCPU, processRecord)
+                                      : std::vector<orrelin_process_usage>{}),
+      processesByMemory(source.processes ? records(source.processes->byMemory, processRecord)
+                                         : std::vector<orrelin_process_usage>{}) {
     if (cpu && !processorSeconds.empty()) {
         cpu->processor_seconds_count = processorSeconds.size();
         cpu->processor_seconds = processorSeconds.data();
@@ -426,6 +474,47 @@ orrelin_error orrelin_snapshot_timestamp(const orrelin_snapshot* snapshot, int64
     }
     *microseconds = c::microsecondsSinceEpoch(snapshot->source.timestamp);
     return ORRELIN_OK;
+}
+
+orrelin_error orrelin_sampler_set_processes(orrelin_sampler* sampler, size_t count,
+                                            double refresh_interval) {
+    if (sampler == nullptr) {
+        return ORRELIN_ERROR_NULL_ARGUMENT;
+    }
+    if (!std::isfinite(refresh_interval) || refresh_interval < 0) {
+        return ORRELIN_ERROR_INVALID_INTERVAL;
+    }
+    return c::guarded([&] {
+        sampler->sampler.setProcesses(count, SystemSampler::Duration(refresh_interval));
+        return ORRELIN_OK;
+    });
+}
+
+orrelin_error orrelin_snapshot_process_counts(const orrelin_snapshot* snapshot,
+                                              const orrelin_process_counts** record) {
+    return optionalMember(snapshot, &orrelin_snapshot::processCounts, record);
+}
+
+orrelin_error orrelin_snapshot_process_lists(const orrelin_snapshot* snapshot, bool* present,
+                                             size_t* by_cpu_count, size_t* by_memory_count) {
+    if (snapshot == nullptr || present == nullptr || by_cpu_count == nullptr ||
+        by_memory_count == nullptr) {
+        return ORRELIN_ERROR_NULL_ARGUMENT;
+    }
+    *present = snapshot->source.processes.has_value();
+    *by_cpu_count = snapshot->processesByCPU.size();
+    *by_memory_count = snapshot->processesByMemory.size();
+    return ORRELIN_OK;
+}
+
+orrelin_error orrelin_snapshot_process_by_cpu(const orrelin_snapshot* snapshot, size_t index,
+                                              const orrelin_process_usage** record) {
+    return listElement(snapshot, &orrelin_snapshot::processesByCPU, index, record);
+}
+
+orrelin_error orrelin_snapshot_process_by_memory(const orrelin_snapshot* snapshot, size_t index,
+                                                 const orrelin_process_usage** record) {
+    return listElement(snapshot, &orrelin_snapshot::processesByMemory, index, record);
 }
 
 }  // extern "C"

@@ -540,6 +540,87 @@ ORRELIN_API orrelin_error orrelin_feed_is_fresh(const orrelin_feed* feed, int64_
  * it: the `now` for orrelin_feed_is_fresh. Any thread. */
 ORRELIN_API int64_t orrelin_now_microseconds(void);
 
+/* ---- Processes ---------------------------------------------------------------------------- */
+
+/* A process's scheduling state, as ps(1) letters name them. */
+typedef enum orrelin_process_state {
+    ORRELIN_PROCESS_RUNNING = 0, /* R: running or ready to run */
+    ORRELIN_PROCESS_SLEEPING = 1, /* S: waiting for an event */
+    ORRELIN_PROCESS_WAITING = 2,  /* D: waiting for I/O, not to be interrupted */
+    ORRELIN_PROCESS_STOPPED = 3,  /* T: stopped by a signal or a tracer */
+    ORRELIN_PROCESS_ZOMBIE = 4,   /* Z: ended, not yet reaped by its parent */
+    ORRELIN_PROCESS_IDLE = 5,     /* I: an idle kernel thread */
+    ORRELIN_PROCESS_UNKNOWN = 6   /* anything else, or not readable */
+} orrelin_process_state;
+
+/* The kernel's counts of processes and threads; each has_ flag is false where the platform does
+ * not say it (macOS counts no threads waiting for I/O). */
+typedef struct orrelin_process_counts {
+    size_t size;
+    bool has_processes;
+    uint64_t processes; /* processes in all */
+    bool has_threads;
+    uint64_t threads; /* threads in all */
+    bool has_running;
+    uint64_t running; /* threads running or ready to run */
+    bool has_blocked;
+    uint64_t blocked; /* threads waiting for I/O (Linux) */
+} orrelin_process_counts;
+
+/* One process. Figures the kernel refused or that vanished mid-read have their has_ flag false
+ * (and are 0); the process is still listed. */
+typedef struct orrelin_process_usage {
+    size_t size;
+    int32_t pid;
+    bool has_parent_pid;
+    int32_t parent_pid;
+    const char* name; /* the kernel's short command name: its own bytes, not repaired to UTF-8 */
+    bool has_uid;
+    uint32_t uid;
+    const char* user; /* the uid's user name; NULL for a uid without one */
+    orrelin_process_state state;
+    const char* state_letter; /* the ps(1) letter ("R", "S", ..., "?"); a static text */
+    /* CPU time used since the previous process sample per second of that interval: the share
+     * of ONE processor (1 is one processor busy all the time; a process on four reaches 4).
+     * False when the process started within the interval or its pid was another's before. */
+    bool has_cpu;
+    double cpu;
+    /* Bytes: Linux's resident set, macOS's physical footprint. */
+    bool has_resident_bytes;
+    uint64_t resident_bytes;
+    bool has_threads;
+    uint32_t threads;
+    bool has_start_time;
+    int64_t start_time_microseconds; /* since 1970-01-01 00:00 UTC */
+} orrelin_process_usage;
+
+/* From the next sample on, every snapshot carries the top `count` processes by CPU and by
+ * memory (0, the default, for none: the steady sample then reads no process), read afresh at
+ * most once per `refresh_interval` seconds and reused in between. The first lists come two
+ * samples later, as CPU shares need two readings. Errors: NULL_ARGUMENT, INVALID_INTERVAL
+ * (negative, NaN, infinite); nothing changes then. May overlap any call on the sampler. */
+ORRELIN_API orrelin_error orrelin_sampler_set_processes(orrelin_sampler* sampler, size_t count,
+                                                        double refresh_interval);
+
+/* The snapshot's process and thread counts into `*record`, or NULL when the platform gives
+ * none. NULL_ARGUMENT when a pointer is NULL. */
+ORRELIN_API orrelin_error orrelin_snapshot_process_counts(const orrelin_snapshot* snapshot,
+                                                          const orrelin_process_counts** record);
+
+/* Whether the snapshot has the top processes (`*present`: the sampler was asked for them and
+ * has taken two process samples), and the lengths of its two lists: by CPU share, highest first,
+ * and by resident memory, most first (ties by pid). The counts are 0 when absent. */
+ORRELIN_API orrelin_error orrelin_snapshot_process_lists(const orrelin_snapshot* snapshot,
+                                                         bool* present, size_t* by_cpu_count,
+                                                         size_t* by_memory_count);
+/* The process at `index` of the list by CPU or by memory; OUT_OF_RANGE at or past its count. */
+ORRELIN_API orrelin_error orrelin_snapshot_process_by_cpu(const orrelin_snapshot* snapshot,
+                                                          size_t index,
+                                                          const orrelin_process_usage** record);
+ORRELIN_API orrelin_error orrelin_snapshot_process_by_memory(const orrelin_snapshot* snapshot,
+                                                             size_t index,
+                                                             const orrelin_process_usage** record);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,8 @@ public enum OrrelinError: Error, Equatable, Sendable, CustomStringConvertible {
     case invalidRule
     case notFound
     case outOfMemory
+    /// A value outside the range its call states (a negative process count).
+    case invalidArgument
     /// A code the Swift side does not expect from the call that returned it: a fault of the
     /// library's own, with the C constant's name.
     case unexpected(name: String)
@@ -21,6 +23,7 @@ public enum OrrelinError: Error, Equatable, Sendable, CustomStringConvertible {
         case ORRELIN_ERROR_INVALID_RULE: self = .invalidRule
         case ORRELIN_ERROR_NOT_FOUND: self = .notFound
         case ORRELIN_ERROR_OUT_OF_MEMORY: self = .outOfMemory
+        case ORRELIN_ERROR_INVALID_ARGUMENT: self = .invalidArgument
         default: self = .unexpected(name: String(cString: orrelin_error_name(code)))
         }
     }
@@ -33,6 +36,7 @@ public enum OrrelinError: Error, Equatable, Sendable, CustomStringConvertible {
         case .invalidRule: return "the JSON is not a threshold rule"
         case .notFound: return "not found"
         case .outOfMemory: return "out of memory"
+        case .invalidArgument: return "a value outside the range the call takes"
         case .unexpected(let name): return "the library returned \(name)"
         }
     }

@@ -28,6 +28,11 @@ public struct SystemSnapshot: Equatable, Sendable {
     public var load: LoadAverage?
     /// The system's own rating of its CPU, memory and I/O pressure; nil where it gives none.
     public var pressure: Pressure?
+    /// The process and thread counts; nil when the platform gives none.
+    public var processCounts: ProcessCounts?
+    /// The top processes, once the sampler was asked for them (`setProcesses`) and has taken two
+    /// process samples; may be up to one process refresh interval old.
+    public var processes: Processes?
 }
 
 /// Samples this machine. Calls of `sample()` from several threads run one after the other, so
@@ -57,6 +62,16 @@ public final class SystemSampler: @unchecked Sendable {
 
     deinit {
         orrelin_sampler_destroy(handle)
+    }
+
+    /// From now on every snapshot carries the top `count` processes by CPU and by memory (0, the
+    /// default, for none), read afresh at most once per `refreshInterval` seconds and reused in
+    /// between; the first lists come two samples later, as CPU shares need two readings. Throws
+    /// `OrrelinError.invalidArgument` for a negative count and `.invalidInterval` for an
+    /// interval that is negative, not a number or infinite; the sampler is then unchanged.
+    public func setProcesses(count: Int, refreshInterval: TimeInterval) throws {
+        guard count >= 0 else { throw OrrelinError.invalidArgument }
+        try check(orrelin_sampler_set_processes(handle, count, refreshInterval))
     }
 
     /// One complete snapshot; it cannot fail.
@@ -109,6 +124,17 @@ extension SystemSnapshot {
         }
         load = Self.record(s, orrelin_snapshot_load).map(LoadAverage.init)
         pressure = Self.record(s, orrelin_snapshot_pressure).map(Pressure.init)
+        processCounts = Self.record(s, orrelin_snapshot_process_counts).map(ProcessCounts.init)
+        var byCPU = 0
+        var byMemory = 0
+        expectSuccess(orrelin_snapshot_process_lists(s, &present, &byCPU, &byMemory),
+                      "orrelin_snapshot_process_lists")
+        processes = present
+            ? Processes(
+                byCPU: Self.list(s, byCPU, orrelin_snapshot_process_by_cpu).map(ProcessUsage.init),
+                byMemory: Self.list(s, byMemory, orrelin_snapshot_process_by_memory)
+                    .map(ProcessUsage.init))
+            : nil
     }
 
     /// The record one accessor gives, copied; nil when the snapshot lacks it.

@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -75,6 +77,63 @@ TEST(CInterfaceTests, SamplerCreationRefusesBadArgumentsAndMakesNothing) {
     }
     EXPECT_EQ(orrelin_sampler_create(60, ORRELIN_SENSOR_SOURCE_DIRECT, nullptr, nullptr),
               ORRELIN_ERROR_NULL_ARGUMENT);
+}
+
+// The process count and its refresh interval are checked as the volumes' interval is, and a
+// refused setting leaves the sampler as it was: still without processes.
+TEST(CInterfaceTests, ProcessSettingRefusesIntervalsThatAreNoDuration) {
+    orrelin_sampler* sampler = nullptr;
+    ASSERT_EQ(orrelin_sampler_create(60, ORRELIN_SENSOR_SOURCE_FEED, "/nonexistent/sensors.json",
+                                     &sampler),
+              ORRELIN_OK);
+    struct Row {
+        const char* name;
+        double interval;
+    };
+    for (const Row& row : {Row{"negative", -0.5}, Row{"NaN", nan}, Row{"infinite", inf},
+                           Row{"minus infinite", -inf}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(orrelin_sampler_set_processes(sampler, 5, row.interval),
+                  ORRELIN_ERROR_INVALID_INTERVAL);
+    }
+    for (int n = 0; n < 3; ++n) {
+        orrelin_snapshot* snapshot = nullptr;
+        ASSERT_EQ(orrelin_sampler_sample(sampler, &snapshot), ORRELIN_OK);
+        bool present = true;
+        std::size_t byCPU = 7;
+        std::size_t byMemory = 7;
+        ASSERT_EQ(orrelin_snapshot_process_lists(snapshot, &present, &byCPU, &byMemory),
+                  ORRELIN_OK);
+        EXPECT_FALSE(present) << "snapshot " << n;
+        EXPECT_EQ(byCPU + byMemory, 0u);
+        const orrelin_process_usage* process = nullptr;
+        EXPECT_EQ(orrelin_snapshot_process_by_memory(snapshot, 0, &process),
+                  ORRELIN_ERROR_OUT_OF_RANGE);
+        orrelin_snapshot_free(snapshot);
+    }
+    EXPECT_EQ(orrelin_sampler_set_processes(sampler, 0, 0), ORRELIN_OK);
+    orrelin_sampler_destroy(sampler);
+}
+
+// A process record read back as the C++ record it was made from.
+ProcessUsage processOf(const orrelin_process_usage& c) {
+    const auto present = [](bool has, auto value) {
+        return has ? std::optional(value) : std::nullopt;
+    };
+    EXPECT_EQ(c.size, sizeof c);
+    EXPECT_STREQ(c.state_letter, rawValue(static_cast<ProcessState>(c.state)));
+    return {c.pid,
+            present(c.has_parent_pid, c.parent_pid),
+            c.name,
+            present(c.has_uid, c.uid),
+            c.user ? std::optional<std::string>(c.user) : std::nullopt,
+            static_cast<ProcessState>(c.state),
+            present(c.has_cpu, c.cpu),
+            present(c.has_resident_bytes, c.resident_bytes),
+            present(c.has_threads, c.threads),
+            c.has_start_time ? std::optional(Date(std::chrono::microseconds(
+                                   c.start_time_microseconds)))
+                             : std::nullopt};
 }
 
 // A pointer no call returns, to see whether a call wrote an output.
@@ -154,6 +213,18 @@ TEST(CInterfaceTests, NullHandlesAreRefusedWithoutWriting) {
         {"rule to JSON",
          [&] { return orrelin_threshold_rule_to_json(nullptr, nullptr, 0, &count); }},
         {"system info", [] { return orrelin_system_info_current(nullptr); }},
+        {"process counts",
+         keeping<const orrelin_process_counts>(
+             kept, [](auto out) { return orrelin_snapshot_process_counts(nullptr, out); })},
+        {"process by CPU",
+         keeping<const orrelin_process_usage>(
+             kept, [](auto out) { return orrelin_snapshot_process_by_cpu(nullptr, 0, out); })},
+        {"process by memory",
+         keeping<const orrelin_process_usage>(
+             kept, [](auto out) { return orrelin_snapshot_process_by_memory(nullptr, 0, out); })},
+        {"process lists",
+         [&] { return orrelin_snapshot_process_lists(nullptr, &flag, &count, &count); }},
+        {"set processes", [] { return orrelin_sampler_set_processes(nullptr, 10, 1); }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
@@ -462,13 +533,45 @@ TEST(CInterfaceTests, FeedPathIsTheStoresURL) {
     EXPECT_EQ(std::string(buffer.data()), url->native());
 }
 
+// The fixture machine with two processes that use no CPU and never change, for as long as it
+// lives: a copy of the machine ORRELIN_SYSTEM_ROOT names, which becomes the root this program
+// reads (each test runs in a program of its own), with the still processes' /proc folders.
+class StillProcessMachine {
+public:
+    StillProcessMachine() {
+        namespace fs = std::filesystem;
+        const char* machine = std::getenv("ORRELIN_SYSTEM_ROOT");
+        EXPECT_NE(machine, nullptr) << "the test runs on a fixture machine";
+        const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                             fs::copy_options::overwrite_existing;
+        fs::copy(machine != nullptr ? machine : "", root_.path(), options);
+        fs::copy(fs::path(ORRELIN_FIXTURES_DIR) / "still-processes", root_.path(), options);
+        if (machine != nullptr) {
+            previous_ = machine;
+        }
+        setenv("ORRELIN_SYSTEM_ROOT", root_.path().c_str(), 1);
+    }
+    ~StillProcessMachine() {
+        if (previous_) {
+            setenv("ORRELIN_SYSTEM_ROOT", previous_->c_str(), 1);
+        }
+    }
+    StillProcessMachine(const StillProcessMachine&) = delete;
+    StillProcessMachine& operator=(const StillProcessMachine&) = delete;
+
+private:
+    orrelin::testing::TemporaryDirectory root_;
+    std::optional<std::string> previous_;
+};
+
 // The second snapshot of a C sampler and of a C++ sampler on the fixture machine (the test runs
-// with ORRELIN_SYSTEM_ROOT set) and one feed: every figure the fixture fixes is the same in
+// with ORRELIN_SYSTEM_ROOT set, here with two still processes added) and one feed: every figure the fixture fixes is the same in
 // both. Uptime, the time, volume capacity and interface counters are the machine's own and move
 // between the two samples, so of those only the names and the presence are compared. (The test
 // support stands a fake SMC in for the machine's in this program's C++ library, so the sensors
 // come from a feed; the C program and the Swift tests read the SMC image.)
 TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
+    const StillProcessMachine machine;
     orrelin::testing::TemporaryDirectory folder;
     const std::filesystem::path feed = folder.path() / "sensors.json";
     SensorFeedStore::write(SensorFeed(currentDate(), "2.0",
@@ -479,9 +582,11 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
                                             {1, 2050, std::nullopt, 5800}})),
                            feed);
     SystemSampler cppSampler(std::chrono::seconds(60), SensorSource::feed(feed));
+    cppSampler.setProcesses(3, std::chrono::seconds(0));
     orrelin_sampler* sampler = nullptr;
     ASSERT_EQ(orrelin_sampler_create(60, ORRELIN_SENSOR_SOURCE_FEED, feed.c_str(), &sampler),
               ORRELIN_OK);
+    ASSERT_EQ(orrelin_sampler_set_processes(sampler, 3, 0), ORRELIN_OK);
     orrelin_snapshot* first = nullptr;
     ASSERT_EQ(orrelin_sampler_sample(sampler, &first), ORRELIN_OK);
     const orrelin_cpu_usage* cpu = nullptr;
@@ -663,6 +768,47 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
     EXPECT_LE(timestamp, expected.timestamp.time_since_epoch().count());
     EXPECT_GT(timestamp,
               (expected.timestamp - std::chrono::seconds(10)).time_since_epoch().count());
+
+    // The fixture's processes are still, so both samplers list the same figures.
+    const orrelin_process_counts* processCounts = nullptr;
+    ASSERT_EQ(orrelin_snapshot_process_counts(snapshot, &processCounts), ORRELIN_OK);
+    ASSERT_TRUE(expected.processCounts.has_value());
+    ASSERT_NE(processCounts, nullptr);
+    EXPECT_EQ(processCounts->size, sizeof *processCounts);
+    const auto given = [](bool has, std::uint64_t value) {
+        return has ? std::optional(value) : std::nullopt;
+    };
+    EXPECT_EQ((ProcessCounts{given(processCounts->has_processes, processCounts->processes),
+                             given(processCounts->has_threads, processCounts->threads),
+                             given(processCounts->has_running, processCounts->running),
+                             given(processCounts->has_blocked, processCounts->blocked)}),
+              *expected.processCounts);
+    EXPECT_EQ(processCounts->processes, 2u) << "the fixture's two processes";
+    std::size_t byCPUCount = 0;
+    std::size_t byMemoryCount = 0;
+    ASSERT_EQ(orrelin_snapshot_process_lists(snapshot, &present, &byCPUCount, &byMemoryCount),
+              ORRELIN_OK);
+    ASSERT_TRUE(expected.processes.has_value());
+    ASSERT_TRUE(present);
+    Processes processes{expected.processes->counts, {}, {}};
+    for (std::size_t i = 0; i < byCPUCount; ++i) {
+        const orrelin_process_usage* process = nullptr;
+        ASSERT_EQ(orrelin_snapshot_process_by_cpu(snapshot, i, &process), ORRELIN_OK);
+        processes.byCPU.push_back(processOf(*process));
+    }
+    for (std::size_t i = 0; i < byMemoryCount; ++i) {
+        const orrelin_process_usage* process = nullptr;
+        ASSERT_EQ(orrelin_snapshot_process_by_memory(snapshot, i, &process), ORRELIN_OK);
+        processes.byMemory.push_back(processOf(*process));
+    }
+    EXPECT_EQ(processes, *expected.processes);
+    ASSERT_EQ(byMemoryCount, 2u);
+    EXPECT_EQ(processes.byMemory.front().name, "cc1plus (x") << "a name with a parenthesis";
+    const orrelin_process_usage* past = nullptr;
+    EXPECT_EQ(orrelin_snapshot_process_by_memory(snapshot, byMemoryCount, &past),
+              ORRELIN_ERROR_OUT_OF_RANGE);
+    EXPECT_EQ(orrelin_snapshot_process_by_cpu(snapshot, byCPUCount, &past),
+              ORRELIN_ERROR_OUT_OF_RANGE);
     orrelin_snapshot_free(snapshot);
     orrelin_sampler_destroy(sampler);
 }

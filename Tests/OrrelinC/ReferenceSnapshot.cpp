@@ -1,12 +1,14 @@
 // Prints what the C++ library measures on this machine (or the fixture machine that
 // ORRELIN_SYSTEM_ROOT and ORRELIN_SMC_IMAGE make of it) as one JSON object: the second snapshot
-// of a direct sampler, every field, and the machine's description. The Swift package's tests
+// of a direct sampler with the top five processes, every field, and the machine's description. The Swift package's tests
 // compare their own snapshot with it, so that no figure is typed twice. Absent figures are
 // null; floats are written so that they read back to the same double; dates are microseconds
 // since 1970 UTC.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +78,35 @@ json operations(const std::optional<DiskOperationTotals>& operations) {
             {"readSeconds", operations->readSeconds},
             {"writeSeconds", operations->writeSeconds},
             {"busySeconds", operations->busySeconds}};
+}
+
+json counts(const ProcessCounts& counts) {
+    const auto count = [](const std::optional<std::uint64_t>& value) {
+        return value ? json(*value) : json(nullptr);
+    };
+    return {{"processes", count(counts.processes)},
+            {"threads", count(counts.threads)},
+            {"running", count(counts.running)},
+            {"blocked", count(counts.blocked)}};
+}
+
+json processList(const std::vector<ProcessUsage>& list) {
+    json result = json::array();
+    for (const ProcessUsage& process : list) {
+        result.push_back(
+            {{"pid", process.pid},
+             {"parentPid", process.parentPid ? json(*process.parentPid) : json(nullptr)},
+             {"name", process.name},
+             {"uid", process.uid ? json(*process.uid) : json(nullptr)},
+             {"user", process.user ? json(*process.user) : json(nullptr)},
+             {"state", rawValue(process.state)},
+             {"cpu", optional(process.cpu)},
+             {"residentBytes", process.residentBytes ? json(*process.residentBytes) : json(nullptr)},
+             {"threads", process.threads ? json(*process.threads) : json(nullptr)},
+             {"startTime", process.startTime ? json(process.startTime->time_since_epoch().count())
+                                             : json(nullptr)}});
+    }
+    return result;
 }
 
 json snapshotJSON(const SystemSnapshot& snapshot) {
@@ -189,6 +220,12 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                       }
                       return json{{"stalls", stalls}};
                   })},
+        {"processCounts", optional(snapshot.processCounts, counts)},
+        {"processes", optional(snapshot.processes,
+                               [](const Processes& processes) {
+                                   return json{{"byCPU", processList(processes.byCPU)},
+                                               {"byMemory", processList(processes.byMemory)}};
+                               })},
     };
 }
 
@@ -196,6 +233,7 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
 
 int main() {
     SystemSampler sampler(std::chrono::seconds(60), SensorSource::direct());
+    sampler.setProcesses(5, std::chrono::seconds(0));
     static_cast<void>(sampler.sample());
     const SystemSnapshot snapshot = sampler.sample();
     const SystemInfo& machine = SystemInfo::current();

@@ -38,9 +38,75 @@ static int fraction(double value) {
 }
 
 typedef struct totals {
-    size_t texts, volumes, interfaces, disks, temperatures, fans, processors;
+    size_t texts, volumes, interfaces, disks, temperatures, fans, processors, processes;
     double figures;
 } totals;
+
+/* Every field of one listed process; `previous` is the one before it in its list, for the
+ * ranking the header promises (NULL for the first). */
+static void walk_process(const orrelin_process_usage* process,
+                         const orrelin_process_usage* previous, int by_cpu, size_t n,
+                         totals* sum) {
+    expect(process->size == sizeof *process, "process record size", n);
+    expect(process->pid >= 0 && process->name != NULL, "a process's id and name", n);
+    expect(process->has_parent_pid || process->parent_pid == 0, "an absent parent is 0", n);
+    expect(process->has_uid || process->user == NULL, "no user name without a uid", n);
+    expect(process->state >= ORRELIN_PROCESS_RUNNING && process->state <= ORRELIN_PROCESS_UNKNOWN,
+           "a known process state", n);
+    expect(process->state_letter != NULL && strlen(process->state_letter) == 1,
+           "a one-letter state", n);
+    expect(!by_cpu || process->has_cpu, "every process ranked by CPU has a share", n);
+    expect(!process->has_cpu || (process->cpu >= 0 && isfinite(process->cpu)),
+           "a CPU share is a finite count of processors", n);
+    expect(process->has_start_time || process->start_time_microseconds == 0,
+           "an absent start is 0", n);
+    if (previous != NULL) {
+        expect(by_cpu ? previous->cpu >= process->cpu
+                      : previous->resident_bytes >= process->resident_bytes,
+               "a process list ranked highest first", n);
+    }
+    sum->texts += text_length(process->name) + text_length(process->user) +
+                  text_length(process->state_letter);
+    sum->figures += process->parent_pid + process->uid + process->cpu +
+                    (double)process->resident_bytes + process->threads +
+                    (double)process->start_time_microseconds;
+}
+
+static void walk_processes(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
+    const orrelin_process_counts* counts;
+    bool present;
+    size_t by_cpu, by_memory, i;
+
+    call(orrelin_snapshot_process_counts(snapshot, &counts), "process counts");
+    if (counts != NULL) {
+        expect(counts->size == sizeof *counts, "process counts record size", n);
+        expect(!counts->has_processes || !counts->has_threads ||
+                   counts->processes <= counts->threads,
+               "no more processes than threads", n);
+        sum->figures += (double)(counts->processes + counts->threads + counts->running +
+                                 counts->blocked);
+    }
+    call(orrelin_snapshot_process_lists(snapshot, &present, &by_cpu, &by_memory), "process lists");
+    expect(present || (by_cpu == 0 && by_memory == 0), "absent process lists are empty", n);
+    for (i = 0; i < by_cpu; ++i) {
+        const orrelin_process_usage *process, *previous = NULL;
+        call(orrelin_snapshot_process_by_cpu(snapshot, i, &process), "process by CPU");
+        if (i > 0) {
+            call(orrelin_snapshot_process_by_cpu(snapshot, i - 1, &previous), "process by CPU");
+        }
+        walk_process(process, previous, 1, n, sum);
+    }
+    for (i = 0; i < by_memory; ++i) {
+        const orrelin_process_usage *process, *previous = NULL;
+        call(orrelin_snapshot_process_by_memory(snapshot, i, &process), "process by memory");
+        if (i > 0) {
+            call(orrelin_snapshot_process_by_memory(snapshot, i - 1, &previous),
+                 "process by memory");
+        }
+        walk_process(process, previous, 0, n, sum);
+    }
+    sum->processes += by_cpu + by_memory;
+}
 
 static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
     const orrelin_cpu_usage* cpu;
@@ -183,6 +249,7 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
     expect(uptime > 0 && isfinite(uptime), "uptime", n);
     /* 2020-01-01 00:00 UTC: a real sample is later. */
     expect(timestamp > INT64_C(1577836800000000), "timestamp", n);
+    walk_processes(snapshot, n, sum);
 }
 
 int main(int argc, char** argv) {
@@ -202,6 +269,7 @@ int main(int argc, char** argv) {
     sum.texts += text_length(machine->chip) + text_length(machine->model_identifier) +
                  text_length(machine->os_version);
     call(orrelin_sampler_create(60, ORRELIN_SENSOR_SOURCE_DIRECT, NULL, &sampler), "sampler");
+    call(orrelin_sampler_set_processes(sampler, 5, 0), "processes");
     for (n = 0; n < snapshots; ++n) {
         orrelin_snapshot* snapshot = NULL;
         call(orrelin_sampler_sample(sampler, &snapshot), "sample");
@@ -215,8 +283,8 @@ int main(int argc, char** argv) {
     }
     printf(
         "%zu snapshots of %s: %zu volumes, %zu interfaces, %zu disks, %zu temperatures, "
-        "%zu fans, %zu text bytes read\n",
+        "%zu fans, %zu listed processes, %zu text bytes read\n",
         snapshots, machine->model_identifier ? machine->model_identifier : "this machine",
-        sum.volumes, sum.interfaces, sum.disks, sum.temperatures, sum.fans, sum.texts);
+        sum.volumes, sum.interfaces, sum.disks, sum.temperatures, sum.fans, sum.processes, sum.texts);
     return failures == 0 ? 0 : 1;
 }

@@ -69,6 +69,20 @@ struct Reference: Decodable {
     }
     struct Fans: Decodable { let readings: [Fan] }
     struct Sensors: Decodable { let kind: Int; let version: String?; let lastSeen: Int64? }
+    struct ProcessCounts: Decodable { let processes, threads, running, blocked: UInt64? }
+    struct ListedProcess: Decodable {
+        let pid: Int32
+        let parentPid: Int32?
+        let name: String
+        let uid: UInt32?
+        let user: String?
+        let state: String
+        let cpu: Double?
+        let residentBytes: UInt64?
+        let threads: UInt32?
+        let startTime: Int64?
+    }
+    struct Processes: Decodable { let byCPU, byMemory: [ListedProcess] }
     struct Snapshot: Decodable {
         let cpu: CPU?
         let memory: Memory?
@@ -83,6 +97,8 @@ struct Reference: Decodable {
         let disks: Disks?
         let load: Load?
         let pressure: Pressure?
+        let processCounts: ProcessCounts?
+        let processes: Processes?
     }
     struct Machine: Decodable {
         let chip, modelIdentifier: String?

@@ -13,8 +13,10 @@ final class SystemSamplerTests: XCTestCase {
         let reference = try Reference.take()
         let expected = reference.snapshot
         let sampler = try SystemSampler(volumeRefreshInterval: 60, sensorSource: .direct)
+        try sampler.setProcesses(count: 5, refreshInterval: 0)
         let first = sampler.sample()
         XCTAssertNil(first.cpu, "the first snapshot has no CPU figures")
+        XCTAssertNil(first.processes, "the first snapshot has no CPU shares to rank by")
         XCTAssertNil(first.network, "the first snapshot has no network figures")
         let snapshot = sampler.sample()
 
@@ -140,6 +142,30 @@ final class SystemSamplerTests: XCTestCase {
         XCTAssertLessThan(snapshot.timestamp.timeIntervalSince(referenceTime), 60)
         XCTAssertGreaterThanOrEqual(snapshot.uptime, expected.uptime)
         XCTAssertLessThan(snapshot.uptime - expected.uptime, 60)
+
+        // The fixture's processes are still, so both list the same figures.
+        let counts = try XCTUnwrap(snapshot.processCounts)
+        let c = try XCTUnwrap(expected.processCounts)
+        XCTAssertEqual([counts.processes, counts.threads, counts.running, counts.blocked],
+                       [c.processes, c.threads, c.running, c.blocked])
+        let processes = try XCTUnwrap(snapshot.processes)
+        let listed = try XCTUnwrap(expected.processes)
+        XCTAssertFalse(listed.byMemory.isEmpty, "the fixture has processes")
+        for (list, reference) in [(processes.byCPU, listed.byCPU),
+                                  (processes.byMemory, listed.byMemory)] {
+            XCTAssertEqual(list.map(\.pid), reference.map(\.pid))
+            XCTAssertEqual(list.map(\.parentPid), reference.map(\.parentPid))
+            XCTAssertEqual(list.map(\.name), reference.map(\.name))
+            XCTAssertEqual(list.map(\.uid), reference.map(\.uid))
+            XCTAssertEqual(list.map(\.user), reference.map(\.user))
+            XCTAssertEqual(list.map(\.state.rawValue), reference.map(\.state))
+            XCTAssertEqual(list.map(\.cpu), reference.map(\.cpu))
+            XCTAssertEqual(list.map(\.residentBytes), reference.map(\.residentBytes))
+            XCTAssertEqual(list.map(\.threads), reference.map(\.threads))
+            XCTAssertEqual(list.map(\.startTime),
+                           reference.map { $0.startTime.map { Date(timeIntervalSince1970:
+                                                                   Double($0) / 1e6) } })
+        }
     }
 
     func testSystemInfoIsTheCppRecord() throws {
@@ -162,6 +188,25 @@ final class SystemSamplerTests: XCTestCase {
             }
         }
         XCTAssertNoThrow(try SystemSampler(volumeRefreshInterval: 0, sensorSource: .direct))
+    }
+
+    func testRefusesProcessSettingsOutsideTheirRange() throws {
+        let sampler = try SystemSampler(volumeRefreshInterval: 60, sensorSource: .direct)
+        let rows: [(String, Int, TimeInterval, OrrelinError)] = [
+            ("negative count", -1, 1, .invalidArgument),
+            ("negative interval", 5, -1, .invalidInterval),
+            ("NaN interval", 5, .nan, .invalidInterval),
+            ("infinite interval", 5, .infinity, .invalidInterval),
+        ]
+        for (name, count, interval, error) in rows {
+            XCTAssertThrowsError(try sampler.setProcesses(count: count, refreshInterval: interval),
+                                 name) { thrown in
+                XCTAssertEqual(thrown as? OrrelinError, error, name)
+            }
+        }
+        // Refused settings changed nothing: no process is read.
+        _ = sampler.sample()
+        XCTAssertNil(sampler.sample().processes)
     }
 
     // One sampler shared by several tasks: the calls run one after the other, and each second
