@@ -447,7 +447,11 @@ TEST_F(MonitorProcessTests, AnswersHelpAndVersion) {
 }
 
 TEST_F(MonitorProcessTests, PointsAtTheHelperBesideItWhenTheFeedIsMissing) {
-    const auto result = run({"--source", "feed"});
+    // The fixture's volumes are folders of this build's tree, as full as the disk it lies on: the
+    // disk alert is off, lest its legend join the sensor lines on a full build disk.
+    const auto result =
+        run({"--source", "feed", "--thresholds",
+             (fs::path(ORRELIN_FIXTURES_DIR) / "thresholds/no-disk-alert.json").string()});
     ASSERT_EQ(result.status, 0) << result.error;
     const std::string helper =
         (fs::path(ORRELIN_MONITOR_EXECUTABLE).parent_path() / "OrrelinSensors").string();

@@ -113,6 +113,14 @@ std::string monitorCommand(const fs::path& scratch, const std::string& arguments
     return command + " " + shellQuoted(ORRELIN_MONITOR_EXECUTABLE) + " " + arguments;
 }
 
+// The fixture's volumes are folders of this build's tree, so their fullness is that of the disk
+// the tree lies on: frames compared line by line turn the disk alert off, lest a full build disk
+// add its marker and the legend.
+std::string withoutDiskAlert(const std::string& arguments) {
+    return arguments + " --thresholds " +
+           shellQuoted((fs::path(ORRELIN_FIXTURES_DIR) / "thresholds/no-disk-alert.json").string());
+}
+
 bool startMonitor(const Tmux& tmux, const fs::path& scratch, const std::string& arguments,
                   std::size_t columns = 80, const std::string& term = "xterm-256color",
                   std::size_t rows = 40) {
@@ -211,7 +219,8 @@ TEST(MonitorTerminalProcessTests, LaysTheFrameOutAgainWhenTheTerminalIsResized) 
     TemporaryDirectory scratch;
     Tmux tmux(scratch.path());
     // A long interval: every redraw seen below comes from the resize, not from a new frame.
-    ASSERT_TRUE(startMonitor(tmux, scratch.path(), "--source direct --watch 60"))
+    ASSERT_TRUE(
+        startMonitor(tmux, scratch.path(), withoutDiskAlert("--source direct --watch 60")))
         << "tmux did not start (Debian package tmux)";
     std::vector<std::string> screen;
     ASSERT_TRUE(testing::eventually(15s, [&] {
@@ -327,7 +336,8 @@ TEST(MonitorTerminalProcessTests, CutsAFrameTallerThanTheTerminalWithANotice) {
 TEST(MonitorTerminalProcessTests, ShowsTheKeysWhenAskedForThem) {
     TemporaryDirectory scratch;
     Tmux tmux(scratch.path());
-    ASSERT_TRUE(startMonitor(tmux, scratch.path(), "--source direct --watch 60"))
+    ASSERT_TRUE(
+        startMonitor(tmux, scratch.path(), withoutDiskAlert("--source direct --watch 60")))
         << "tmux did not start (Debian package tmux)";
     std::vector<std::string> screen;
     ASSERT_TRUE(testing::eventually(15s, [&] {
