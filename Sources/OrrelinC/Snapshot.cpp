@@ -114,7 +114,8 @@ orrelin_volume_usage volumeRecord(const VolumeUsage& volume) {
             volume.total,
             volume.available,
             volume.used(),
-            volume.usedFraction()};
+            volume.usedFraction(),
+            volume.browsable};
 }
 
 orrelin_interface_throughput interfaceRecord(const InterfaceThroughput& interface) {
@@ -448,6 +449,27 @@ orrelin_error orrelin_snapshot_interface(const orrelin_snapshot* snapshot, size_
 orrelin_error orrelin_snapshot_disk(const orrelin_snapshot* snapshot, size_t index,
                                     const orrelin_disk_activity** record) {
     return listElement(snapshot, &orrelin_snapshot::diskActivity, index, record);
+}
+
+orrelin_error orrelin_snapshot_unanswered_volume_count(const orrelin_snapshot* snapshot,
+                                                       size_t* count) {
+    if (snapshot == nullptr || count == nullptr) {
+        return ORRELIN_ERROR_NULL_ARGUMENT;
+    }
+    *count = snapshot->source.unansweredVolumes.size();
+    return ORRELIN_OK;
+}
+
+orrelin_error orrelin_snapshot_unanswered_volume(const orrelin_snapshot* snapshot, size_t index,
+                                                 const char** path) {
+    if (snapshot == nullptr || path == nullptr) {
+        return ORRELIN_ERROR_NULL_ARGUMENT;
+    }
+    if (index >= snapshot->source.unansweredVolumes.size()) {
+        return ORRELIN_ERROR_OUT_OF_RANGE;
+    }
+    *path = snapshot->source.unansweredVolumes[index].c_str();
+    return ORRELIN_OK;
 }
 
 orrelin_error orrelin_snapshot_temperature(const orrelin_snapshot* snapshot, size_t index,

@@ -191,6 +191,9 @@ typedef struct orrelin_volume_usage {
     uint64_t available; /* what an ordinary user may still write */
     uint64_t used;
     double used_fraction;
+    /* false for a volume that holds data but that file managers hide (/boot, /tmp, /run): a
+     * view may list it after the others, or only when asked for everything */
+    bool browsable;
 } orrelin_volume_usage;
 
 typedef struct orrelin_network_throughput {
@@ -383,6 +386,15 @@ ORRELIN_API orrelin_error orrelin_snapshot_interface(const orrelin_snapshot* sna
                                                      const orrelin_interface_throughput** record);
 ORRELIN_API orrelin_error orrelin_snapshot_disk(const orrelin_snapshot* snapshot, size_t index,
                                                 const orrelin_disk_activity** record);
+
+/* The mount points of the volumes left out of the volume list because their file system did not
+ * answer within the refresh's deadline (a dead network share), from the same refresh; the
+ * snapshot owns each text. OUT_OF_RANGE when `index` is at or past the count; NULL_ARGUMENT when
+ * a pointer is NULL. */
+ORRELIN_API orrelin_error orrelin_snapshot_unanswered_volume_count(const orrelin_snapshot* snapshot,
+                                                                   size_t* count);
+ORRELIN_API orrelin_error orrelin_snapshot_unanswered_volume(const orrelin_snapshot* snapshot,
+                                                             size_t index, const char** path);
 ORRELIN_API orrelin_error orrelin_snapshot_temperature(const orrelin_snapshot* snapshot,
                                                        size_t index,
                                                        const orrelin_temperature_reading** record);

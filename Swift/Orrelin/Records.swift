@@ -80,6 +80,8 @@ public struct VolumeUsage: Equatable, Sendable, Identifiable {
     public var available: UInt64  // what an ordinary user may still write
     public var used: UInt64
     public var usedFraction: Double
+    /// False for a volume that holds data but that file managers hide (/boot, /tmp, /run).
+    public var isBrowsable: Bool
 
     public var id: String { path }
 
@@ -90,6 +92,7 @@ public struct VolumeUsage: Equatable, Sendable, Identifiable {
         available = c.available
         used = c.used
         usedFraction = c.used_fraction
+        isBrowsable = c.browsable
     }
 }
 

@@ -11,6 +11,9 @@ public struct SystemSnapshot: Equatable, Sendable {
     /// The mounted volumes in display order (root first, then by name); may be up to one volume
     /// refresh interval old.
     public var volumes: [VolumeUsage]
+    /// The mount points of the volumes left out of `volumes` because their file system did not
+    /// answer within the refresh's deadline.
+    public var unansweredVolumes: [String]
     public var network: NetworkThroughput?
     public var battery: BatteryStatus?
     /// Nil when `sensors` gives no data.
@@ -91,6 +94,14 @@ extension SystemSnapshot {
         var count = 0
         expectSuccess(orrelin_snapshot_volume_count(s, &count), "orrelin_snapshot_volume_count")
         volumes = Self.list(s, count, orrelin_snapshot_volume).map(VolumeUsage.init)
+        expectSuccess(orrelin_snapshot_unanswered_volume_count(s, &count),
+                      "orrelin_snapshot_unanswered_volume_count")
+        unansweredVolumes = (0..<count).map { index in
+            var path: UnsafePointer<CChar>?
+            expectSuccess(orrelin_snapshot_unanswered_volume(s, index, &path),
+                          "orrelin_snapshot_unanswered_volume")
+            return string(path!)
+        }
         network = Self.record(s, orrelin_snapshot_network).map { network in
             NetworkThroughput(
                 bytesInPerSecond: network.bytes_in_per_second,

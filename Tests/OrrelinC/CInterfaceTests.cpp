@@ -203,6 +203,12 @@ TEST(CInterfaceTests, NullHandlesAreRefusedWithoutWriting) {
         {"feed read",
          keeping<orrelin_feed>(kept, [](auto out) { return orrelin_feed_read(nullptr, out); })},
         {"volume count", [&] { return orrelin_snapshot_volume_count(nullptr, &count); }},
+        {"unanswered volume count",
+         [&] { return orrelin_snapshot_unanswered_volume_count(nullptr, &count); }},
+        {"unanswered volume", [&] {
+             const char* path = nullptr;
+             return orrelin_snapshot_unanswered_volume(nullptr, 0, &path);
+         }},
         {"temperature count",
          [&] { return orrelin_snapshot_temperature_count(nullptr, &flag, &count); }},
         {"fan count", [&] { return orrelin_snapshot_fan_count(nullptr, &flag, &count); }},
@@ -638,7 +644,18 @@ TEST(CInterfaceTests, SnapshotCarriesTheLibrarysFigures) {
         EXPECT_EQ(volume->path, expected.volumes[i].path);
         EXPECT_EQ(volume->total, expected.volumes[i].total);
         EXPECT_EQ(volume->used + volume->available, volume->total);
+        EXPECT_EQ(volume->browsable, expected.volumes[i].browsable);
     }
+    ASSERT_EQ(orrelin_snapshot_unanswered_volume_count(snapshot, &count), ORRELIN_OK);
+    ASSERT_EQ(count, expected.unansweredVolumes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* path = nullptr;
+        ASSERT_EQ(orrelin_snapshot_unanswered_volume(snapshot, i, &path), ORRELIN_OK);
+        EXPECT_EQ(path, expected.unansweredVolumes[i]);
+    }
+    const char* pastTheEnd = nullptr;
+    EXPECT_EQ(orrelin_snapshot_unanswered_volume(snapshot, count, &pastTheEnd),
+              ORRELIN_ERROR_OUT_OF_RANGE);
 
     const orrelin_network_throughput* network = nullptr;
     ASSERT_EQ(orrelin_snapshot_network(snapshot, &network), ORRELIN_OK);

@@ -117,7 +117,8 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                            {"total", volume.total},
                            {"available", volume.available},
                            {"used", volume.used()},
-                           {"usedFraction", volume.usedFraction()}});
+                           {"usedFraction", volume.usedFraction()},
+                           {"browsable", volume.browsable}});
     }
     const std::optional<Date> lastSeen = snapshot.sensors.lastSeen();
     return {
@@ -143,6 +144,7 @@ json snapshotJSON(const SystemSnapshot& snapshot) {
                                             {"usedFraction", memory.usedFraction()}};
                             })},
         {"volumes", volumes},
+        {"unansweredVolumes", snapshot.unansweredVolumes},
         {"network",
          optional(snapshot.network,
                   [](const NetworkThroughput& network) {

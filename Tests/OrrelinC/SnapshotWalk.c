@@ -152,7 +152,7 @@ static void walk(const orrelin_snapshot* snapshot, size_t n, totals* sum) {
         expect(volume->name != NULL && volume->path != NULL, "volume texts", n);
         expect(volume->used + volume->available == volume->total, "volume used + available", n);
         sum->texts += text_length(volume->name) + text_length(volume->path);
-        sum->figures += volume->used_fraction;
+        sum->figures += volume->used_fraction + (volume->browsable ? 1 : 0);
     }
     expect(orrelin_snapshot_volume(snapshot, count, &(const orrelin_volume_usage*){NULL}) ==
                ORRELIN_ERROR_OUT_OF_RANGE,

@@ -17,6 +17,7 @@ struct Reference: Decodable {
         let name, path: String
         let total, available, used: UInt64
         let usedFraction: Double
+        let browsable: Bool
     }
     struct Interface: Decodable {
         let name: String
@@ -87,6 +88,7 @@ struct Reference: Decodable {
         let cpu: CPU?
         let memory: Memory?
         let volumes: [Volume]
+        let unansweredVolumes: [String]
         let network: Network?
         let battery: Battery?
         let temperatures: Temperatures?

@@ -41,6 +41,8 @@ final class SystemSamplerTests: XCTestCase {
         XCTAssertEqual(snapshot.volumes.map(\.name), expected.volumes.map(\.name))
         XCTAssertEqual(snapshot.volumes.map(\.path), expected.volumes.map(\.path))
         XCTAssertEqual(snapshot.volumes.map(\.total), expected.volumes.map(\.total))
+        XCTAssertEqual(snapshot.volumes.map(\.isBrowsable), expected.volumes.map(\.browsable))
+        XCTAssertEqual(snapshot.unansweredVolumes, expected.unansweredVolumes)
         for (volume, reference) in zip(snapshot.volumes, expected.volumes) {
             XCTAssertEqual(volume.used + volume.available, volume.total, volume.path)
             // Other programs write to the disk between the two samples; a gigabyte is far more
